@@ -1,0 +1,47 @@
+# Shared by ./run and ./test: install what is missing, then configure and build.
+set -euo pipefail
+
+MELDORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build, the tests and the game need.
+MELDORA_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev
+  clang libclang-rt-14-dev
+  qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
+  kdegames-card-data-kf5
+  xvfb xauth
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+  else echo "Please run as root or install sudo: $*" >&2; return 1
+  fi
+}
+
+ensure_packages() {
+  local missing=()
+  for p in "${MELDORA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+# build_tree DIR [cmake options...]: configure once, then build incrementally.
+build_tree() {
+  local dir="$1"; shift
+  if [ ! -f "$MELDORA_ROOT/$dir/build.ninja" ]; then
+    cmake -S "$MELDORA_ROOT" -B "$MELDORA_ROOT/$dir" -G Ninja "$@"
+  fi
+  cmake --build "$MELDORA_ROOT/$dir" -j "$(nproc)"
+}
+
+build_release() {
+  build_tree build -DCMAKE_BUILD_TYPE=Release
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/card.h"
+#include "engine/game_state.h"
+#include "engine/host.h"
+#include "engine/random.h"
+#include "engine/texts.h"
+
+namespace meldora {
+
+// The one game state with the services the rules need: the host for every
+// effect and the generator for every random draw.
+struct Game {
+  Game(Host& h, Random& r) : host(h), random(r) {}
+  GameState state;
+  Host& host;
+  Random& random;
+};
+
+// Thrown after "Internal Failure removing card from computer's hand": the game
+// cannot go on. Hosts catch it where they called into the engine.
+struct GameStopped {
+  std::string text;
+};
+
+// ---- State helpers --------------------------------------------------------
+// A multi-card action goes on only while the human still plays the same turn:
+// laying a card can end the hand or pass the turn.
+inline bool HumanTurnGoesOn(const GameState& s, int handSerial) {
+  return s.handSerial == handSerial && !s.opponentsTurn && s.turnPhase != kPhaseHandOver;
+}
+std::string PhaseText(const GameState& s, int phase);
+void SetPhase(Game& g, int phase);
+void ShowStatusError(Game& g, int index);
+void TakeTurnSnapshot(GameState& s);
+void RestoreTurnSnapshot(GameState& s);
+int MeldColumnOf(const GameState& s, const Card& card);
+void Recount(GameState& s);
+void RefreshRankTally(GameState& s);
+int InitialMeldMinimum(int total);
+int HumanMeldPoints(GameState& s, bool validOnly);
+int CountRank(const CardPile& pile, int rank);
+int CountBlackThrees(const CardPile& pile);
+std::string OpponentShortName(const GameState& s);
+std::string OpponentLongName(const GameState& s);
+
+// ---- Deal -----------------------------------------------------------------
+void NewGame(Game& g);
+// A card the stock must hold at a given place from the top; deck -1 takes the
+// first copy not placed yet.
+struct StockPick {
+  int code = 0;
+  int deck = -1;
+};
+// Deals a hand; fixedTop, when given, names the stock's top cards from the top
+// down (the rest stays in random order), for scripted positions.
+void DealHand(Game& g, bool withSound, const std::vector<StockPick>& fixedTop = {});
+// The slot characters of the stock as it lies, in deck order.
+std::string StockSlots(const CardPile& stock);
+// The stock order as sent to a network peer: one slot character per card in
+// deck order (pack 0 then 1, suits, ranks 2..ace, the two jokers).
+std::string BuildStock(Game& g);
+void BuildStockFromSlots(GameState& s, const std::string& slots);
+// The table sizes, column origins and piles of a fresh hand, before any card is dealt.
+void ResetHand(Game& g);
+// Deals 15 cards to each seat (first the one named) and turns up the pile.
+void DealCards(Game& g, Side firstSeat);
+// Hands the turn to the opponent seat: the computer plays it unless a peer does.
+void StartOpponentTurn(Game& g);
+
+// ---- Human turn -----------------------------------------------------------
+bool PileFrozenFor(GameState& s, Side side);
+bool IsForced(GameState& s, Side side);
+bool CanTakePile(GameState& s, bool allowForced);
+void DrawFromStock(Game& g);
+void TakePile(Game& g);
+void TakeRestOfPile(Game& g);
+void TopCardCheck(Game& g);
+void Discard(Game& g, int handIndex);
+void DiscardRedThree(Game& g, int meldIndex);
+// True when the human had to pass the discard.
+bool PassIfStuck(Game& g);
+void EndHandButton(Game& g);
+
+// ---- Laying cards ---------------------------------------------------------
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+};
+void MeldFromHand(Game& g, int handIndex, Modifiers mods);
+void AddToMeld(Game& g, int meldIndex, Modifiers mods);
+void MeldWildCards(Game& g, Modifiers mods);
+void AddWild(Game& g, int column);
+
+// ---- Meld validation ------------------------------------------------------
+// The human's melds as they stand, with the hand card at setAside (if any) left out.
+bool MeldsValid(GameState& s, int setAside = -1);
+bool CanDiscard(GameState& s, int setAside = -1);
+bool CheckCanasta(Game& g, Side side, int column);
+
+// ---- End of hand ----------------------------------------------------------
+bool EndOfHandCheck(Game& g);
+struct HandTotals {
+  HandScore human;
+  HandScore opponent;
+};
+HandTotals ComputeHandScores(const GameState& s);
+HandTotals ScoreHand(Game& g);
+
+// ---- Undo -----------------------------------------------------------------
+// Takes a card back from a meld; a canasta of seven is broken and spread out again.
+Card TakeBackFromMelds(Game& g, Side side, int index);
+void SpreadColumn(GameState& s, CardPile& pile, int column, int rowY, int direction);
+void UndoMeld(Game& g);
+void UndoAll(Game& g);
+void UndoTake(Game& g);
+
+// ---- Mouse and keyboard ---------------------------------------------------
+enum class HitKind { None, Stock, DiscardPile, HandNatural, HandWild, MeldThrees, MeldOther };
+struct Hit {
+  HitKind kind = HitKind::None;
+  int index = -1;  // the card's index in its pile
+};
+Hit HitTest(const GameState& s, int x, int y);
+enum class MouseButton { Left, Right };
+void MouseUp(Game& g, MouseButton button, int x, int y, Modifiers mods);
+// Keys as the game names them: "F6", "F7", "F8", "F9", "F10", "Esc",
+// "F11" (with ctrl), or a rank key "2".."9", "0", "J", "Q", "K", "A", "W".
+void KeyDown(Game& g, const std::string& key, Modifiers mods);
+void ToggleOpponentHand(Game& g);
+
+// ---- Layout ---------------------------------------------------------------
+void SetColumnOrigins(GameState& s);
+void MoveCardsToGeometry(GameState& s, const TableGeometry& from, const TableGeometry& to);
+
+// ---- The opponent seat ----------------------------------------------------
+void AddToComputerHand(Game& g, Card card, bool animate);
+Card RemoveFromComputerHand(Game& g, int index);
+void LayFromComputerHand(Game& g, int index);
+// Lays the first joker (else deuce) of the opponent's hand onto meld column rank.
+void AddWildToMeld(Game& g, int rank);
+// Lays a card onto the opponent's meld column, as every move of that seat does.
+void LayOnOpponentMelds(Game& g, Card card, int column);
+void DiscardFromOpponent(Game& g, Card card);
+int CountOpponentHandWild(const GameState& s);
+
+// ---- Moves received from the peer -----------------------------------------
+PeerToken TokenFromWord(const std::string& word);
+const char* TokenWord(PeerToken token);
+// Applies one received command: its token word and its payload fields.
+void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::string>& fields);
+std::string EncodeRules(const RuleSettings& rules);
+bool PeerHasGoneOut(GameState& s);
+
+// ---- Reporting moves to the peer ------------------------------------------
+void Report(Game& g, PeerToken token, const std::string& payload = "");
+std::string CardCodeChar(const Card& card, bool withDeck);
+
+// ---- The computer player (defined with the computer levels) ----------------
+void PlayComputerTurn(Game& g);
+
+}  // namespace meldora

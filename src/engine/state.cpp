@@ -1,0 +1,105 @@
+// Bookkeeping over the game state: phases, snapshots, counts and tallies.
+#include <algorithm>
+
+#include "engine/game.h"
+
+namespace meldora {
+
+std::string PhaseText(const GameState& s, int phase) {
+  if (phase == kPhaseDraw && s.stockExhausted) return std::string(kStockExhaustedPhaseText);
+  if (phase == kPhaseOpponent && s.networkGameActive) return "It's " + s.opponentName + "'s turn";
+  return std::string(kPhaseTexts[phase]);
+}
+
+void SetPhase(Game& g, int phase) {
+  GameState& s = g.state;
+  // The meld phase tells how many right clicks discard.
+  if (phase == kPhaseMeld && s.options.discardClicks == 2) phase = kPhaseMeldDoubleClick;
+  else if (phase == kPhaseMeldDoubleClick && s.options.discardClicks != 2) phase = kPhaseMeld;
+  s.turnPhase = phase;
+  s.statusError = 0;
+  g.host.ShowPhase(phase, PhaseText(s, phase));
+  g.host.ShowEndHand(s.stockExhausted, phase == kPhaseDraw);
+}
+
+void ShowStatusError(Game& g, int index) {
+  GameState& s = g.state;
+  s.statusError = index;
+  std::string text(kStatusErrorTexts[index]);
+  if (index == kErrCannotDiscard) text += s.discardRefusal;
+  g.host.ShowStatusError(index, text);
+}
+
+void TakeTurnSnapshot(GameState& s) {
+  s.discardSnapshot = s.discardPile;
+  s.humanHandSnapshot = s.humanHand;
+  s.humanMeldsSnapshot = s.humanMelds;
+  s.humanMeldInfoSnapshot = s.humanMeldInfo;
+}
+
+void RestoreTurnSnapshot(GameState& s) {
+  s.humanHand = s.humanHandSnapshot;
+  s.humanMelds = s.humanMeldsSnapshot;
+  s.humanMeldInfo = s.humanMeldInfoSnapshot;
+  s.discardPile = s.discardSnapshot;
+}
+
+int MeldColumnOf(const GameState& s, const Card& card) {
+  return std::clamp(s.geometry.ColumnOf(card.x), 0, kColumns - 1);
+}
+
+void Recount(GameState& s) {
+  for (int side = 0; side < 2; ++side) {
+    std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
+    std::fill(std::begin(s.handCount[side]), std::end(s.handCount[side]), 0);
+  }
+  for (const Card& c : s.humanMelds) ++s.meldCount[kHuman][MeldColumnOf(s, c)];
+  for (const Card& c : s.opponentMelds) ++s.meldCount[kOpponent][MeldColumnOf(s, c)];
+  for (const Card& c : s.humanHand) ++s.handCount[kHuman][c.rank];
+  for (const Card& c : s.opponentHand) ++s.handCount[kOpponent][c.rank];
+}
+
+void RefreshRankTally(GameState& s) {
+  Recount(s);
+  RankTally& t = s.tally;
+  t = RankTally{};
+  std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
+  for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
+  for (const Card& c : s.opponentMelds) ++t.tabled[c.rank];
+  for (const Card& c : s.humanMelds) ++t.humanTabled[c.rank];
+  for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
+  for (int r = kRankThree; r < kColumns; ++r)
+    t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
+}
+
+int InitialMeldMinimum(int total) {
+  if (total < 0) return 15;
+  if (total < 1500) return 50;
+  if (total < 3000) return 90;
+  return 120;
+}
+
+int HumanMeldPoints(GameState& s, bool validOnly) {
+  Recount(s);
+  int points = 0;
+  for (const Card& c : s.humanMelds) {
+    if (c.IsRedThree()) continue;
+    if (validOnly && s.meldCount[kHuman][MeldColumnOf(s, c)] < 3) continue;
+    points += c.points;
+  }
+  return points;
+}
+
+int CountRank(const CardPile& pile, int rank) {
+  return static_cast<int>(std::count_if(pile.begin(), pile.end(), [rank](const Card& c) { return c.rank == rank; }));
+}
+
+int CountBlackThrees(const CardPile& pile) {
+  return static_cast<int>(std::count_if(pile.begin(), pile.end(), [](const Card& c) { return c.IsBlackThree(); }));
+}
+
+std::string OpponentShortName(const GameState& s) { return s.networkGameActive ? s.opponentName : "Computer"; }
+
+std::string OpponentLongName(const GameState& s) { return s.networkGameActive ? s.opponentName : "the computer"; }
+
+}  // namespace meldora
