@@ -43,6 +43,8 @@ struct PlayOptions {
   int level = kBeginner;
   int localLevel = kBeginner;
   int aggression = 50;     // the Expert's aggressiveness, 0..100
+  // Off when a driver deals every hand itself (self-play between two computers).
+  bool dealNextHand = true;
 };
 
 struct GameState {
