@@ -1,6 +1,7 @@
 #include "table_fixture.h"
 
 #include <map>
+#include <set>
 
 namespace meldora::testing {
 
@@ -9,7 +10,7 @@ namespace {
 // Plain cards used to fill hands a test names only in part.
 constexpr const char* kFiller =
     "4S 5S 6S 7S 8S 10S JS QS 4C 5C 6C 7C 8C 10C JC QC 4D 5D 6D 7D 8D 10D JD QD "
-    "4S 5S 6S 7S 8S 10S JS QS 4C 5C 6C 7C 8C 10C JC QC";
+    "4S 5S 6S 7S 8S 10S JS QS 4C 5C 6C 7C 8C 10C JC QC 4D 5D 6D 7D 8D 10D JD QD KS KC AS AC";
 
 }  // namespace
 
@@ -30,6 +31,10 @@ void Table::Run(const std::string& lines) {
 
 void Table::DealHand(const Deal& deal) {
   std::map<std::string, int> used;
+  // Filler never brings a rank the test names, so a test's melds stay its own.
+  std::set<std::string> namedRanks;
+  for (const std::string& c : Words(deal.opponent + " " + deal.human + " " + deal.pile + " " + deal.next))
+    namedRanks.insert(c.substr(0, c.find('/') == std::string::npos ? c.size() - 1 : c.find('/') - 1));
   std::vector<std::string> filler = Words(kFiller);
   size_t nextFiller = 0;
   const auto fill = [&](const std::string& named) {
@@ -39,7 +44,7 @@ void Table::DealHand(const Deal& deal) {
     for (const std::string& c : cards) redThrees += (c.rfind("3D", 0) == 0 || c.rfind("3H", 0) == 0) ? 1 : 0;
     while (cards.size() < 15 + redThrees) {
       const std::string& f = filler.at(nextFiller++);
-      if (used[f] >= 2) continue;
+      if (used[f] >= 2 || namedRanks.count(f.substr(0, f.size() - 1))) continue;
       ++used[f];
       cards.push_back(f);
     }

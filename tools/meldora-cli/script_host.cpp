@@ -49,6 +49,17 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+std::string EscapeField(const std::string& text) {
+  // Script words are separated by blanks and '#' starts a comment.
+  std::string out;
+  for (char ch : Escape(text)) {
+    if (ch == ' ') out += "\\s";
+    else if (ch == '#') out += "\\x23";
+    else out += ch;
+  }
+  return out;
+}
+
 std::string Unescape(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -157,7 +168,7 @@ void ScriptHost::SendGameCommand(PeerToken token, const std::string& payload) {
   size_t start = 0;
   while (start <= payload.size() && !payload.empty()) {
     const size_t end = payload.find('\xFE', start);
-    out_ << ' ' << Escape(payload.substr(start, end - start));
+    out_ << ' ' << EscapeField(payload.substr(start, end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }

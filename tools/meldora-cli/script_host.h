@@ -10,7 +10,9 @@ namespace meldora {
 
 // Printable form of a text with control and 8-bit bytes as \r, \n, \xHH.
 std::string Escape(const std::string& text);
-// The reverse of Escape.
+// Escape for one word of a script line: blanks as \s, '#' as \x23.
+std::string EscapeField(const std::string& text);
+// The reverse of Escape and EscapeField.
 std::string Unescape(const std::string& text);
 std::string CardText(const Card& card);
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The headless driver as a user meets it: reproducible runs, clear errors.
+set -u
+cli="$1"
+scripts="$(dirname "$0")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {  # check NAME CONDITION...
+  local name="$1"; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# The same seed and script give the same game, byte for byte; another seed another one.
+"$cli" --seed 42 "$scripts/sample_game.script" >"$work/a.txt"; status_a=$?
+"$cli" --seed 42 <"$scripts/sample_game.script" >"$work/b.txt"
+"$cli" --seed 43 "$scripts/sample_game.script" >"$work/c.txt"
+check "sample script runs" test "$status_a" -eq 0
+check "same seed, same output" cmp -s "$work/a.txt" "$work/b.txt"
+check "other seed, other output" bash -c "! cmp -s '$work/a.txt' '$work/c.txt'"
+check "state is one JSON line" bash -c "grep -c '^{\"stock\":' '$work/a.txt' | grep -qx 1"
+check "the take joins the nines" grep -q '"humanMeldColumns":\[\[\],\[\],\[\],\[\],\[\],\[\],\[\],\[\],\["9S","9H","9C","JK"\]' "$work/a.txt"
+
+# Bad input names the line, stops the run with status 2 and changes nothing.
+printf 'opponent script\ndeal\nmeld 3X\nstate\n' | "$cli" --seed 1 >"$work/bad.txt" 2>"$work/bad.err"; status=$?
+check "bad card: status 2" test "$status" -eq 2
+check "bad card: line named" grep -q '^line 3: ' "$work/bad.err"
+check "bad card: run stops" bash -c "! grep -q '^{' '$work/bad.txt'"
+for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'deal stock=9S,9S,9S' 'discard 4S' 'key F12'; do
+  printf 'opponent script\ndeal stock=4S,4S\n%s\n' "$line" | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
+  check "'$line' is refused" test "$status" -eq 2
+  check "'$line' names line 3" grep -q '^line 3: ' "$work/err.txt"
+done
+
+# Help and version.
+check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"
+check "--version" bash -c "'$cli' --version | grep -Eq '^meldora-cli 5\.0\.'"
+check "unknown option" bash -c "! '$cli' --frobnicate 2>/dev/null"
+
+echo "$passed passed, $failed failed"
+test "$failed" -eq 0

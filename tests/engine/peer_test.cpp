@@ -1,0 +1,145 @@
+// Two tables in lockstep: every move one side reports is replayed on the
+// other side's opponent seat, as in a network match.
+#include <algorithm>
+
+#include "table_fixture.h"
+
+namespace meldora::testing {
+namespace {
+
+// The "send" lines of an output, as "peer" lines for the other side.
+std::string SendsAsPeerLines(const std::string& output) {
+  std::istringstream in(output);
+  std::string lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("send ", 0) == 0) lines += "peer " + line.substr(5) + "\n";
+  return lines;
+}
+
+std::vector<std::string> Sorted(const CardPile& pile) {
+  std::vector<std::string> names;
+  for (const Card& c : pile) names.push_back(CardShortName(c.code) + "/" + std::to_string(c.deck));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> InOrder(const CardPile& pile) {
+  std::vector<std::string> names;
+  for (const Card& c : pile) names.push_back(CardShortName(c.code) + "/" + std::to_string(c.deck));
+  return names;
+}
+
+struct Match {
+  Table dealer{11};
+  Table receiver{12};
+
+  // The dealer deals; the receiver replays the deal.
+  void Deal(const std::string& dealLine) {
+    dealer.TakeOutput();
+    dealer.Run(dealLine);
+    receiver.Run(SendsAsPeerLines(dealer.TakeOutput()));
+  }
+  void DealerPlays(const std::string& moves) {
+    dealer.Run(moves);
+    receiver.Run(SendsAsPeerLines(dealer.TakeOutput()));
+  }
+  void ReceiverPlays(const std::string& moves) {
+    receiver.Run(moves);
+    dealer.Run(SendsAsPeerLines(receiver.TakeOutput()));
+  }
+  void ExpectMirrored() {
+    GameState& a = dealer.s();
+    GameState& b = receiver.s();
+    EXPECT_EQ(InOrder(a.stock), InOrder(b.stock));
+    EXPECT_EQ(InOrder(a.discardPile), InOrder(b.discardPile));
+    EXPECT_EQ(Sorted(a.humanHand), Sorted(b.opponentHand));
+    EXPECT_EQ(Sorted(a.opponentHand), Sorted(b.humanHand));
+    EXPECT_EQ(Sorted(a.humanMelds), Sorted(b.opponentMelds));
+    EXPECT_EQ(Sorted(a.opponentMelds), Sorted(b.humanMelds));
+    EXPECT_EQ(a.pileFrozen, b.pileFrozen);
+    EXPECT_NE(a.opponentsTurn, b.opponentsTurn) << "exactly one side is to move";
+  }
+};
+
+TEST(Peer, DealGivesBothSidesTheSameCards) {
+  for (const char* first : {"human", "computer"}) {
+    Match m;
+    m.Deal(std::string("deal first=") + first + " stock=3H,9S,9S");
+    m.ExpectMirrored();
+    EXPECT_EQ(m.dealer.s().opponentMelds.count, 1) << "the red three dealt to the receiver";
+    EXPECT_EQ(m.receiver.s().humanMelds.count, 1);
+  }
+}
+
+TEST(Peer, MovesReplayOnTheOpponentSeat) {
+  Match m;
+  m.Deal("deal first=human stock=4S,4C,5S,5C,6S,6C,7S,7C,8S,8C,10S,10C,JS,JC,QS,"
+         "9S,9H,9C,KS,KH,KC,JK,AS,4D,5D,6D,7D,8D,10D,JD,QD,QH,AH");
+  m.DealerPlays("draw\nmeld 9S\nmeld 9H\nmeld 9C\nmeld KS shift\nadd 9\ndiscard QH");
+  m.ExpectMirrored();
+  EXPECT_EQ(m.receiver.s().opponentMeldPoints, 110);
+  m.ReceiverPlays("draw\ndiscard 4S");
+  m.ExpectMirrored();
+  m.DealerPlays("take\nmeld 4D\nmeld 4D");
+  m.ExpectMirrored();
+}
+
+TEST(Peer, UndoingTheTakeRestoresTheSeatAndCostsFifty) {
+  Match m;
+  m.Deal("deal first=human stock=4S,4C,5S,5C,6S,6C,7S,7C,8S,8C,10S,10C,JS,JC,QS,"
+         "9S,9H,KS,4D,5D,6D,7D,8D,10D,JD,QD,KH,KC,AS,AH,9C,QH");
+  m.dealer.s().pileFrozen = false;
+  m.receiver.s().pileFrozen = false;
+  m.DealerPlays("take\nmeld 9S");
+  EXPECT_TRUE(m.receiver.s().opponentTakingPile);
+  m.DealerPlays("take");
+  m.ExpectMirrored();
+  EXPECT_EQ(m.receiver.s().opponentTotal, -50);
+  EXPECT_EQ(m.receiver.s().opponentMeldPoints, 0);
+  EXPECT_FALSE(m.receiver.s().opponentTakingPile);
+}
+
+TEST(Peer, DiscardingTheLastCardGoesOutOnlyWithTheCanastas) {
+  for (int canastas : {0, 1}) {
+    Table t;
+    t.DealHand({.humanFirst = false});
+    GameState& s = t.s();
+    s.opponentHand.count = 1;
+    s.opponentMeldInfo.canastaCount = canastas;
+    const int serial = s.handSerial;
+    t.Run("peer DISCARD " + std::to_string(s.opponentHand.cards[0].code));
+    EXPECT_EQ(s.handSerial != serial, canastas == 1) << canastas;
+    EXPECT_EQ(s.wentOut, canastas == 1 ? 1 : 2);
+  }
+}
+
+TEST(Peer, UnknownTokenAndMissingCards) {
+  Table t;
+  t.DealHand({.humanFirst = false});
+  t.Run("peer BOGUS x");
+  EXPECT_TRUE(t.Printed("message error Unknown token: BOGUS\\xFEx\\xFF"));
+  // A card the opponent does not hold moves nothing, but the turn still passes.
+  const int before = t.s().discardPile.count;
+  t.Run("peer DISCARD 99");
+  EXPECT_EQ(t.s().discardPile.count, before);
+  EXPECT_FALSE(t.s().opponentsTurn);
+  EXPECT_EQ(t.s().turnPhase, kPhaseDraw);
+}
+
+TEST(Peer, PassingAndEndingTheHand) {
+  Table t;
+  t.DealHand({.humanFirst = false});
+  t.Run("peer PASSDISCARD");
+  EXPECT_TRUE(t.Printed("message information Computer passes the discard."));
+  EXPECT_FALSE(t.s().opponentsTurn);
+  t.s().stockExhausted = true;
+  t.Run("peer HANDOVER");
+  EXPECT_EQ(t.s().wentOut, 2);
+}
+
+TEST(Peer, RulesAreEncodedInTheirOrder) {
+  EXPECT_EQ(EncodeRules(RuleSettings{}), "F\xFE" "1\xFE" "1\xFET\xFET\xFET\xFET\xFET\xFE" "F\xFE" "F\xFET\xFET\xFE" "F");
+}
+
+}  // namespace
+}  // namespace meldora::testing

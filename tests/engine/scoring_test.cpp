@@ -1,0 +1,156 @@
+// Going out, scoring a hand, and the end of the game.
+#include "table_fixture.h"
+
+namespace meldora::testing {
+namespace {
+
+void Give(CardPile& pile, const std::string& cards) {
+  for (const std::string& name : Words(cards)) {
+    Card c = NewCard(ParseCardCode(name), 0);
+    c.faceUp = 1;
+    PushCard(pile, c);
+  }
+}
+
+struct ScoreCase {
+  const char* name;
+  std::string melds;     // the human's melded cards
+  int canastaKind;       // recorded for the nines, 0 for none
+  std::string hand;      // left in the human's hand
+  int wentOut;           // 0 the human, 1 the opponent, 2 nobody
+  int pointsBeforeTurn;  // the human's melded points before its last turn
+  bool canastaRequired;
+  std::array<int, 12> expected;
+};
+
+TEST(Scoring, HandScoreBreakdowns) {
+  const ScoreCase cases[] = {
+      {"WentOutWithAMixedCanasta", "9S 9H 9C 9D 9S 2C JK", kMixed, "", 0, 40, false,
+       {7, 120, 0, 0, 1, 300, 0, 0, 0, 100, 0, 520}},
+      {"WentOutConcealed", "9S 9H 9C 9D 9S 2C JK", kMixed, "", 0, 0, false,
+       {7, 120, 0, 0, 1, 300, 0, 0, 0, 200, 0, 620}},
+      {"FourRedThreesWithAMeld", "3D 3H 3D 3H KS KH KC", kNoCanasta, "5S", 1, 0, false,
+       {3, 30, 1, -5, 0, 0, 4, 800, 0, 0, 0, 825}},
+      {"FourRedThreesAndNothingMelded", "3D 3H 3D 3H", kNoCanasta, "5S AS", 1, 0, false,
+       {0, 0, 2, -25, 0, 0, 4, -800, 0, 0, 0, -825}},
+      {"CanastaRequiredWithoutOne", "KS KH KC 3D", kNoCanasta, "5S", 1, 0, true,
+       {3, -30, 1, -5, 0, 0, 1, -100, 0, 0, 0, -135}},
+      {"RedThreeLeftInHand", "KS KH KC", kNoCanasta, "3H 4S", 1, 0, false,
+       {3, 30, 1, -5, 0, 0, 1, -500, 0, 0, 0, -475}},
+  };
+  for (const ScoreCase& c : cases) {
+    Table t;
+    GameState& s = t.s();
+    Give(s.humanMelds, c.melds);
+    Give(s.humanHand, c.hand);
+    s.humanMeldInfo.canastaKind[8] = static_cast<std::uint8_t>(c.canastaKind);
+    s.humanMeldInfo.canastaCount = c.canastaKind ? 1 : 0;
+    s.wentOut = c.wentOut;
+    s.humanPointsBeforeTurn = c.pointsBeforeTurn;
+    s.rules.canastaRequired = c.canastaRequired;
+    EXPECT_EQ(ComputeHandScores(s).human.values, c.expected) << c.name;
+  }
+}
+
+TEST(Scoring, GoingOutNeedsTheCanastas) {
+  struct Case {
+    int needed;
+    int canastas;
+    bool ends;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{1, 0, false}, Case{2, 1, false}, Case{2, 2, true}}) {
+    Table t;
+    t.DealHand({});
+    GameState& s = t.s();
+    s.rules.canastasToGoOut = c.needed;
+    s.humanHand.count = 0;
+    s.humanMeldInfo.canastaCount = c.canastas;
+    EXPECT_EQ(EndOfHandCheck(t.game()), c.ends) << c.needed << " " << c.canastas;
+  }
+}
+
+TEST(Scoring, HandEndShowsTheScoresAndDealsAgain) {
+  Table t;
+  t.DealHand({});
+  GameState& s = t.s();
+  s.humanHand.count = 0;
+  s.humanMeldInfo.canastaCount = 1;
+  s.humanMeldInfo.canastaKind[8] = kNatural;
+  const int serial = s.handSerial;
+  ASSERT_TRUE(EndOfHandCheck(t.game()));
+  const std::string out = t.TakeOutput();
+  EXPECT_NE(out.find("phase 9 Please wait for the next hand to be dealt"), std::string::npos);
+  EXPECT_NE(out.find("scoring player=700 Computer's Score:"), std::string::npos) << out;
+  EXPECT_NE(out.find("record hand"), std::string::npos);
+  EXPECT_EQ(s.humanTotal, 700);
+  EXPECT_EQ(s.handSerial, serial + 1) << "the next hand is dealt";
+}
+
+TEST(Scoring, GameEndsAbove4999WithAVerdict) {
+  for (int total : {4999, 5000}) {
+    Table t;
+    t.DealHand({});
+    GameState& s = t.s();
+    s.humanHand.count = 0;
+    s.humanMeldInfo.canastaCount = 1;
+    s.humanTotal = total - 100;  // going out concealed-free: 100 for the finish
+    s.humanPointsBeforeTurn = 1;
+    s.opponentTotal = 1000;
+    t.Run("answer no");
+    EndOfHandCheck(t.game());
+    const std::string out = t.TakeOutput();
+    const int margin = s.humanTotal - s.opponentTotal;
+    const bool over = out.find("game-over") != std::string::npos;
+    EXPECT_EQ(over, total == 5000) << out;
+    if (over) {
+      EXPECT_NE(out.find("game-over Congratulations Player! You crushed the computer."), std::string::npos) << margin;
+      EXPECT_NE(out.find("record win"), std::string::npos);
+      EXPECT_NE(out.find("quit"), std::string::npos) << "No closes the program";
+    }
+  }
+}
+
+TEST(Scoring, PlayingOnResetsTheTotals) {
+  Table t;
+  t.DealHand({});
+  GameState& s = t.s();
+  s.humanHand.count = 0;
+  s.humanMeldInfo.canastaCount = 1;
+  s.humanTotal = 4000;
+  s.opponentTotal = 5200;
+  t.Run("answer yes");
+  EndOfHandCheck(t.game());
+  const std::string out = t.TakeOutput();
+  EXPECT_NE(out.find("game-over Too bad, Player, the computer"), std::string::npos) << out;
+  EXPECT_NE(out.find("record loss"), std::string::npos);
+  EXPECT_EQ(s.humanTotal, 0);
+  EXPECT_EQ(s.opponentTotal, 0);
+  EXPECT_FALSE(s.gameInProgress);
+}
+
+TEST(Scoring, VerdictByMargin) {
+  struct Case {
+    int margin;
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {2501, "Congratulations Ann! You crushed the computer."},
+      {2500, "Congratulations Ann! You defeated the computer."},
+      {1801, "Congratulations Ann! You defeated the computer."},
+      {1800, "Congratulations Ann! You beat the computer."},
+      {501, "Congratulations Ann! You beat the computer."},
+      {500, "Congratulations Ann! You won."},
+      {201, "Congratulations Ann! You won."},
+      {200, "Congratulations Ann! You won, but it was pretty close!"},
+      {0, "It's a draw!"},
+      {-200, "Too bad, Ann, you lost but it was pretty close."},
+      {-201, "Too bad, Ann, you lost."},
+      {-501, "Too bad, Ann, the computer beat you."},
+      {-1801, "Too bad, Ann, the computer defeated you."},
+      {-2501, "Too bad, Ann, the computer crushed you."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GameVerdict(c.margin, "Ann", "the computer"), c.verdict) << c.margin;
+}
+
+}  // namespace
+}  // namespace meldora::testing
