@@ -104,6 +104,8 @@ class Host {
   virtual void AddMatchHistory(int /*playerTotal*/, int /*opponentTotal*/, const std::string& /*player*/,
                                const std::string& /*opponent*/) {}
   virtual void SavePlayers() {}
+  // The high-score window, opened on a level and kind with a new entry's place in bold.
+  virtual void ShowHighScores(int /*level*/, int /*kind*/, int /*place*/) {}
 };
 
 }  // namespace meldora

@@ -5,6 +5,9 @@ cli="$1"
 scripts="$(dirname "$0")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# Never touch the real settings: every start migrates the store.
+export MELDORA_CONFIG_DIR="$work/config" MELDORA_MACHINE_CONFIG_DIR="$work/machine"
+export MELDORA_DATA_DIR="$work/data" MELDORA_WINDOWS_DIR="$work/windows"
 passed=0
 failed=0
 check() {  # check NAME CONDITION...
@@ -32,6 +35,12 @@ for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'dea
   check "'$line' is refused" test "$status" -eq 2
   check "'$line' names line 3" grep -q '^line 3: ' "$work/err.txt"
 done
+
+# The settings store from the command line; the start has migrated it.
+check "migrated at start" bash -c "'$cli' settings get 'Settings\\Version' | grep -qx 50001"
+"$cli" settings set 'Settings\Level' Expert
+check "set and get a string" bash -c "'$cli' settings get 'settings\\level' | grep -qx Expert"
+check "a missing value: status 1" bash -c "! '$cli' settings get 'Settings\\Nothing'"
 
 # Help and version.
 check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"

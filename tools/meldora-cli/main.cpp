@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "script_runner.h"
+#include "settings/migrate.h"
+#include "settings/registry_meldora.h"
+#include "settings_command.h"
 #include "state_view.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [SCRIPT]
+       meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH
+                            | delete-key NAME | list [KEY]
        meldora-cli --help | --version
 
 Plays Meldora without a window. The human seat follows the script's commands
@@ -84,6 +89,10 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Old settings are brought over before anything reads the store, as the game does.
+  meldora::TRegistryMeldora store = meldora::MakeMainRegistry();
+  meldora::MigrateSettings(store);
+  if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
   std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::string scriptPath;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -192,4 +192,8 @@ void ScriptHost::AddMatchHistory(int playerTotal, int opponentTotal, const std::
   out_ << "record history " << player << ' ' << playerTotal << " - " << opponent << ' ' << opponentTotal << '\n';
 }
 
+void ScriptHost::ShowHighScores(int level, int kind, int place) {
+  out_ << "high-scores level " << level << (kind == 0 ? " hand" : " match") << " place " << place << '\n';
+}
+
 }  // namespace meldora

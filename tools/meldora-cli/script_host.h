@@ -48,6 +48,7 @@ class ScriptHost : public Host {
   void CountGameResult(int humanTotal, int opponentTotal) override;
   void AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
                        const std::string& opponent) override;
+  void ShowHighScores(int level, int kind, int place) override;
 
  private:
   std::string NextAnswer();

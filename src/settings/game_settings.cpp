@@ -1,0 +1,49 @@
+#include "settings/game_settings.h"
+
+#include "settings/registry_meldora.h"
+
+namespace meldora {
+
+RuleSettings LoadRules(const TRegistryMeldora& store) {
+  RuleSettings rules;
+  const RuleSettings defaults;
+  for (const RuleField& field : RuleFields())
+    SetRule(rules, field, store.ReadSettingInt(field.settingPath, GetRule(defaults, field)));
+  return rules;
+}
+
+void SaveRules(TRegistryMeldora& store, const RuleSettings& rules) {
+  for (const RuleField& field : RuleFields()) {
+    const int value = GetRule(rules, field);
+    if (field.isCount) store.WriteValue(field.settingPath, value);
+    else store.WriteValue(field.settingPath, value != 0);
+  }
+}
+
+int LevelFromName(const std::string& name) {
+  if (name == "Beginner") return kBeginner;
+  if (name == "Advanced") return kAdvanced;
+  return kExpert;
+}
+
+const char* LevelName(int level) {
+  switch (level) {
+    case kBeginner: return "Beginner";
+    case kAdvanced: return "Advanced";
+    default: return "Expert";
+  }
+}
+
+PlayOptions LoadPlayOptions(const TRegistryMeldora& store) {
+  PlayOptions options;
+  options.level = LevelFromName(store.ReadSettingString("Settings\\Level"));
+  options.localLevel = options.level;
+  options.aggression = store.ReadSettingInt("Settings\\Aggression");
+  options.delayMs = store.ReadSettingInt("Settings\\Delay");
+  // Any other text than the single click asks for two right clicks.
+  options.discardClicks = store.ReadSettingString("Settings\\Mouse Options") == "Single Right Click" ? 1 : 2;
+  options.showTurns = store.ReadSettingBool("Settings\\Show Turns");
+  return options;
+}
+
+}  // namespace meldora

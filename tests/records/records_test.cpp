@@ -1,0 +1,171 @@
+#include "records/records.h"
+
+#include "engine/game_state.h"
+
+#include "settings/settings_fixture.h"
+
+namespace meldora {
+namespace {
+
+// Answers input boxes from a list and notes what the records asked of it.
+class RecordingHost : public Host {
+ public:
+  std::vector<std::string> answers;
+  int asked = 0;
+  int windowsShown = 0;
+  std::string InputBox(const std::string&, const std::string&, const std::string& proposal) override {
+    ++asked;
+    if (answers.empty()) return proposal;
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  void ShowHighScores(int, int, int) override { ++windowsShown; }
+};
+
+class RecordsTest : public testing_support::SettingsTest {
+ protected:
+  TRegistryMeldora store = MakeMainRegistry();
+  RecordingHost host;
+  Records records{store, host};
+
+  void SetUp() override {
+    SettingsTest::SetUp();
+    records.today = [] { return std::string("12/12/26"); };
+    records.now = [] { return std::string("12/12/26 21:00:00"); };
+  }
+
+  RecordsContext Context(int level = kExpert) {
+    RecordsContext c;
+    c.level = level;
+    c.playerName = "Ann";
+    c.opponentName = "Computer";
+    return c;
+  }
+};
+
+TEST(HighScores, Placement) {
+  HighScoreList list{};
+  for (int i = 0; i < kPlaces; ++i) list[i].score = 1000 - 100 * i;  // 1000, 900, ... 100
+  struct Case {
+    int score;
+    int place;
+  };
+  for (const Case& c : {Case{1200, 1}, Case{1000, 2}, Case{950, 2}, Case{150, 10}, Case{100, 0}, Case{50, 0}})
+    EXPECT_EQ(HighScorePlace(list, c.score), c.place) << c.score;
+  EXPECT_EQ(HighScorePlace(HighScoreList{}, 1), 1);
+}
+
+TEST_F(RecordsTest, EqualScoreGoesBelowAndTheTenthDropsOut) {
+  RecordsContext c = Context();
+  for (int score : {500, 400, 300, 300, 200, 100, 90, 80, 70, 60}) records.RecordHighScore(kHandScore, score, c);
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 60, c), 0) << "equal to the tenth place: not entered";
+  c.playerName = "Bob";
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 300, c), 5);
+  const HighScoreList& list = records.handScores.levels[kExpert];
+  EXPECT_EQ(list[4].name, "Bob");
+  EXPECT_EQ(list[9].score, 70);
+  Records reread(store, host);
+  reread.Load();
+  EXPECT_EQ(reread.handScores.levels[kExpert], list) << "the level's list is stored";
+}
+
+TEST_F(RecordsTest, NameIsAskedOncePerEndOfHandRun) {
+  host.answers = {"Zoe"};
+  RecordsContext c = Context();
+  records.RecordHighScore(kHandScore, 250, c);
+  records.RecordHighScore(kMatchScore, 1800, c);
+  EXPECT_EQ(host.asked, 1);
+  EXPECT_EQ(records.handScores.levels[kExpert][0].name, "Zoe");
+  EXPECT_EQ(records.matchScores.levels[kExpert][0].name, "Zoe");
+  EXPECT_EQ(c.playerName, "Zoe");
+  EXPECT_EQ(host.windowsShown, 2);
+}
+
+TEST_F(RecordsTest, LossesOnlyInNetworkMatchesUnderTheOpponentsName) {
+  RecordsContext c = Context();
+  EXPECT_EQ(records.RecordHighScore(kHandScore, -300, c), 0);
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 0, c), 0);
+  RecordsContext net = Context(kNetworkLevel);
+  net.network = true;
+  net.opponentName = "Hugo";
+  EXPECT_EQ(records.RecordHighScore(kHandScore, -300, net), 1);
+  EXPECT_EQ(records.handScores.levels[kNetworkLevel][0].name, "Hugo");
+  EXPECT_EQ(records.handScores.levels[kNetworkLevel][0].score, 300);
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 0, net), 0) << "a tie never enters";
+}
+
+TEST_F(RecordsTest, WithoutTheOptionNothingIsAskedOrShown) {
+  records.showHighscores = false;
+  RecordsContext c = Context();
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 250, c), 1);
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(host.windowsShown, 0);
+  EXPECT_EQ(records.handScores.levels[kExpert][0].name, "Ann");
+}
+
+TEST_F(RecordsTest, ClearingALevel) {
+  RecordsContext c = Context();
+  records.RecordHighScore(kMatchScore, 250, c);
+  records.ClearHighScores(kMatchScore, kExpert);
+  EXPECT_EQ(records.matchScores.levels[kExpert][0], HighScoreEntry{});
+  EXPECT_FALSE(store.KeyExists("ExpertMatch"));
+}
+
+TEST(Players, ParsingStoredLines) {
+  struct Case {
+    const char* text;
+    const char* name;
+    int wins;
+    int losses;
+  };
+  const Case cases[] = {
+      {"Ann,3,2", "Ann", 3, 2},
+      {"Ann,x,2", "Ann", 0, 0},  // wins not a number: both counters 0
+      {"Ann,3,x", "Ann", 3, 0},  // only the losses: they are 0
+      {"Ann", "Ann", 0, 0},
+      {"Ann,3", "Ann", 3, 0},
+  };
+  for (const Case& c : cases) {
+    const Player p = ParsePlayer(c.text);
+    EXPECT_EQ(p.name, c.name) << c.text;
+    EXPECT_EQ(p.record.wins, c.wins) << c.text;
+    EXPECT_EQ(p.record.losses, c.losses) << c.text;
+  }
+}
+
+TEST(Players, RatioText) {
+  EXPECT_EQ(TWinRatio(2, 1).RatioText(), "67");
+  EXPECT_EQ(TWinRatio(0, 0).RatioText(), "?");
+  EXPECT_EQ(TWinRatio(1, 7).RatioText(), "12");  // 12.5 rounds to even
+  EXPECT_EQ(TWinRatio(3, 5).RatioText(), "38");  // 37.5 rounds to even
+}
+
+TEST_F(RecordsTest, CurrentPlayerIsSavedFirst) {
+  store.WriteValue("Player Names\\PlayerName1", std::string("Ann,1,1"));
+  store.WriteValue("Player Names\\PlayerName2", std::string("Bob,0,4"));
+  records.Load();
+  ASSERT_EQ(records.players.size(), 2u);
+  EXPECT_EQ(records.currentPlayer, 0);
+  records.currentPlayer = 1;
+  records.CountGameResult(5100, 3000);
+  records.CountGameResult(3000, 3000);  // a draw counts for nobody
+  records.SavePlayers();
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Bob,1,4");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName2", ""), "Ann,1,1");
+  records.ResetPlayer(1);
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Bob,0,0");
+}
+
+TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
+  for (int game = 1; game <= 101; ++game) records.AddMatchHistory(game, 0, "Ann", "Computer");
+  records.AddMatchHistory(4000, 4000, "Ann", "Computer");
+  const std::vector<std::string> lines = records.MatchHistory();
+  ASSERT_EQ(lines.size(), 100u);
+  EXPECT_EQ(lines[0], "12/12/26 21:00:00: Ann - Computer: 4000 - 4000, winner: Draw");
+  EXPECT_EQ(lines[1], "12/12/26 21:00:00: Ann - Computer: 101 - 0, winner: Ann");
+  EXPECT_EQ(lines[99], "12/12/26 21:00:00: Ann - Computer: 3 - 0, winner: Ann");
+}
+
+}  // namespace
+}  // namespace meldora

@@ -1,0 +1,235 @@
+#include "settings/migrate.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_table.h"
+#include "settings_fixture.h"
+
+namespace meldora {
+namespace {
+
+using testing_support::SettingsTest;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::string IniWithVersion(int version) {
+  return "[Meldora Settings]\nVersion=" + std::to_string(version) +
+         "\nMusic=Off\nSound=Yes\nNumber of Canastas=Two\nNumber of Cards=One\n";
+}
+
+class MigrationTest : public SettingsTest {
+ protected:
+  fs::path WindowsIni() const { return WindowsDir() / "meldora.ini"; }
+  fs::path ProgramIni() const { return DataDir() / "meldora.ini"; }
+
+  void PlaceOldProgram(int version) {
+    WriteFile(WindowsIni(), IniWithVersion(version));
+    for (const char* name : {"MEL640.DLL", "MEL800.DLL", "MEL1024.DLL", "README.TXT"})
+      WriteFile(WindowsDir() / name, "x");
+  }
+
+  void PlaceSavedGames() {
+    for (const char* name : {"autosave.mel", "LOST1.MEL", "notes.txt", "game.mel.txt"})
+      WriteFile(DataDir() / name, "x");
+    fs::create_directories(DataDir() / "folder.mel");
+  }
+
+  bool Imported() const { return registry_.ValueExists("Settings\\Background Color"); }
+
+  void ExpectImportedValues() const {
+    EXPECT_EQ(registry_.ReadSettingInt("Settings\\Background Color"), 128);
+    EXPECT_FALSE(registry_.ReadSettingBool("Settings\\Music"));
+    EXPECT_TRUE(registry_.ReadSettingBool("Settings\\Sound"));
+    EXPECT_EQ(registry_.ReadSettingInt("Settings\\Number of Canastas"), 2);
+    EXPECT_EQ(registry_.ReadSettingInt("Settings\\Number of Cards"), 1);
+  }
+
+  void ExpectCurrentVersion() const { EXPECT_EQ(registry_.ReadValue(kVersionSetting, {}), RegValue::Dword(50001)); }
+};
+
+const Names kOldProgramFolder = {"MEL1024.DLL", "MEL640.DLL", "MEL800.DLL", "README.TXT", "meldora.ini"};
+const Names kSavedGamesFolder = {"LOST1.MEL", "autosave.mel", "folder.mel", "game.mel.txt", "notes.txt"};
+const Names kWithoutSavedGames = {"folder.mel", "game.mel.txt", "notes.txt"};
+
+TEST_F(MigrationTest, FreshInstallOnlyWritesTheVersion) {
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  Names keys;
+  registry_.GetKeyNames("", keys);
+  EXPECT_EQ(keys, Names{"Settings"});
+  Names values;
+  registry_.GetValueNames("Settings", values);
+  EXPECT_EQ(values, Names{"Version"});
+  EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
+}
+
+TEST_F(MigrationTest, Version299CopiesTheIniToTheProgramFolderAndImports) {
+  PlaceOldProgram(299);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  ExpectImportedValues();
+  EXPECT_EQ(ReadFile(ProgramIni()), IniWithVersion(299));
+  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  Names program = kSavedGamesFolder;
+  program.insert(program.begin() + 4, "meldora.ini");
+  EXPECT_EQ(FileNames(DataDir()), program);
+}
+
+TEST_F(MigrationTest, Version299CopyIsSkippedWhenBothFoldersAreOne) {
+  testing_support::ScopedEnv sameFolder("MELDORA_DATA_DIR", WindowsDir().string());
+  PlaceOldProgram(299);
+  MigrateSettings(registry_);
+  EXPECT_EQ(ReadFile(WindowsIni()), IniWithVersion(299));
+  ExpectImportedValues();
+}
+
+TEST_F(MigrationTest, Version300Imports) {
+  PlaceOldProgram(300);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  ExpectImportedValues();
+  EXPECT_FALSE(fs::exists(ProgramIni()));
+  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
+}
+
+TEST_F(MigrationTest, Version350DeletesOldFilesAndSavedGamesThenImports) {
+  PlaceOldProgram(350);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  ExpectImportedValues();
+  EXPECT_EQ(FileNames(WindowsDir()), Names{"README.TXT"});
+  EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
+}
+
+TEST_F(MigrationTest, Version41000DeletesSavedGamesOnly) {
+  PlaceOldProgram(41000);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  EXPECT_FALSE(Imported());
+  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
+}
+
+TEST_F(MigrationTest, StoredVersionBelow41499DeletesSavedGamesWithoutLookingAtTheIni) {
+  registry_.WriteValue(kVersionSetting, 41000);
+  PlaceOldProgram(299);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  EXPECT_FALSE(Imported());
+  EXPECT_FALSE(fs::exists(ProgramIni()));
+  EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
+}
+
+TEST_F(MigrationTest, CurrentVersionChangesNothing) {
+  for (const RegValue& stored : {RegValue::Dword(50001), RegValue::Sz("50001")}) {
+    registry_.WriteValue(kVersionSetting, stored);
+    PlaceOldProgram(350);
+    PlaceSavedGames();
+    MigrateSettings(registry_);
+    EXPECT_EQ(registry_.ReadValue(kVersionSetting, {}), stored);
+    EXPECT_FALSE(Imported());
+    EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+    EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
+  }
+}
+
+TEST_F(MigrationTest, SecondStartChangesNothing) {
+  PlaceOldProgram(350);
+  MigrateSettings(registry_);
+  registry_.WriteValue("Settings\\Music", true);
+  PlaceOldProgram(350);
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  EXPECT_TRUE(registry_.ReadSettingBool("Settings\\Music"));
+  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
+}
+
+TEST_F(MigrationTest, IniWithoutVersionIsIgnored) {
+  WriteFile(WindowsIni(), "[Meldora Settings]\nMusic=Off\n");
+  PlaceSavedGames();
+  MigrateSettings(registry_);
+  ExpectCurrentVersion();
+  EXPECT_FALSE(Imported());
+  EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
+}
+
+struct ImportCase {
+  std::string ini;
+  std::string path;
+  RegValue expected;
+};
+
+TEST_F(SettingsTest, ImportTurnsIniEntriesIntoSettings) {
+  const std::string section = "[Meldora Settings]\n";
+  const ImportCase cases[] = {
+      {section, "Settings\\Background Color", RegValue::Dword(128)},
+      {section, "Settings\\Music", RegValue::Dword(1)},
+      {section + "Music=Off", "Settings\\Music", RegValue::Dword(0)},
+      {section + "Music=on", "Settings\\Music", RegValue::Dword(0)},
+      {section + "Music=Yes", "Settings\\Music", RegValue::Dword(0)},
+      {section + "Sound=No", "Settings\\Sound", RegValue::Dword(0)},
+      {section + "Sound=yes", "Settings\\Sound", RegValue::Dword(0)},
+      {section, "Settings\\AutoSave", RegValue::Dword(1)},
+      {section + "Canasta Required=No", "Settings\\Canasta Required", RegValue::Dword(0)},
+      {section + "Draw Extra=No", "Settings\\Draw Extra", RegValue::Dword(0)},
+      {section + "Three Block=Yes", "Settings\\Three Block", RegValue::Dword(1)},
+      {section + "Add to Canasta=No", "Settings\\Add to Canasta", RegValue::Dword(0)},
+      {section + "Top card counts=No", "Settings\\Top Card Counts", RegValue::Dword(0)},
+      {section + "Initial block=No", "Settings\\Initial Block", RegValue::Dword(0)},
+      {section + "Natural pair=No", "Settings\\Natural Pair", RegValue::Dword(0)},
+      {section, "Settings\\Number of Canastas", RegValue::Dword(1)},
+      {section + "Number of Canastas=Two", "Settings\\Number of Canastas", RegValue::Dword(2)},
+      {section + "Number of Canastas=one", "Settings\\Number of Canastas", RegValue::Dword(2)},
+      {section + "Number of Cards=Two", "Settings\\Number of Cards", RegValue::Dword(2)},
+      {section + "Number of Cards=One", "Settings\\Number of Cards", RegValue::Dword(1)},
+      {section + "music = Off ", "Settings\\Music", RegValue::Dword(0)},
+      {section + "Music=On\nMusic=Off", "Settings\\Music", RegValue::Dword(1)},
+      {"[Other]\nMusic=Off\n" + section, "Settings\\Music", RegValue::Dword(1)},
+      {section + "[Other]\nMusic=Off", "Settings\\Music", RegValue::Dword(1)},
+      {"Music=Off\n" + section, "Settings\\Music", RegValue::Dword(1)},
+      {section + "; Music=Off", "Settings\\Music", RegValue::Dword(1)},
+      {"[Meldora Settings]\r\nMusic=On\r\nNumber of Cards=One\r\n", "Settings\\Music", RegValue::Dword(1)},
+      {"[Meldora Settings]\r\nMusic=On\r\nNumber of Cards=One\r\n", "Settings\\Number of Cards", RegValue::Dword(1)},
+      {"\xEF\xBB\xBF[Meldora Settings]\nSound=No", "Settings\\Sound", RegValue::Dword(0)},
+  };
+  for (const ImportCase& c : cases) {
+    ImportIniSettings(registry_, IniFile::Parse(c.ini));
+    EXPECT_EQ(registry_.ReadValue(c.path, {}), c.expected) << c.ini;
+  }
+}
+
+TEST(IniFileTest, ReadsIntegersAndText) {
+  const IniFile ini = IniFile::Parse(
+      "[Meldora Settings]\r\nVersion=299\r\nBad=12a\r\n[meldora settings]\r\nName=Last Player\r\nEmpty=\r\n");
+  EXPECT_EQ(ini.ReadInteger("Meldora Settings", "Version", 0), 299);
+  EXPECT_EQ(ini.ReadInteger("MELDORA SETTINGS", "version", 0), 299);
+  EXPECT_EQ(ini.ReadInteger("Meldora Settings", "Bad", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("Meldora Settings", "Missing", 7), 7);
+  EXPECT_EQ(ini.ReadString("Meldora Settings", "Name", "x"), "Last Player");
+  EXPECT_EQ(ini.ReadString("Meldora Settings", "Empty", "x"), "");
+  EXPECT_EQ(ini.ReadString("Other", "Name", "x"), "x");
+}
+
+TEST_F(SettingsTest, IniWithCrLfLineEndsMigrates) {
+  WriteFile(WindowsDir() / "meldora.ini",
+            "[Meldora Settings]\r\nVersion=300\r\nMusic=On\r\nNumber of Canastas=One\r\n");
+  MigrateSettings(registry_);
+  EXPECT_EQ(registry_.ReadSettingInt("Settings\\Background Color"), 128);
+  EXPECT_TRUE(registry_.ReadSettingBool("Settings\\Music"));
+  EXPECT_EQ(registry_.ReadSettingInt("Settings\\Number of Canastas"), 1);
+}
+
+TEST_F(SettingsTest, MissingIniFileCannotBeOpened) {
+  EXPECT_FALSE(IniFile::Open(WindowsDir() / "meldora.ini").has_value());
+}
+
+}  // namespace
+}  // namespace meldora
