@@ -20,7 +20,10 @@ const char* KindWord(MessageKind kind) {
 
 std::string Breakdown(const HandScore& score) {
   std::string text;
-  for (size_t i = 0; i < score.values.size(); ++i) text += (i ? "," : "") + std::to_string(score.values[i]);
+  for (size_t i = 0; i < score.values.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(score.values[i]);
+  }
   return text;
 }
 

@@ -52,23 +52,20 @@ std::string Columns(const GameState& s, const CardPile& pile, bool byRank) {
   return out + "]";
 }
 
-template <typename T, size_t N>
-std::string Numbers(const T (&values)[N]) {
+template <typename Range>
+std::string Numbers(const Range& values) {
   std::string out = "[";
-  for (size_t i = 0; i < N; ++i) out += (i ? "," : "") + std::to_string(values[i]);
-  return out + "]";
-}
-
-template <typename Array>
-std::string NumberArray(const Array& values) {
-  std::string out = "[";
-  for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+  bool first = true;
+  for (const auto& value : values) {
+    out += (first ? "" : ",") + std::to_string(value);
+    first = false;
+  }
   return out + "]";
 }
 
 std::string Summary(const MeldSummary& m) {
-  return "{\"canastaCount\":" + std::to_string(m.canastaCount) + ",\"canastaKind\":" + NumberArray(m.canastaKind) +
-         ",\"naturalCount\":" + NumberArray(m.naturalCount) + "}";
+  return "{\"canastaCount\":" + std::to_string(m.canastaCount) + ",\"canastaKind\":" + Numbers(m.canastaKind) +
+         ",\"naturalCount\":" + Numbers(m.naturalCount) + "}";
 }
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
