@@ -149,12 +149,14 @@ int Records::RecordHighScore(int kind, int value, RecordsContext& context) {
 void Records::WriteLevel(int kind, int level) {
   const std::string key = LevelKey(kind, level);
   const HighScoreList& list = Table(kind).levels[level];
+  std::vector<std::pair<std::string, RegValue>> values;
   for (int place = 1; place <= kPlaces; ++place) {
     const std::string n = std::to_string(place);
-    store_.WriteValue(key + "\\Score" + n, list[place - 1].score);
-    store_.WriteValue(key + "\\Name" + n, list[place - 1].name);
-    store_.WriteValue(key + "\\Date" + n, list[place - 1].date);
+    values.emplace_back(key + "\\Score" + n, RegValue::Dword(list[place - 1].score));
+    values.emplace_back(key + "\\Name" + n, RegValue::Sz(list[place - 1].name));
+    values.emplace_back(key + "\\Date" + n, RegValue::Sz(list[place - 1].date));
   }
+  store_.WriteValues(values);
 }
 
 void Records::ClearHighScores(int kind, int level) {
@@ -171,19 +173,27 @@ void Records::CountGameResult(int humanTotal, int opponentTotal) {
 
 void Records::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
                               const std::string& opponent) {
-  for (int i = kHistoryLines - 2; i >= 0; --i)
-    store_.WriteValue(HistoryValue(i + 1), store_.ReadSettingString(HistoryValue(i), ""));
+  // The oldest line falls off; all lines move in one transaction.
+  std::vector<std::string> lines = MatchHistory();
+  std::vector<std::pair<std::string, RegValue>> values;
+  for (int i = kHistoryLines - 2; i >= 0; --i) values.emplace_back(HistoryValue(i + 1), RegValue::Sz(lines[i]));
   const std::string winner = playerTotal > opponentTotal ? player : playerTotal < opponentTotal ? opponent : "Draw";
   char line[1024];
   std::snprintf(line, sizeof line, "%s: %s - %s: %d - %d, winner: %s", now().c_str(), player.c_str(),
                 opponent.c_str(), playerTotal, opponentTotal, winner.c_str());
-  store_.WriteValue(HistoryValue(0), std::string(line));
+  values.emplace_back(HistoryValue(0), RegValue::Sz(line));
+  store_.WriteValues(values);
+  lines.pop_back();
+  lines.insert(lines.begin(), line);
+  history_ = std::move(lines);
 }
 
 std::vector<std::string> Records::MatchHistory() const {
-  std::vector<std::string> lines;
-  for (int i = 0; i < kHistoryLines; ++i) lines.push_back(store_.ReadSettingString(HistoryValue(i), ""));
-  return lines;
+  if (!history_) {
+    history_.emplace();
+    for (int i = 0; i < kHistoryLines; ++i) history_->push_back(store_.ReadSettingString(HistoryValue(i), ""));
+  }
+  return *history_;
 }
 
 }  // namespace meldora

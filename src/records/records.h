@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ class Records {
 
   TRegistryMeldora& store_;
   Host& host_;
+  // Read once: the lines only change through AddMatchHistory.
+  mutable std::optional<std::vector<std::string>> history_;
 };
 
 }  // namespace meldora

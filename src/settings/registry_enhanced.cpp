@@ -452,6 +452,16 @@ void TRegistryEnhanced::WriteValue(std::string_view valuePath, double number) {
   WriteValue(valuePath, RegValue::Binary(std::move(bytes)));
 }
 
+void TRegistryEnhanced::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
+  if (Key.empty()) return;
+  for (const auto& [valuePath, value] : values)
+    if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
+  ChangeStore(*this, [&](const Connection& db) {
+    for (const auto& [valuePath, value] : values)
+      PutValue(db, CreateKey(db, KeyPieces(*this, ParentPath(valuePath))), LeafName(valuePath), value);
+  });
+}
+
 void TRegistryEnhanced::StoreValue(std::string_view valuePath, const RegValue& value) {
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
   if (pieces.size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace meldora {
@@ -87,6 +88,9 @@ class TRegistryEnhanced {
   template <std::integral T>
     requires(sizeof(T) > sizeof(std::int32_t))
   void WriteValue(std::string_view valuePath, T number) = delete;
+
+  // Writes several values in one transaction: all of them or, on failure, none.
+  void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
 
   // Gives the stored value, or fallback when the value or its key is missing or unreadable.
   RegValue ReadValue(std::string_view valuePath, const RegValue& fallback) const;

@@ -291,5 +291,13 @@ TEST_F(SettingsTest, OtherRootKeysLiveInTheMachineWideStore) {
   EXPECT_EQ(StoreFile(TRootKey::hkUsers), StoreFile(TRootKey::hkLocalMachine));
 }
 
+TEST_F(SettingsTest, SeveralValuesInOneWrite) {
+  TRegistryEnhanced registry;
+  registry.Key = "Software\\Test";
+  registry.WriteValues({{"A\\One", RegValue::Dword(1)}, {"B\\Two", RegValue::Sz("two")}, {"a\\one", RegValue::Dword(3)}});
+  EXPECT_EQ(registry.ReadInt("A\\One", 0), 3) << "a later value of the same name wins";
+  EXPECT_EQ(registry.ReadString("b\\two", ""), "two");
+}
+
 }  // namespace
 }  // namespace meldora
