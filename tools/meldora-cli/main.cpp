@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script_runner.h"
+#include "selfplay_command.h"
 #include "settings/migrate.h"
 #include "settings/registry_meldora.h"
 #include "settings_command.h"
@@ -43,6 +44,7 @@ Commands:
   key KEY [shift] [ctrl]      F2 F6 F7 F8 F9 F10 Esc Ctrl+F11 2..9 0 J Q K A W
   peer TOKEN [FIELD ...]      apply a network command to the opponent's seat
   answer yes|no|TEXT          answer the next question or input box
+  save FILE | load FILE       the Save and Load commands with FILE chosen
   state | show                the state as JSON | the table as text
 
 Cards: 2..10 J Q K A with S C D H (10H, QS), JK for a joker; /1 names the
@@ -89,6 +91,7 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
   // Old settings are brought over before anything reads the store, as the game does.
   meldora::TRegistryMeldora store = meldora::MakeMainRegistry();
   meldora::MigrateSettings(store);

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "savegame/saved_game.h"
 #include "state_view.h"
 
 namespace meldora {
@@ -62,6 +63,11 @@ bool ParseModifiers(const std::vector<std::string>& words, size_t from, Modifier
   return true;
 }
 
+// The file dialog answered with the file the script names.
+ChooseFile ChosenFile(const std::string& word) {
+  return [file = Unescape(word)](const std::string&) { return std::optional<std::string>(file); };
+}
+
 std::vector<std::string> SplitWords(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -108,6 +114,8 @@ LineResult ScriptRunner::Dispatch(const Words& w) {
   if (command == "key") return Key(w);
   if (command == "peer") return Peer(w);
   if (command == "answer") return Answer(w);
+  if (command == "save") return SaveTo(w);
+  if (command == "load") return LoadFrom(w);
   if (!bare) return Bad("'" + command + "' takes no arguments, or is not a command");
   if (command == "new") NewGame(g);
   else if (command == "draw") MouseUp(g, MouseButton::Left, geo.leftMargin, geo.stockY, {});
@@ -283,6 +291,20 @@ LineResult ScriptRunner::Answer(const Words& w) {
   std::string text = w[1];
   for (size_t i = 2; i < w.size(); ++i) text += ' ' + w[i];
   host_.QueueAnswer(text);
+  return Done();
+}
+
+LineResult ScriptRunner::SaveTo(const Words& w) {
+  if (w.size() != 2) return Bad("save takes FILE");
+  SaveContext context;
+  SaveGame(game_, context, ChosenFile(w[1]));
+  return Done();
+}
+
+LineResult ScriptRunner::LoadFrom(const Words& w) {
+  if (w.size() != 2) return Bad("load takes FILE");
+  SaveContext context;
+  LoadGame(game_, context, ChosenFile(w[1]));
   return Done();
 }
 

@@ -40,6 +40,8 @@ class ScriptRunner {
   LineResult Key(const Words& words);
   LineResult Peer(const Words& words);
   LineResult Answer(const Words& words);
+  LineResult SaveTo(const Words& words);
+  LineResult LoadFrom(const Words& words);
   void ClickAt(MouseButton button, const Card& card, Modifiers mods);
 
   std::ostream& out_;

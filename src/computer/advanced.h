@@ -1,0 +1,34 @@
+#pragma once
+
+#include "computer/initial_meld.h"
+#include "computer/strategy.h"
+
+namespace meldora {
+
+// Computer level 1: simpler rules than the Expert, two random tests, the
+// shared EndgameHold flag and the human's visible melds; it ignores the
+// aggressiveness and the cards the human took with the pile.
+class Advanced : public Strategy {
+ public:
+  explicit Advanced(Game& g) : Strategy(g, kAdvancedMelds) {}
+
+  // Whether the hand can make the initial meld keeping seven cards, with few
+  // enough pairs for the minimum.
+  InitialMeldVerdict InitialMeldTest(const Tallies& t) const;
+  // The lowest rank whose cards with wild cards make a canasta worth the minimum; 0 when none.
+  int CanastaInitialMeld(const Tallies& t) const;
+
+  void TakePile() override;
+  DiscardChoice ChooseDiscard() override;
+
+ protected:
+  bool PileDecision(int topRank) override;
+  void MeldPhase() override;
+
+ private:
+  bool LaysOut(const Tallies& t);
+  DiscardChoice DiscardFromBigPile(const Tallies& t) const;
+  DiscardChoice DiscardFromSmallPile(const Tallies& t);
+};
+
+}  // namespace meldora

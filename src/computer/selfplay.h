@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/game.h"
+
+namespace meldora {
+
+// "beginner", "advanced", "expert"; empty for any other level.
+std::string LevelName(int level);
+
+// Two computer levels, one per seat, under one set of rules.
+struct SelfPlaySetup {
+  std::array<int, 2> levels{kExpert, kExpert};
+  RuleSettings rules;
+  int aggression = 50;
+};
+
+// What the self-play host saw of the engine: the end-of-hand and game-over
+// windows, and the "Meld error" boxes.
+class SelfPlayHost : public Host {
+ public:
+  Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
+  void ShowScoring(const HandResultView& view) override { scoring = view; }
+  bool ShowGameOver(const GameOverView& view) override {
+    gameOver = view;
+    return true;
+  }
+
+  std::optional<HandResultView> scoring;
+  std::optional<GameOverView> gameOver;
+  int meldErrors = 0;
+};
+
+// Two computer levels playing each other on one game state. The levels play
+// the opponent's seat only, so before a turn of the side sitting in the
+// human's place the two seats are exchanged ("mirrored"): hands, melds,
+// canastas, totals, points before the turn, and each side's own computer
+// state (melded points, memory, the cards it knows the other side took).
+// The driver deals every hand itself, so no turn starts inside a deal.
+class SelfPlayTable {
+ public:
+  SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed);
+  SelfPlayTable(const SelfPlayTable&) = delete;
+  SelfPlayTable& operator=(const SelfPlayTable&) = delete;
+
+  // Deals the next hand; the side that draws first alternates from hand to hand.
+  void DealHand();
+  // The side to move plays one whole turn.
+  void PlayTurn();
+  bool HandOver() const { return handOver_; }
+  bool GameOver() const { return gameTotals_.has_value(); }
+  // Seat totals at the end of the game.
+  std::array<int, 2> FinalTotals() const { return *gameTotals_; }
+  int TurnsThisHand() const { return turns_; }
+  int SeatToMove() const { return mover_; }
+  // Every physical card lies in exactly one place.
+  bool EveryCardOnce() const;
+  // The running totals are the sums of the hand totals scored so far.
+  bool TotalsAddUp() const { return totalsAddUp_; }
+  int MeldErrors() const { return host_.meldErrors; }
+  // Puts that seat in the opponent's place (the place the levels play).
+  void SeatAsOpponent(int seat);
+  const CardPile& HandOf(int seat) const;
+  // The cards a seat knows the other seat took with the pile and still holds.
+  const CardPile& KnownBy(int seat) const;
+  Game& game() { return game_; }
+
+ private:
+  struct ParkedSeat {
+    std::int32_t meldPoints = 0;
+    ComputerMemory memory;
+    CardPile known;
+  };
+  void Mirror();
+  void ForgetParkedHand();
+  void RecordHandEnd();
+
+  SelfPlaySetup setup_;
+  SelfPlayHost host_;
+  Random random_;
+  Game game_;
+  ParkedSeat parked_;
+  int opponentSeat_ = 0;
+  int mover_ = 0;
+  int firstMover_ = 0;
+  int turns_ = 0;
+  bool handOver_ = true;
+  bool totalsAddUp_ = true;
+  std::array<int, 2> handSums_{};
+  std::optional<std::array<int, 2>> gameTotals_;
+};
+
+inline constexpr int kMaxTurnsPerHand = 1000;
+
+// One game to its end (a side above 4999), or until the first fault.
+struct SelfPlayGame {
+  std::uint64_t seed = 0;
+  bool finished = false;
+  std::array<int, 2> totals{};  // by seat, when finished
+  int hands = 0;
+  int meldErrors = 0;
+  std::vector<std::string> violations;
+};
+SelfPlayGame PlaySelfPlayGame(const SelfPlaySetup& setup, std::uint64_t seed);
+
+struct SelfPlaySummary {
+  int games = 0;
+  int finishedGames = 0;
+  int hands = 0;
+  std::array<int, 2> wins{};
+  int draws = 0;
+  std::array<long long, 2> totalSums{};
+  int violations = 0;
+  std::vector<std::string> violationNotes;
+  int meldErrors = 0;
+  std::optional<std::uint64_t> firstMeldErrorSeed;
+
+  void Add(const SelfPlayGame& game);
+  double AverageTotal(int seat) const;
+};
+
+// Plays games seeded seed, seed + 1, ... so that game i can be replayed alone
+// with seed + i; progress (when given) hears after every game.
+SelfPlaySummary PlaySelfPlay(const SelfPlaySetup& setup, int games, std::uint64_t seed,
+                             const std::function<void(const SelfPlaySummary&)>& progress = {});
+
+}  // namespace meldora

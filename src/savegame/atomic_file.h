@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace meldora {
+
+// Replaces a file as a whole or not at all. The text goes to a temporary file
+// beside the target, is flushed to the disk, and only then renamed over the
+// target: a crash or a failure at any step leaves the old file as it was.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Writes the whole text to the temporary file and flushes it.
+  bool Write(std::string_view text);
+  // Puts the written file in the target's place.
+  bool Commit();
+  // Why the last step failed.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& what);
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::string error_;
+  bool written_ = false;
+  bool committed_ = false;
+};
+
+// Write and Commit in one; the reason when the file could not be replaced.
+std::optional<std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text);
+
+}  // namespace meldora

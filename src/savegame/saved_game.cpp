@@ -1,0 +1,197 @@
+// Saving the running game to a file and loading one back.
+#include "savegame/saved_game.h"
+
+#include <cctype>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "savegame/atomic_file.h"
+#include "savegame/load_game_payload.h"
+#include "savegame/saved_game_format.h"
+
+namespace meldora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMsgSaveWhileTaking = "A game cannot be saved while taking the discard pile";
+constexpr std::string_view kMsgSaveMeldIncorrect = "This game cannot be saved now because your meld is incorrect";
+constexpr std::string_view kMsgLoadNetwork = "You have a network game running. Are you sure you want to load a game?";
+constexpr std::string_view kMsgLoadFailed = "An error occurred while loading the file; the game cannot be opened.";
+constexpr std::string_view kMsgNotSavedGame = " : this file is not a Meldora saved game";
+constexpr std::string_view kProposalWithoutPlayer = "player.mel";
+
+// The seven characters Windows refuses in a file name, and the two this system
+// refuses: a name from the network must not lead the save into another folder.
+constexpr std::string_view kCharactersLeftOut{"\"*:<>?\\/\0", 9};
+constexpr size_t kFileNameLimit = 250;
+
+// A saved game is some 15 KB; anything far larger is not one, and is not read
+// into memory whole.
+constexpr size_t kLargestSavedGame = 1 << 20;
+
+std::string VersionErrorText(const std::string& file) {
+  return "Version error. The file " + file + " cannot be read by Meldora.";
+}
+
+std::string SaveFailedText(const std::string& file, const std::string& reason) {
+  return "The game could not be saved as " + file + " (" + reason + "). A file of that name is left as it was.";
+}
+
+void Inform(Host& host, std::string_view text) {
+  host.MessageBox(MessageKind::Information, std::string(text), Buttons::Ok);
+}
+
+std::string Uppercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// ---- Saving -----------------------------------------------------------------
+
+bool SaveRefused(Game& g, bool silent) {
+  GameState& s = g.state;
+  if (s.topCardPending && !silent) {
+    Inform(g.host, kMsgSaveWhileTaking);
+    return true;
+  }
+  if (CanDiscard(s)) return false;
+  if (!silent) Inform(g.host, kMsgSaveMeldIncorrect);
+  return true;
+}
+
+std::optional<std::string> FileToSave(const SaveContext& context, bool silent, const ChooseFile& chooseFile) {
+  if (!silent) {
+    const std::string proposal = context.currentPlayerName.empty() ? std::string(kProposalWithoutPlayer)
+                                                                   : MakeSaveFileName(context.currentPlayerName);
+    return chooseFile ? chooseFile(proposal) : std::nullopt;
+  }
+  if (!context.keepResumeFile) return (context.programFolder / kAutosaveFileName).string();
+  return context.resumeFile;
+}
+
+bool SaveUnlessRefused(Game& g, SaveContext& context, const ChooseFile& chooseFile) {
+  const bool silent = context.resumePending;
+  if (SaveRefused(g, silent)) return false;
+  const std::optional<std::string> file = FileToSave(context, silent, chooseFile);
+  if (!file) return false;
+  context.resumeFile = *file;
+  if (const std::optional<std::string> failure = ReplaceFile(*file, WriteSavedGame(g.state, g.random))) {
+    g.host.MessageBox(MessageKind::Error, SaveFailedText(*file, *failure), Buttons::Ok);
+    return false;
+  }
+  return true;
+}
+
+// ---- Loading ----------------------------------------------------------------
+
+bool StartsWithMagic(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(kSavedGameMagic.size(), '\0');
+  return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kSavedGameMagic;
+}
+
+bool ReadWholeFile(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kLargestSavedGame) return false;
+  }
+  return in.eof() && !in.bad();
+}
+
+// What the table does once a game lies on it.
+void AfterLoad(Game& g, const SaveContext& context) {
+  GameState& s = g.state;
+  // The cards the computer saw the human take belong to the game that was on the table.
+  s.knownHumanCards.count = 0;
+  s.stockExhausted = s.stock.Empty();  // before the phase, which shows the "End Hand" button
+  s.handEndedByButton = false;
+  SetPhase(g, s.turnPhase);
+  ClearUndo(s.undo);
+  g.host.EnableUndo(false);
+  s.pileSpread = false;
+  s.opponentsTurn = s.turnPhase == kPhaseOpponent;
+  s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
+  s.opponentPointsBeforeTurn = s.opponentMeldPoints;
+  if (s.networkGameActive) Report(g, PeerToken::LoadGame, BuildLoadGamePayload(s));
+  s.opponentHandHidden = true;
+  if (!context.startingUp) g.host.RepaintTable();
+  if (s.opponentsTurn && !s.networkGameActive) PlayComputerTurn(g);
+}
+
+bool LoadUnlessStopped(Game& g, SaveContext& context, const ChooseFile& chooseFile) {
+  const GameState& s = g.state;
+  if (s.networkGameActive && s.gameInProgress &&
+      g.host.MessageBox(MessageKind::Confirmation, std::string(kMsgLoadNetwork), Buttons::YesNo) != Answer::Yes)
+    return false;
+  if (!context.resumePending) {
+    const std::optional<std::string> file = chooseFile ? chooseFile("") : std::nullopt;
+    if (!file) return false;
+    context.resumeFile = *file;
+  }
+  CheckSavedGameFile(g.host, context, context.resumeFile);
+  if (!context.resumePending) return false;
+  std::string text;
+  if (!ReadWholeFile(context.resumeFile, text)) {
+    g.host.MessageBox(MessageKind::Error, std::string(kMsgLoadFailed), Buttons::Ok);
+    return false;
+  }
+  return LoadSavedGameText(g, context, text);
+}
+
+}  // namespace
+
+bool SaveGame(Game& g, SaveContext& context, const ChooseFile& chooseFile) {
+  const bool saved = SaveUnlessRefused(g, context, chooseFile);
+  context.resumePending = false;
+  return saved;
+}
+
+bool LoadGame(Game& g, SaveContext& context, const ChooseFile& chooseFile) {
+  const bool loaded = LoadUnlessStopped(g, context, chooseFile);
+  context.resumePending = false;
+  return loaded;
+}
+
+bool LoadSavedGameText(Game& g, const SaveContext& context, std::string_view text) {
+  // The whole file is read onto a copy; the running game changes only when all of it is sound.
+  GameState scratch = g.state;
+  switch (ReadSavedGame(text, context.clientWidth, scratch)) {
+    case ReadOutcome::WrongVersion:
+      g.host.MessageBox(MessageKind::Warning, VersionErrorText(context.resumeFile), Buttons::Ok);
+      return false;
+    case ReadOutcome::Damaged:
+      g.host.MessageBox(MessageKind::Error, std::string(kMsgLoadFailed), Buttons::Ok);
+      return false;
+    case ReadOutcome::Loaded:
+      break;
+  }
+  g.state = std::move(scratch);
+  AfterLoad(g, context);
+  return true;
+}
+
+void CheckSavedGameFile(Host& host, SaveContext& context, const std::string& file) {
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    context.resumePending = false;
+    return;
+  }
+  context.resumePending = StartsWithMagic(file);
+  if (!context.resumePending) Inform(host, Uppercase(file) + std::string(kMsgNotSavedGame));
+}
+
+std::string MakeSaveFileName(const std::string& playerName) {
+  std::string name;
+  for (char c : playerName) {
+    if (name.size() == kFileNameLimit) break;
+    if (kCharactersLeftOut.find(c) == std::string_view::npos) name += c;
+  }
+  return name + ".mel";
+}
+
+}  // namespace meldora

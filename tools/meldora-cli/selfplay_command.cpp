@@ -1,0 +1,214 @@
+#include "selfplay_command.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "computer/selfplay.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...]\n"
+    "                            [--aggression N] [--json]\n"
+    "Plays N whole games between two computer levels (beginner, advanced, expert).\n"
+    "Game i is seeded S + i, so it can be replayed alone with --games 1 --seed S+i.\n"
+    "--rules takes rule fields as the script's rules command does, or hoyle for the\n"
+    "Hoyle Rules; --aggression (0..100, default 50) is the Expert's.\n"
+    "Exit status: 0 clean, 1 when a game broke an invariant, 2 bad usage.\n";
+
+using Clock = std::chrono::steady_clock;
+
+struct UsageError {
+  std::string message;
+};
+
+struct Request {
+  int games = -1;
+  SelfPlaySetup setup;
+  bool levelsGiven = false;
+  std::uint64_t seed = 0;
+  bool json = false;
+};
+
+template <typename Number>
+Number ParseNumber(const std::string& text, const std::string& option) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) throw UsageError{option + " needs a number"};
+  return value;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> items;
+  std::istringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  return items;
+}
+
+int ParseLevel(const std::string& name) {
+  for (int level : {kBeginner, kAdvanced, kExpert})
+    if (LevelName(level) == name) return level;
+  throw UsageError{"unknown level '" + name + "' (beginner, advanced or expert)"};
+}
+
+RuleSettings ParseRules(const std::string& text) {
+  RuleSettings rules;
+  for (const std::string& item : SplitCommas(text)) {
+    if (item == "hoyle") {
+      rules = HoyleRules();
+      continue;
+    }
+    const size_t eq = item.find('=');
+    const RuleField* field = eq == std::string::npos ? nullptr : FindRuleField(item.substr(0, eq));
+    if (!field) throw UsageError{"unknown rule in '" + item + "'"};
+    const int value = ParseNumber<int>(item.substr(eq + 1), "rule " + std::string(field->name));
+    const bool valid = field->isCount ? (value == 1 || value == 2) : (value == 0 || value == 1);
+    if (!valid)
+      throw UsageError{"rule " + std::string(field->name) + (field->isCount ? " takes 1 or 2" : " takes 0 or 1")};
+    SetRule(rules, *field, value);
+  }
+  return rules;
+}
+
+Request ParseRequest(const std::vector<std::string>& args) {
+  Request request;
+  request.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--json") {
+      request.json = true;
+      continue;
+    }
+    if (i + 1 == args.size())
+      throw UsageError{option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option};
+    const std::string& value = args[++i];
+    if (option == "--games") {
+      request.games = ParseNumber<int>(value, option);
+      if (request.games < 1) throw UsageError{"--games needs at least 1"};
+    } else if (option == "--levels") {
+      const std::vector<std::string> names = SplitCommas(value);
+      if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
+      request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
+      request.levelsGiven = true;
+    } else if (option == "--seed") {
+      request.seed = ParseNumber<std::uint64_t>(value, option);
+    } else if (option == "--rules") {
+      request.setup.rules = ParseRules(value);
+    } else if (option == "--aggression") {
+      request.setup.aggression = ParseNumber<int>(value, option);
+      if (request.setup.aggression < 0 || request.setup.aggression > 100) throw UsageError{"--aggression takes 0..100"};
+    } else {
+      throw UsageError{"unknown option " + option};
+    }
+  }
+  if (request.games < 0 || !request.levelsGiven) throw UsageError{"--games and --levels are required"};
+  return request;
+}
+
+// The name each seat is reported under; the same level twice: the second gets a "2".
+std::array<std::string, 2> SeatKeys(const SelfPlaySetup& setup) {
+  const std::string first = LevelName(setup.levels[0]);
+  const std::string second = LevelName(setup.levels[1]);
+  return {first, second == first ? second + "2" : second};
+}
+
+std::string Fixed(double value, int decimals) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+std::string Percent(int part, int whole) { return whole == 0 ? "-" : Fixed(100.0 * part / whole, 1) + "%"; }
+
+void PrintSummary(std::ostream& out, const Request& request, const SelfPlaySummary& summary, double seconds) {
+  const std::array<std::string, 2> keys = SeatKeys(request.setup);
+  out << summary.games << " games (seed " << request.seed << "), " << summary.hands << " hands\n";
+  for (int seat : {0, 1}) {
+    out << "  " << keys[seat] << ": wins " << summary.wins[seat] << " ("
+        << Percent(summary.wins[seat], summary.finishedGames) << "), average total "
+        << Fixed(summary.AverageTotal(seat), 1) << '\n';
+  }
+  out << "  draws " << summary.draws << '\n';
+  out << "violations " << summary.violations << '\n';
+  for (const std::string& note : summary.violationNotes) out << "  " << note << '\n';
+  out << "meld errors " << summary.meldErrors;
+  if (summary.firstMeldErrorSeed) out << " (first in game seed " << *summary.firstMeldErrorSeed << ')';
+  out << '\n';
+  out << summary.hands << " hands in " << Fixed(seconds, 2) << " s: " << Fixed(summary.hands / seconds, 0)
+      << " hands/s\n";
+}
+
+void PrintJson(std::ostream& out, const Request& request, const SelfPlaySummary& summary, double seconds) {
+  const std::array<std::string, 2> keys = SeatKeys(request.setup);
+  const auto perSeat = [&](const auto& value) {
+    return "{\"" + keys[0] + "\":" + value(0) + ",\"" + keys[1] + "\":" + value(1) + "}";
+  };
+  out << "{\"games\":" << summary.games << ",\"hands\":" << summary.hands
+      << ",\"wins\":" << perSeat([&](int seat) { return std::to_string(summary.wins[seat]); })
+      << ",\"draws\":" << summary.draws
+      << ",\"averageTotals\":" << perSeat([&](int seat) { return Fixed(summary.AverageTotal(seat), 1); })
+      << ",\"violations\":" << summary.violations << ",\"meldErrors\":" << summary.meldErrors
+      << ",\"handsPerSecond\":" << Fixed(summary.hands / seconds, 1) << ",\"seed\":" << request.seed << "}\n";
+}
+
+// A carriage-return updated line on the error stream, once a run takes more than a moment.
+class Progress {
+ public:
+  Progress(std::ostream& err, int games) : err_(err), games_(games), start_(Clock::now()), next_(start_ + kQuiet) {}
+  ~Progress() {
+    if (shown_) err_ << '\n';
+  }
+  void Update(const SelfPlaySummary& summary) {
+    const Clock::time_point now = Clock::now();
+    if (now < next_) return;
+    next_ = now + kInterval;
+    shown_ = true;
+    err_ << "\rgame " << summary.games << '/' << games_ << ", " << summary.hands << " hands, " << summary.violations
+         << " violations" << std::flush;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kQuiet{2};
+  static constexpr std::chrono::milliseconds kInterval{250};
+  std::ostream& err_;
+  int games_;
+  Clock::time_point start_;
+  Clock::time_point next_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+int RunSelfPlayCommand(const std::vector<std::string>& args) { return RunSelfPlayCommand(args, std::cout, std::cerr); }
+
+int RunSelfPlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Request request;
+  try {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+      out << kUsage;
+      return 0;
+    }
+    request = ParseRequest(args);
+  } catch (const UsageError& error) {
+    err << "selfplay: " << error.message << '\n' << kUsage;
+    return 2;
+  }
+  const Clock::time_point start = Clock::now();
+  SelfPlaySummary summary;
+  {
+    Progress progress(err, request.games);
+    summary = PlaySelfPlay(request.setup, request.games, request.seed,
+                           [&](const SelfPlaySummary& sofar) { progress.Update(sofar); });
+  }
+  const double seconds = std::max(1e-9, std::chrono::duration<double>(Clock::now() - start).count());
+  PrintSummary(out, request, summary, seconds);
+  if (request.json) PrintJson(out, request, summary, seconds);
+  return summary.violations > 0 ? 1 : 0;
+}
+
+}  // namespace meldora
