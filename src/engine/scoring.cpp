@@ -130,7 +130,8 @@ bool EndOfHandCheck(Game& g) {
   if (s.turnPhase == kPhaseHandOver) return false;
 
   SetPhase(g, kPhaseHandOver);
-  s.wentOut = s.humanHand.Empty() ? 0 : s.opponentHand.Empty() ? 1 : 2;
+  // An empty hand without the canastas is not going out: no finish bonus for it.
+  s.wentOut = humanOut ? 0 : opponentOut ? 1 : 2;
   const HandTotals totals = ScoreHand(g);
 
   RecordsContext records;

@@ -69,6 +69,18 @@ TEST(Scoring, GoingOutNeedsTheCanastas) {
   }
 }
 
+TEST(Scoring, AnEmptyHandWithoutCanastasEarnsNoFinishBonus) {
+  Table t;
+  t.DealHand({});
+  GameState& s = t.s();
+  s.opponentHand.count = 0;  // laid out without a canasta
+  s.stock.count = 0;
+  s.stockExhausted = true;
+  t.Run("end-hand");
+  EXPECT_EQ(s.wentOut, 2);
+  EXPECT_EQ(ComputeHandScores(s).opponent[HandScore::kFinishBonus], 0);
+}
+
 TEST(Scoring, HandEndShowsTheScoresAndDealsAgain) {
   Table t;
   t.DealHand({});

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [SCRIPT]
+       meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...|hoyle]
+                            [--aggression N] [--json]
        meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH
                             | delete-key NAME | list [KEY]
        meldora-cli --help | --version
