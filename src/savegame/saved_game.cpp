@@ -2,6 +2,7 @@
 #include "savegame/saved_game.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -68,6 +69,9 @@ std::optional<std::string> FileToSave(const SaveContext& context, bool silent, c
                                                                    : MakeSaveFileName(context.currentPlayerName);
     return chooseFile ? chooseFile(proposal) : std::nullopt;
   }
+  // The program's own folder may not exist yet on a first run.
+  std::error_code ignored;
+  std::filesystem::create_directories(context.programFolder, ignored);
   if (!context.keepResumeFile) return (context.programFolder / kAutosaveFileName).string();
   return context.resumeFile;
 }

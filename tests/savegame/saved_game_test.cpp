@@ -350,6 +350,17 @@ TEST(SavedGame, SilentSaveGoesToTheAutosaveOrToTheFileKept) {
   }
 }
 
+TEST(SavedGame, TheFirstAutosaveMakesTheDataFolder) {
+  TempFolder folder;
+  Table t;
+  PlayIntoHand(t);
+  SaveContext context = folder.Context();
+  context.programFolder /= "not yet made";
+  context.resumePending = true;
+  EXPECT_TRUE(SaveGame(t.game(), context, {}));
+  EXPECT_TRUE(std::filesystem::exists(context.programFolder / "autosave.mel"));
+}
+
 TEST(SavedGame, TheSaveDialogProposesAFileAndMayBeCancelled) {
   TempFolder folder;
   Table t;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+class QTreeWidget;
+
+namespace meldora {
+
+// The help: a contents page and a keyword index beside the page shown.
+class THelpWindow : public QWidget {
+ public:
+  explicit THelpWindow(QWidget* parent = nullptr);
+  void ShowContents();
+
+ private:
+  void BuildContents();
+  void BuildIndex();
+  void FilterIndex(const QString& typed);
+
+  QTreeWidget* contents_;
+  QLineEdit* keyword_;
+  QListWidget* index_;
+  QTextBrowser* browser_;
+};
+
+}  // namespace meldora

@@ -1,0 +1,387 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QUrl>
+
+#include <chrono>
+#include <filesystem>
+
+#include "about_box.h"
+#include "command_line.h"
+#include "form_helpers.h"
+#include "help_window.h"
+#include "highscores_dialog.h"
+#include "main_menu.h"
+#include "motion.h"
+#include "records_dialogs.h"
+#include "rules_dialog.h"
+#include "settings/game_settings.h"
+#include "settings/migrate.h"
+#include "settings/paths.h"
+#include "splash.h"
+#include "status_panels.h"
+#include "whose_turn.h"
+
+namespace meldora {
+
+namespace {
+
+// The vendor's site is not settled; this address stands in for it.
+constexpr const char* kHomePage = "https://meldora.example.org/";
+
+std::uint64_t ClockSeed() {
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+std::filesystem::path AutosaveFile() { return DataDir() / kAutosaveFileName; }
+
+}  // namespace
+
+TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash)
+    : options_(options), store_(MakeMainRegistry()), random_(options.seed.value_or(ClockSeed())),
+      game_(*this, random_), records_(store_, *this), splash_(std::move(splash)) {
+  setObjectName("fmMelMain");
+  actions_ = BuildMainMenu(menuBar());
+  ConnectMenu();
+  panels_ = new StatusPanels;
+  statusBar()->addWidget(panels_, 1);
+  statusBar()->setSizeGripEnabled(false);
+
+  maxResolution_ = MaxResolution(ScreenSize().width());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!options_.screenshotSize) MigrateSettings(store_);
+  ReadSettings();
+  PlaceWindow();
+  table_ = new TableWidget(game_, images_, *this);
+  table_->SetBackground(settings_.background);
+  setCentralWidget(table_);
+  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunEngine(EndHandButton); });
+  SizeWindow();
+  panels_->SizePanels(game_.state.geometry.windowWidth);
+  statusBar()->setVisible(settings_.showStatusbar);
+
+  setWindowTitle("Meldora 5.0");
+  game_.state.humanStartsNext = random_.Below(2) == 0;
+  QApplication::restoreOverrideCursor();
+
+  tmWhoseTurn_.setSingleShot(true);
+  tmWhoseTurn_.callOnTimeout(this, [this] { tmWhoseTurnTimer(); });
+  tmSplash_.setSingleShot(true);
+  tmSplash_.callOnTimeout(this, [this] { FinishStartUp(); });
+  if (splash_) {
+    CentreOn(splash_.get(), this);
+    tmSplash_.start(kSplashMs);
+  }
+}
+
+TfmMelMain::~TfmMelMain() = default;
+
+// The settings in the order the start-up reads them.
+void TfmMelMain::ReadSettings() {
+  settings_ = LoadTableSettings(store_);
+  GameState& s = game_.state;
+  s.options = LoadPlayOptions(store_);
+  records_.Load();
+  s.rules = LoadRules(store_);
+  actions_["miChatOnTop"]->setChecked(store_.ReadSettingBool("Network\\Chat on Top"));
+  if (options_.screenshotSize) {
+    // A still picture: no window in front of the table, nothing in motion.
+    s.options.showTurns = false;
+    s.options.delayMs = 0;
+    settings_.cardMovement = false;
+  }
+}
+
+void TfmMelMain::PlaceWindow() {
+  const std::string stored =
+      store_.ReadSettingString("Settings\\Resolution", DefaultResolutionSetting(maxResolution_));
+  const WindowPlacement placement = ParseResolutionSetting(stored, ScreenSize(), maxResolution_);
+  resolution_ = options_.screenshotSize.value_or(placement.resolution);
+  game_.state.geometry = ComputeTableGeometry(resolution_);
+  lastLayout_ = game_.state.geometry;
+  move(placement.topLeft);
+}
+
+// Fixed to the table, or maximized when the table is as wide as the screen.
+void TfmMelMain::SizeWindow() {
+  const bool fillScreen = !options_.screenshotSize && ScreenSize().width() == game_.state.geometry.windowWidth;
+  layout()->setSizeConstraint(fillScreen ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
+  // Maximized, the bars take their room from the table, whose lowest rows
+  // may then lie under the status bar.
+  table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
+  setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+  if (fillScreen) setWindowState(windowState() | Qt::WindowMaximized);
+  else setWindowState(windowState() & ~Qt::WindowMaximized);
+  adjustSize();
+}
+
+void TfmMelMain::KeepOnScreen() {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect frame = frameGeometry();
+  QPoint to = pos();
+  if (frame.right() > screen.right()) to.rx() -= frame.right() - screen.right();
+  if (frame.bottom() > screen.bottom()) to.ry() -= frame.bottom() - screen.bottom();
+  move(to);
+}
+
+void TfmMelMain::LoadCardImages() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TableGeometry& g = game_.state.geometry;
+  images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF(), settings_.cardBacks);
+  QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::FinishStartUp() {
+  splash_.reset();
+  game_.state.geometry = ComputeTableGeometry(resolution_);
+  lastLayout_ = game_.state.geometry;
+  LoadCardImages();
+  if (!options_.screenshotSize && records_.players.size() > 1 && settings_.selectPlayerOnStartup)
+    TfmSelectPlayer(records_, this).exec();
+  startingUp_ = false;
+  table_->SetStartingUp(false);
+  ResumeOrDeal();
+}
+
+void TfmMelMain::ResumeOrDeal() {
+  const bool autoSave = settings_.autoSave && !options_.screenshotSize;
+  const std::optional<QString> file =
+      ResumeFile(options_.parameter, autoSave, QString::fromStdString(AutosaveFile().string()));
+  if (file) resumeFile_ = file->toStdString();
+  SaveContext context = SavingContext(true);
+  context.resumePending = false;
+  if (file) CheckSavedGameFile(*this, context, resumeFile_);
+  bool loaded = false;
+  RunEngine([&](Game& g) {
+    if (context.resumePending) {
+      PlaySoundEvent(10);
+      loaded = LoadGame(g, context, nullptr);
+    }
+    if (!loaded) DealHand(g, true);
+  });
+  resumeFile_ = context.resumeFile;
+  table_->update();
+}
+
+void TfmMelMain::ApplyResolution(int resolution) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (resolution != lastLayout_.resolution) {
+    resolution_ = resolution;
+    MoveCardsToGeometry(game_.state, lastLayout_, ComputeTableGeometry(resolution_));
+    table_->ApplyGeometry();
+    SizeWindow();
+    KeepOnScreen();
+    LoadCardImages();
+    panels_->SizePanels(game_.state.geometry.windowWidth);
+    table_->update();
+  }
+  statusBar()->setVisible(settings_.showStatusbar);
+  lastLayout_ = game_.state.geometry;
+  QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
+  if (engineBusy_ || startingUp_) return;
+  engineBusy_ = true;
+  try {
+    action(game_);
+  } catch (const GameStopped&) {
+    // The message box has been shown; the game cannot go on.
+    gameStopped_ = true;
+    closeRequested_ = true;
+  }
+  engineBusy_ = false;
+  if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// ---- The close ---------------------------------------------------------------
+
+void TfmMelMain::closeEvent(QCloseEvent* event) {
+  if (engineBusy_) {
+    // The engine is in the middle of a move: close once it has returned.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  FormDestroy();
+  if (help_) help_->close();
+  event->accept();
+}
+
+void TfmMelMain::FormDestroy() {
+  if (options_.screenshotSize) return;
+  // A stopped game is not worth resuming; the autosave of the last sound one stays.
+  if (!gameStopped_) {
+    if (settings_.autoSave && game_.state.gameInProgress) {
+      SaveContext context = SavingContext(true);
+      SaveGame(game_, context, nullptr);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(AutosaveFile(), ignored);
+    }
+  }
+  store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+}
+
+// ---- Input -------------------------------------------------------------------
+
+void TfmMelMain::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
+  RunEngine([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
+}
+
+void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
+  RunEngine([&](Game& g) { KeyDown(g, key, mods); });
+}
+
+// After a menu hint the phase message comes back as soon as the mouse is over the table.
+void TfmMelMain::TableMouseMoved() {
+  if (!hintShown_ || startingUp_) return;
+  hintShown_ = false;
+  panels_->ShowMessage(Qs(PhaseText(game_.state, game_.state.turnPhase)));
+}
+
+bool TfmMelMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) {
+      panels_->ShowMessage(tip);
+      hintShown_ = true;
+    }
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+// ---- The menu ----------------------------------------------------------------
+
+void TfmMelMain::ConnectMenu() {
+  const auto on = [this](const char* name, void (TfmMelMain::*click)()) {
+    connect(actions_[name], &QAction::triggered, this, [this, click] { (this->*click)(); });
+  };
+  const auto onEngine = [this](const char* name, void (*operation)(Game&)) {
+    connect(actions_[name], &QAction::triggered, this, [this, operation] { RunEngine(operation); });
+  };
+  onEngine("miNew", NewGame);
+  on("miLoad", &TfmMelMain::miLoadClick);
+  on("miSave", &TfmMelMain::miSaveClick);
+  on("miHiscores", &TfmMelMain::miHiscoresClick);
+  on("miWinRatio", &TfmMelMain::miWinRatioClick);
+  on("miMatchHistory", &TfmMelMain::miMatchHistoryClick);
+  onEngine("miUndoMeld", UndoMeld);
+  onEngine("miUndoAll", UndoAll);
+  connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
+  on("miRules", &TfmMelMain::miRulesClick);
+  on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
+  on("miHomePage", &TfmMelMain::miHomePageClick);
+  on("miAbout", &TfmMelMain::miAboutClick);
+}
+
+SaveContext TfmMelMain::SavingContext(bool silent) {
+  SaveContext context;
+  context.resumeFile = resumeFile_;
+  context.resumePending = silent;
+  context.startingUp = startingUp_;
+  context.programFolder = DataDir();
+  context.currentPlayerName = records_.currentPlayer < 0 ? std::string() : records_.CurrentPlayerName();
+  return context;
+}
+
+std::optional<std::string> TfmMelMain::ChooseGameFile(bool save, const std::string& proposal) {
+  QFileDialog dialog(this, save ? Qs(std::string(kSaveDialogTitle)) : Qs(std::string(kLoadDialogTitle)));
+  dialog.setNameFilter("Meldora Games (*.mel);;All Files (*)");
+  dialog.setDefaultSuffix(Qs(std::string(kSavedGameExtension)));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (save) dialog.selectFile(Qs(proposal));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+void TfmMelMain::miLoadClick() {
+  RunEngine([this](Game& g) {
+    SaveContext context = SavingContext(false);
+    LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); });
+    resumeFile_ = context.resumeFile;
+  });
+}
+
+void TfmMelMain::miSaveClick() {
+  RunEngine([this](Game& g) {
+    SaveContext context = SavingContext(false);
+    SaveGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(true, proposal); });
+    resumeFile_ = context.resumeFile;
+  });
+}
+
+void TfmMelMain::miHiscoresClick() {
+  if (engineBusy_) return;
+  TfmHighscores(records_, game_.state.options.level, kHandScore, 0, this).exec();
+}
+
+void TfmMelMain::miWinRatioClick() {
+  if (engineBusy_) return;
+  TfmWinRatio(records_, this).exec();
+}
+
+void TfmMelMain::miMatchHistoryClick() {
+  if (engineBusy_) return;
+  TfmMatchHistory(records_, this).exec();
+}
+
+void TfmMelMain::miRulesClick() {
+  if (engineBusy_) return;
+  GameState& s = game_.state;
+  TfmRules dialog(s.rules, s.gameInProgress, rulesPage_, this);
+  const int result = dialog.exec();
+  rulesPage_ = dialog.Page();
+  if (result != QDialog::Accepted) return;
+  const RuleSettings rules = dialog.Rules();
+  SaveRules(store_, rules);
+  const bool freezeChanged = rules.initiallyFrozen != s.rules.initiallyFrozen;
+  s.rules = rules;
+  if (freezeChanged) {
+    s.pileFrozen = rules.initiallyFrozen;
+    table_->update();
+  }
+  // AnnounceRules: a network peer learns the new rules.
+  Report(game_, PeerToken::Rules, EncodeRules(rules));
+}
+
+void TfmMelMain::miHelpTopicsClick() {
+  // The help sounds take turns: events 2, 3 and 4.
+  PlaySoundEvent(2 + helpSoundsPlayed_++ % 3);
+  if (!help_) {
+    help_ = new THelpWindow(this);
+    help_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  help_->ShowContents();
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void TfmMelMain::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+
+void TfmMelMain::miAboutClick() { TfmAbout(this).exec(); }
+
+void TfmMelMain::tmWhoseTurnTimer() {
+  tmWhoseTurn_.stop();
+  if (whoseTurn_) whoseTurn_->close();
+  // The windows of the hand's end stay in front.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->raise();
+}
+
+}  // namespace meldora

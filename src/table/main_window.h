@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "card_images.h"
+#include "engine/game.h"
+#include "engine/random.h"
+#include "records/records.h"
+#include "splash.h"
+#include "savegame/saved_game.h"
+#include "settings/registry_meldora.h"
+#include "table_settings.h"
+#include "table_widget.h"
+
+class QAction;
+
+namespace meldora {
+
+class StatusPanels;
+class TfmWhoseTurn;
+class THelpWindow;
+
+// How the program was started.
+struct StartOptions {
+  QString parameter;                  // the first command-line parameter
+  std::optional<std::uint64_t> seed;  // else the clock seeds the game
+  // A picture of a fresh deal: this table size whatever the screen, no
+  // splash, no whose-turn window, no motion, and nothing written.
+  std::optional<int> screenshotSize;
+};
+
+// The main window: owns the one game, is its host, and draws it.
+class TfmMelMain : public QMainWindow, public Host, public TableInput {
+ public:
+  TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash = nullptr);
+  ~TfmMelMain() override;
+
+  // tmSplashTimer: the rest of the start-up once the splash has been seen.
+  void FinishStartUp();
+  // Moves every card into the layout of another table size and redraws.
+  void ApplyResolution(int resolution);
+  // Runs an engine operation. While one runs (a computer turn, a flight, a
+  // pause) the window paints but game input is dropped, as clicks are
+  // ignored during the computer's turn.
+  void RunEngine(const std::function<void(Game&)>& action);
+
+  Game& game() { return game_; }
+  Records& records() { return records_; }
+  TableWidget* table() const { return table_; }
+  StatusPanels* panels() const { return panels_; }
+  QAction* Action(const QString& name) const { return actions_.value(name); }
+  bool EngineBusy() const { return engineBusy_; }
+
+  // Host: motion and painting.
+  void AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) override;
+  void PauseMs(int ms) override;
+  void RepaintRect(int x, int y, int height, int width) override;
+  void RepaintTable() override;
+  void ProcessPendingEvents() override;
+  void SetBusy(bool busy) override;
+  // Host: status bar and controls.
+  void ShowPhase(int phase, const std::string& text) override;
+  void ShowStatusError(int index, const std::string& text) override;
+  void SetRulesHint(const std::string& hint) override;
+  void EnableUndo(bool enabled) override;
+  void ShowEndHand(bool visible, bool enabled) override;
+  // Host: dialogs.
+  Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
+  std::string InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) override;
+  void ShowWhoseTurn(const std::string& text) override;
+  void ShowScoring(const HandResultView& view) override;
+  bool ShowGameOver(const GameOverView& view) override;
+  void QuitAfterGame() override;
+  // Host: records.
+  std::string CurrentPlayerName() override;
+  void RecordHandScore(int difference, RecordsContext& context) override;
+  void RecordMatchScore(int difference, RecordsContext& context) override;
+  void CountGameResult(int humanTotal, int opponentTotal) override;
+  void AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
+                       const std::string& opponent) override;
+  void SavePlayers() override;
+  void ShowHighScores(int level, int kind, int place) override;
+
+  // TableInput.
+  void TableMouseUp(MouseButton button, QPoint at, Modifiers mods) override;
+  void TableMouseMoved() override;
+  void TableKey(const std::string& key, Modifiers mods) override;
+  void TablePainted() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ReadSettings();
+  void PlaceWindow();
+  void SizeWindow();
+  void KeepOnScreen();
+  void LoadCardImages();
+  void ConnectMenu();
+  void ResumeOrDeal();
+  void FormDestroy();
+  void WaitMs(int ms);
+  void tmWhoseTurnTimer();
+  SaveContext SavingContext(bool silent);
+  std::optional<std::string> ChooseGameFile(bool save, const std::string& proposal);
+
+  void miNewClick();
+  void miLoadClick();
+  void miSaveClick();
+  void miHiscoresClick();
+  void miWinRatioClick();
+  void miMatchHistoryClick();
+  void miRulesClick();
+  void miHelpTopicsClick();
+  void miHomePageClick();
+  void miAboutClick();
+
+  StartOptions options_;
+  TRegistryMeldora store_;
+  Random random_;
+  Game game_;
+  Records records_;
+  CardImages images_;
+  TableSettings settings_;
+  std::unique_ptr<TfmSplash> splash_;
+  TableWidget* table_ = nullptr;
+  StatusPanels* panels_ = nullptr;
+  QHash<QString, QAction*> actions_;
+  QPointer<TfmWhoseTurn> whoseTurn_;
+  QPointer<THelpWindow> help_;
+
+  int maxResolution_ = 0;
+  int resolution_ = 0;
+  TableGeometry lastLayout_;
+  std::string resumeFile_;
+  int rulesPage_ = 0;
+  int helpSoundsPlayed_ = 0;
+
+  bool startingUp_ = true;
+  bool animating_ = false;
+  bool engineBusy_ = false;
+  bool hintShown_ = false;
+  bool closeRequested_ = false;
+  bool gameStopped_ = false;
+
+  QTimer tmSplash_;
+  QTimer tmWhoseTurn_;
+};
+
+}  // namespace meldora

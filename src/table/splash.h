@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace meldora {
+
+// Shown from the start until the splash timer fires: borderless, on top,
+// 229 x 141.
+class TfmSplash : public QWidget {
+ public:
+  TfmSplash();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace meldora

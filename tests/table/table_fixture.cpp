@@ -1,0 +1,133 @@
+#include "table_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "engine/card.h"
+#include "settings/registry_meldora.h"
+
+namespace meldora::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 4> kFolderVariables = {"MELDORA_CONFIG_DIR", "MELDORA_MACHINE_CONFIG_DIR",
+                                                         "MELDORA_DATA_DIR", "MELDORA_WINDOWS_DIR"};
+
+std::vector<StockPick> Picks(const std::vector<std::string>& names) {
+  std::vector<StockPick> picks;
+  for (const std::string& name : names) picks.push_back({ParseCardCode(name), -1});
+  return picks;
+}
+
+// Fills a hand up to 15 with low cards no test lays, each at most twice.
+std::vector<std::string> Filled(std::vector<std::string> hand, const std::vector<std::string>& filler) {
+  for (size_t i = 0; hand.size() < 15; ++i) hand.push_back(filler[i / 2]);
+  return hand;
+}
+
+}  // namespace
+
+TempFolders::TempFolders() {
+  std::string pattern = (fs::temp_directory_path() / "meldora-table-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  root_ = pattern;
+  for (const char* name : kFolderVariables) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? old : "");
+    setenv(name, (root_ / name).c_str(), 1);
+  }
+}
+
+TempFolders::~TempFolders() {
+  for (const auto& [name, value] : saved_) {
+    if (value.empty()) unsetenv(name.c_str());
+    else setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void WhenModalOpens(std::function<void(QWidget&)> handle) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, handle] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    handle(*modal);
+  });
+  poll->start();
+}
+
+void WindowTest::SetUp() {
+  folders = std::make_unique<TempFolders>();
+  Store("Settings\\Show Turns", 0);
+  Store("Settings\\Card Movement", 0);
+  Store("Settings\\Delay", 0);
+  Store("Settings\\Show Highscores", 0);
+}
+
+void WindowTest::TearDown() {
+  window.reset();
+  folders.reset();
+}
+
+void WindowTest::Store(const std::string& path, int value) {
+  TRegistryMeldora store = MakeMainRegistry();
+  store.WriteValue(path, value);
+}
+
+void WindowTest::Store(const std::string& path, const std::string& text) {
+  TRegistryMeldora store = MakeMainRegistry();
+  store.WriteValue(path, text);
+}
+
+void WindowTest::StartWindow() {
+  StartOptions options;
+  options.seed = 5;
+  window = std::make_unique<TfmMelMain>(options);
+  window->show();
+  window->activateWindow();
+  window->FinishStartUp();
+}
+
+void WindowTest::Deal(const std::vector<std::string>& opponent, const std::vector<std::string>& human,
+                      const std::string& pile, const std::vector<std::string>& next) {
+  std::vector<std::string> names = Filled(opponent, {"4C", "5C", "6C", "8C", "10C", "QC", "KC", "AC"});
+  for (const std::string& name : Filled(human, {"4S", "5S", "6S", "7S", "8S", "10S", "JS", "QS"})) names.push_back(name);
+  names.push_back(pile);
+  names.insert(names.end(), next.begin(), next.end());
+  s().humanStartsNext = true;
+  s().gameInProgress = false;
+  window->RunEngine([&](Game& g) { DealHand(g, false, Picks(names)); });
+  QApplication::processEvents();
+}
+
+void WindowTest::Click(Qt::MouseButton button, QPoint at) { QTest::mouseClick(window->table(), button, {}, at); }
+
+void WindowTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(window->table(), key, modifiers);
+}
+
+QPoint WindowTest::StockPoint() { return {s().geometry.leftMargin + 5, s().geometry.stockY + 5}; }
+
+// The top strip of a hand card is never covered.
+QPoint WindowTest::HandCardPoint(int handIndex) {
+  const Card& card = s().humanHand.cards[handIndex];
+  return {card.x + 5, card.y + 5};
+}
+
+int WindowTest::HandCount(const std::string& shortName) {
+  const int code = ParseCardCode(shortName);
+  int count = 0;
+  for (const Card& card : s().humanHand) count += card.code == code ? 1 : 0;
+  return count;
+}
+
+}  // namespace meldora::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+
+namespace meldora::testing {
+
+// Every folder the program reads or writes points into a fresh temporary
+// folder for the length of one test.
+class TempFolders {
+ public:
+  TempFolders();
+  ~TempFolders();
+  TempFolders(const TempFolders&) = delete;
+  TempFolders& operator=(const TempFolders&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// A started main window on a table whose settings keep the tests quick:
+// no whose-turn window, no flights, no pauses, no high-score window.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The stored settings the next window starts with.
+  void Store(const std::string& path, int value);
+  void Store(const std::string& path, const std::string& text);
+  void StartWindow();
+  // Deals a hand with the stock fixed from the top: the opponent's 15 cards,
+  // the human's 15, the card turned up, then the next draws. Short hands are
+  // filled with cards no test relies on.
+  void Deal(const std::vector<std::string>& opponent, const std::vector<std::string>& human,
+            const std::string& pile, const std::vector<std::string>& next = {});
+
+  GameState& s() { return window->game().state; }
+  void Click(Qt::MouseButton button, QPoint at);
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  QPoint StockPoint();
+  QPoint HandCardPoint(int handIndex);
+  int HandCount(const std::string& shortName);
+
+  std::unique_ptr<TempFolders> folders;
+  std::unique_ptr<TfmMelMain> window;
+};
+
+// Runs `handle` on the next modal dialog of type T that opens, then closes it
+// with `result` unless the handler closed it already.
+template <typename T>
+void OnNextDialog(std::function<void(T&)> handle, int result = 1);
+void WhenModalOpens(std::function<void(QWidget&)> handle);
+
+template <typename T>
+void OnNextDialog(std::function<void(T&)> handle, int result) {
+  WhenModalOpens([handle, result](QWidget& widget) {
+    auto* dialog = dynamic_cast<T*>(&widget);
+    ASSERT_NE(dialog, nullptr) << "another window opened: " << widget.metaObject()->className();
+    handle(*dialog);
+    if (dialog->isVisible()) dialog->done(result);
+  });
+}
+
+}  // namespace meldora::testing

@@ -1,0 +1,241 @@
+// The main window played as a person plays it: clicks, keys and the windows
+// the engine opens.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "engine/texts.h"
+#include "rules_dialog.h"
+#include "score_windows.h"
+#include "status_panels.h"
+#include "table_fixture.h"
+
+namespace meldora::testing {
+
+namespace {
+
+QString LabelText(const QWidget& dialog, const char* name) {
+  const auto* label = dialog.findChild<QLabel*>(name);
+  return label ? label->text() : QString("<no %1>").arg(name);
+}
+
+int MeldedRank(const GameState& state, int rank) {
+  int count = 0;
+  for (const Card& card : state.humanMelds) count += card.rank == rank ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, ClickOnStockDraws) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "KD"}, "7C", {"QH"});
+  Click(Qt::LeftButton, StockPoint());
+  EXPECT_EQ(s().humanHand.count, 16);
+  EXPECT_EQ(HandCount("QH"), 1);
+  EXPECT_EQ(s().turnPhase, kPhaseMeld);
+  EXPECT_EQ(window->panels()->Text(0).toStdString(), kPhaseTexts[kPhaseMeld]);
+}
+
+// One right click discards with the default mouse option; with "Double Right
+// Click" the first click on a card only arms it.
+TEST_F(WindowTest, RightClickDiscardsAfterTheClicksTheMouseOptionAsks) {
+  for (const int clicks : {1, 2}) {
+    SCOPED_TRACE(clicks);
+    StartWindow();
+    window->game().state.options.discardClicks = clicks;
+    Deal({}, {"KD"}, "7C", {"QH"});
+    Click(Qt::LeftButton, StockPoint());
+    const int kingIndex = [&] {
+      for (int i = 0; i < s().humanHand.count; ++i)
+        if (s().humanHand.cards[i].code == ParseCardCode("KD")) return i;
+      return -1;
+    }();
+    ASSERT_GE(kingIndex, 0);
+    for (int click = 1; click < clicks; ++click) {
+      Click(Qt::RightButton, HandCardPoint(kingIndex));
+      EXPECT_EQ(HandCount("KD"), 1) << "discarded after " << click << " of " << clicks << " clicks";
+    }
+    Click(Qt::RightButton, HandCardPoint(kingIndex));
+    EXPECT_EQ(HandCount("KD"), 0);
+    window.reset();
+  }
+}
+
+TEST_F(WindowTest, KeysDrawMeldByRankAndUndo) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "9D", "KD"}, "7C", {"QH"});
+  Key(Qt::Key_F6);
+  ASSERT_EQ(s().humanHand.count, 16);
+  Key(Qt::Key_F8);
+  EXPECT_EQ(s().turnPhase, kPhaseKeyMeld);
+  Key(Qt::Key_9);
+  EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 1);
+  // The selection stays open for the next rank key.
+  EXPECT_EQ(s().turnPhase, kPhaseKeyMeld);
+  Key(Qt::Key_9, Qt::ShiftModifier);
+  EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 3);
+  // Del takes back the last card laid, Ctrl+Del all of this turn's.
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 2);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 0);
+  EXPECT_FALSE(window->Action("miUndoMeld")->isEnabled());
+}
+
+TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
+  Store("Settings\\Delay", 30);
+  StartWindow();
+  s().humanStartsNext = false;
+  bool clickedDuringTurn = false;
+  QTimer::singleShot(0, [&] {
+    clickedDuringTurn = window->EngineBusy();
+    Click(Qt::LeftButton, StockPoint());
+  });
+  window->RunEngine([&](Game& g) { DealHand(g, false); });
+  QApplication::processEvents();
+  ASSERT_TRUE(clickedDuringTurn);
+  EXPECT_EQ(s().turnPhase, kPhaseDraw);
+  EXPECT_EQ(s().humanHand.count, 15);
+  EXPECT_FALSE(s().hasDrawn) << "the click reached the game after the computer's turn";
+}
+
+// "End Hand" at an exhausted stock ends the hand: the scoring window shows the
+// engine's figures, its details both breakdowns, and a total past 4999 the
+// verdict.
+TEST_F(WindowTest, EndOfHandWindowsShowTheEnginesFigures) {
+  StartWindow();
+  Deal({"KH", "KC"}, {"9S", "9H", "JD"}, "7C");
+  s().stock.count = 0;
+  s().stockExhausted = true;
+  s().humanTotal = 6000;
+  s().opponentTotal = 5000;
+  s().gameInProgress = true;
+  window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+  const HandTotals expected = ComputeHandScores(s());
+  const int human = expected.human[HandScore::kTotal];
+  const int opponent = expected.opponent[HandScore::kTotal];
+
+  QString scoring, difference, detailsOpponentTotal, detailsHandValue, verdict, gameOverPlayer;
+  bool opponentHandOpenDuringDetails = false;
+  OnNextDialog<TfmScoring>([&](TfmScoring& dialog) {
+    scoring = LabelText(dialog, "lbPlayerScore") + "/" + LabelText(dialog, "lbOpponent") + "/" +
+              LabelText(dialog, "lbComputerScore");
+    difference = LabelText(dialog, "lbDifference");
+    OnNextDialog<TfmDetails>([&](TfmDetails& details) {
+      opponentHandOpenDuringDetails = s().showOpponentCards;
+      detailsOpponentTotal = LabelText(details, "opponentValue_5");
+      detailsHandValue = LabelText(details, "playerValue_1");
+      OnNextDialog<TfmGameOver>([&](TfmGameOver& over) {
+        verdict = LabelText(over, "lbComment");
+        gameOverPlayer = LabelText(over, "lbPlayerScore");
+      }, QDialog::Accepted);
+    });
+    dialog.findChild<QPushButton*>("bnDetails")->click();
+  });
+  window->table()->EndHandButton()->click();
+
+  EXPECT_EQ(scoring, QString("%1/Computer's Score:/%2").arg(human).arg(opponent));
+  EXPECT_EQ(difference, QString::number(human - opponent));
+  EXPECT_TRUE(opponentHandOpenDuringDetails);
+  EXPECT_FALSE(s().showOpponentCards) << "the opponent's hand is closed again after the details";
+  EXPECT_EQ(detailsOpponentTotal, QString::number(opponent));
+  EXPECT_EQ(detailsHandValue, QString::number(expected.human[HandScore::kHandValue]));
+  EXPECT_EQ(verdict.toStdString(), GameVerdict(1000 + human - opponent, "Player", "the computer"));
+  EXPECT_EQ(gameOverPlayer, QString::number(6000 + human));
+}
+
+TEST_F(WindowTest, ClosingMidGameSavesAndTheNextStartResumes) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "KD"}, "7C", {"QH"});
+  Click(Qt::LeftButton, StockPoint());
+  Click(Qt::RightButton, HandCardPoint(0));  // a discard: the computer plays, then it is our turn again
+  ASSERT_TRUE(s().gameInProgress);
+  const CardPile hand = s().humanHand;
+  const int stock = s().stock.count;
+  window->close();
+  const std::filesystem::path autosave = std::filesystem::path(std::getenv("MELDORA_DATA_DIR")) / "autosave.mel";
+  ASSERT_TRUE(std::filesystem::exists(autosave));
+
+  window.reset();
+  StartWindow();
+  EXPECT_EQ(s().stock.count, stock);
+  ASSERT_EQ(s().humanHand.count, hand.count);
+  for (int i = 0; i < hand.count; ++i)
+    EXPECT_TRUE(s().humanHand.cards[i].SameCard(hand.cards[i]))
+        << i << ": " << CardShortName(s().humanHand.cards[i].code) << "/" << int(s().humanHand.cards[i].deck) << " was "
+        << CardShortName(hand.cards[i].code) << "/" << int(hand.cards[i].deck);
+
+  // Closing between games forgets it.
+  s().gameInProgress = false;
+  window->close();
+  EXPECT_FALSE(std::filesystem::exists(autosave));
+}
+
+// 640x480 to 1024x768: every card of the hand and the melds keeps its column
+// and its place in it.
+TEST_F(WindowTest, LargerTableKeepsEveryCardInItsColumnAndPlace) {
+  Store("Settings\\Resolution", "0,0,640x480");
+  StartWindow();
+  Deal({}, {"9S", "9H", "9D", "KD", "KH", "JC", "2C"}, "7C", {"QH"});
+  Click(Qt::LeftButton, StockPoint());
+  Key(Qt::Key_F8);
+  Key(Qt::Key_9, Qt::ShiftModifier);
+  ASSERT_GT(s().humanMelds.count, 2);
+  const GameState before = s();
+  window->ApplyResolution(2);
+  const TableGeometry& was = before.geometry;
+  const TableGeometry& now = s().geometry;
+  ASSERT_EQ(now.windowWidth, 1024);
+  EXPECT_EQ(window->table()->size(), QSize(1024, 768));
+  const auto samePlaces = [&](const CardPile& old, const CardPile& moved, int oldRow, int newRow) {
+    ASSERT_EQ(old.count, moved.count);
+    for (int i = 0; i < old.count; ++i) {
+      EXPECT_EQ(was.ColumnOf(old.cards[i].x), now.ColumnOf(moved.cards[i].x)) << i;
+      EXPECT_EQ(moved.cards[i].x, now.ColumnX(now.ColumnOf(moved.cards[i].x))) << i;
+      EXPECT_EQ(old.cards[i].y - oldRow, moved.cards[i].y - newRow) << i;
+    }
+  };
+  samePlaces(before.humanHand, s().humanHand, was.humanHandY, now.humanHandY);
+  samePlaces(before.humanMelds, s().humanMelds, was.humanMeldY, now.humanMeldY);
+  for (const Card& card : s().discardPile) EXPECT_EQ(card.y, now.discardY);
+}
+
+// A menu hint stays in the status bar until the mouse moves over the table.
+TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
+  StartWindow();
+  Deal({}, {}, "7C");
+  QStatusTipEvent tip(window->Action("miNew")->statusTip());
+  QApplication::sendEvent(window.get(), &tip);
+  EXPECT_EQ(window->panels()->Text(0).toStdString(), "Start a new Meldora game");
+  QTest::mouseMove(window->table(), {300, 300});
+  EXPECT_EQ(window->panels()->Text(0).toStdString(), kPhaseTexts[kPhaseDraw]);
+}
+
+TEST_F(WindowTest, RulesMenuHintFollowsTheLockOfTheRules) {
+  StartWindow();
+  Deal({}, {}, "7C", {"QH"});
+  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), std::string(kRulesHintFree).substr(1));
+  Click(Qt::LeftButton, StockPoint());
+  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), kRulesHintLocked);
+}
+
+TEST_F(WindowTest, StatusErrorIsRedAndBold) {
+  StartWindow();
+  Deal({}, {}, "7C", {"QH"});
+  Click(Qt::LeftButton, StockPoint());
+  Click(Qt::LeftButton, StockPoint());
+  auto* panel = window->panels()->findChild<QLabel*>("panel0");
+  EXPECT_EQ(panel->text().toStdString(), kStatusErrorTexts[kErrAlreadyDrawn]);
+  EXPECT_TRUE(panel->font().bold());
+  EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+}  // namespace meldora::testing
