@@ -122,9 +122,14 @@ void TfmMelMain::SizeWindow() {
   // may then lie under the status bar.
   table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
   setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
-  if (fillScreen) setWindowState(windowState() | Qt::WindowMaximized);
-  else setWindowState(windowState() & ~Qt::WindowMaximized);
-  adjustSize();
+  if (fillScreen) {
+    // Sized to the screen as well, for desktops whose window manager does not maximize.
+    resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    adjustSize();
+  }
 }
 
 void TfmMelMain::KeepOnScreen() {

@@ -79,17 +79,20 @@ void TableWidget::SetBackground(const QColor& color) {
 QRect TableWidget::CardRect(QPoint at) const { return QRect(at, images_.CardSize()); }
 
 void TableWidget::ShowOverlay(const CardOverlay& overlay) {
+  // A flight starts after the engine has moved the card: the pile it left has
+  // closed up, so the first frame repaints the whole table, later ones the card.
+  const bool first = !overlay_;
   QRect dirty = CardRect(overlay.at) | CardRect(overlay.target);
   if (overlay_) dirty |= CardRect(overlay_->at);
   overlay_ = overlay;
-  update(dirty);
+  if (first) update();
+  else update(dirty);
 }
 
 void TableWidget::HideOverlay() {
   if (!overlay_) return;
-  const QRect dirty = CardRect(overlay_->at) | CardRect(overlay_->target);
   overlay_.reset();
-  repaint(dirty);
+  repaint();
 }
 
 void TableWidget::paintEvent(QPaintEvent* event) {
