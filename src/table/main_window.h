@@ -52,6 +52,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   // ignored during the computer's turn.
   void RunEngine(const std::function<void(Game&)>& action);
 
+  TableSettings& tableSettings() { return settings_; }
   Game& game() { return game_; }
   Records& records() { return records_; }
   TableWidget* table() const { return table_; }

@@ -69,7 +69,7 @@ void TfmMelMain::AnimateCard(const Card& card, int fromX, int fromY, int toX, in
   }
   if (blink) {
     table_->ShowOverlay({card, target, target, true});
-    PauseMs(kBlinkMs);
+    PauseMs(settings_.blinkMs);
     table_->HideOverlay();
   }
   animating_ = false;

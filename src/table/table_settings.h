@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include "motion.h"
+
 namespace meldora {
 
 class TRegistryMeldora;
@@ -46,6 +48,8 @@ struct TableSettings {
   bool showStatusbar = true;
   bool cardMovement = true;
   int cardSpeed = 10;
+  // How long a discarded card shows darkened; not stored, shortened by tests.
+  int blinkMs = kBlinkMs;
   CardBacks cardBacks;
 };
 TableSettings LoadTableSettings(const TRegistryMeldora& store);

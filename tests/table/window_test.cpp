@@ -239,3 +239,90 @@ TEST_F(WindowTest, StatusErrorIsRedAndBold) {
 }
 
 }  // namespace meldora::testing
+
+namespace meldora::testing {
+
+namespace {
+
+// Keys of the ranks four to ace, in the order the keyboard names them.
+constexpr std::pair<Qt::Key, int> kRankKeys[] = {
+    {Qt::Key_4, 3}, {Qt::Key_5, 4}, {Qt::Key_6, 5}, {Qt::Key_7, 6},  {Qt::Key_8, 7},  {Qt::Key_9, 8},
+    {Qt::Key_0, 9}, {Qt::Key_J, 10}, {Qt::Key_Q, 11}, {Qt::Key_K, 12}, {Qt::Key_A, 13},
+};
+
+// Accepts every window the game opens (scoring, messages, game over) and
+// notes whether the game was over.
+struct DialogAnswerer {
+  bool gameOver = false;
+  QTimer timer;
+  DialogAnswerer() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (dynamic_cast<TfmGameOver*>(dialog)) gameOver = true;
+      dialog->done(QDialog::Accepted);
+    });
+    timer.start(2);
+  }
+};
+
+}  // namespace
+
+// A whole game to 5000 against each computer level, with the keyboard alone:
+// F6 draws, F8 and a rank key with Shift lay the rank, F10 and a rank key
+// discard, Ctrl+Del takes back what cannot stay.
+TEST_F(WindowTest, AWholeGameByKeyboardAgainstEachLevel) {
+  for (const char* level : {"Beginner", "Advanced", "Expert"}) {
+    SCOPED_TRACE(level);
+    Store("Settings\\Level", std::string(level));
+    StartWindow();
+    window->tableSettings().blinkMs = 0;
+    DialogAnswerer answerer;
+    int hands = 0;
+    for (int turn = 0; turn < 4000 && !answerer.gameOver; ++turn) {
+      QApplication::processEvents();
+      // The closed score windows leave no window manager to hand the focus back.
+      QApplication::setActiveWindow(window.get());
+      GameState& g = s();
+      ASSERT_FALSE(g.opponentsTurn) << "the computer's turn ends inside the key that passed the turn";
+      const int serial = g.handSerial;
+      if (g.stockExhausted) {
+        Key(Qt::Key_F7);
+        if (g.turnPhase == kPhaseDraw) window->findChild<QPushButton*>("bnEndHand")->click();
+      } else {
+        Key(Qt::Key_F6);
+      }
+      if (g.handSerial != serial || !g.hasDrawn || g.opponentsTurn) {
+        hands += g.handSerial != serial ? 1 : 0;
+        continue;
+      }
+      Recount(g);
+      for (const auto& [key, rank] : kRankKeys) {
+        if (g.handCount[kHuman][rank] < 3 || g.humanHand.count <= 4) continue;
+        Key(Qt::Key_F8);
+        Key(key, Qt::ShiftModifier);
+        Recount(g);
+      }
+      Key(Qt::Key_Escape);
+      if (!CanDiscard(g, 0)) Key(Qt::Key_Delete, Qt::ControlModifier);
+      // Throw the rank held fewest times.
+      Recount(g);
+      Qt::Key discardKey = Qt::Key_unknown;
+      int fewest = 99;
+      for (const auto& [key, rank] : kRankKeys)
+        if (g.handCount[kHuman][rank] > 0 && g.handCount[kHuman][rank] < fewest) {
+          fewest = g.handCount[kHuman][rank];
+          discardKey = key;
+        }
+      if (discardKey == Qt::Key_unknown) discardKey = g.handCount[kHuman][kRankDeuce] > 0 ? Qt::Key_2 : Qt::Key_W;
+      Key(Qt::Key_F10);
+      Key(discardKey);
+      if (g.handSerial != serial) ++hands;
+    }
+    EXPECT_TRUE(answerer.gameOver) << "after " << hands << " hands, in phase " << s().turnPhase;
+    EXPECT_GT(hands, 1);
+    window.reset();
+  }
+}
+
+}  // namespace meldora::testing
