@@ -76,9 +76,9 @@ const std::vector<MenuSpec>& MainMenu() {
 
 QHash<QString, QAction*> BuildMainMenu(QMenuBar* bar) {
   QHash<QString, QAction*> actions;
-  for (const MenuSpec& spec : MainMenu()) {
-    QMenu* menu = bar->addMenu(spec.caption);
-    for (const ItemSpec& item : spec.items) {
+  for (const MenuSpec& menuDef : MainMenu()) {
+    QMenu* menu = bar->addMenu(menuDef.caption);
+    for (const ItemSpec& item : menuDef.items) {
       QAction* action = menu->addAction(item.caption);
       action->setObjectName(item.name);
       action->setShortcut(QKeySequence(item.shortcut));
