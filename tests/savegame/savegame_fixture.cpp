@@ -13,18 +13,7 @@ namespace meldora::testing {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "meldora-savegame-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-  for (const char* name : {"MELDORA_DATA_DIR", "MELDORA_CONFIG_DIR", "MELDORA_MACHINE_CONFIG_DIR", "MELDORA_WINDOWS_DIR"})
-    setenv(name, path_.c_str(), 1);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+TempFolder::TempFolder() : folders_("meldora-savegame"), path_(folders_.data()) { fs::create_directories(path_); }
 
 SaveContext TempFolder::Context() const {
   SaveContext context;

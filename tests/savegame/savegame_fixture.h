@@ -5,18 +5,16 @@
 #include <vector>
 
 #include "savegame/saved_game.h"
+#include "support/program_folders.h"
 #include "table_fixture.h"
 
 namespace meldora::testing {
 
-// A fresh folder for one test's files; the program's folders point into it,
-// so nothing a test does reaches the real home folder.
+// A fresh data folder for one test's files, with the program's other folders
+// beside it, so nothing a test does reaches the real home folder.
 class TempFolder {
  public:
   TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
@@ -24,6 +22,7 @@ class TempFolder {
   SaveContext Context() const;
 
  private:
+  testing_support::ProgramFolders folders_;
   std::filesystem::path path_;
 };
 

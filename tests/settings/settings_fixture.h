@@ -15,50 +15,21 @@
 
 #include "settings/paths.h"
 #include "settings/registry_meldora.h"
+#include "support/program_folders.h"
 
 namespace meldora::testing_support {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Apply(value);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() { Apply(old_); }
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Points every folder the store uses at fresh, not yet created, temporary folders.
+// Every test of the store on its own fresh folders.
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "meldora-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    for (const auto& [name, folder] : kFolders)
-      env_.emplace_back(std::make_unique<ScopedEnv>(name, (root_ / folder).string()));
+    folders_ = std::make_unique<ProgramFolders>("meldora-settings");
+    root_ = folders_->root();
   }
 
-  void TearDown() override {
-    env_.clear();
-    std::error_code ignored;
-    fs::permissions(root_ / "machine", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { folders_.reset(); }
 
   static TRegistryEnhanced MachineWide() {
     TRegistryEnhanced machine;
@@ -90,13 +61,7 @@ class SettingsTest : public ::testing::Test {
   TRegistryMeldora registry_ = MakeMainRegistry();
 
  private:
-  static constexpr std::array<std::pair<const char*, const char*>, 4> kFolders = {{
-      {"MELDORA_CONFIG_DIR", "config"},
-      {"MELDORA_MACHINE_CONFIG_DIR", "machine"},
-      {"MELDORA_DATA_DIR", "data"},
-      {"MELDORA_WINDOWS_DIR", "windows"},
-  }};
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  std::unique_ptr<ProgramFolders> folders_;
 };
 
 }  // namespace meldora::testing_support

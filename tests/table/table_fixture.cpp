@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 4> kFolderVariables = {"MELDORA_CONFIG_DIR", "MELDORA_MACHINE_CONFIG_DIR",
-                                                         "MELDORA_DATA_DIR", "MELDORA_WINDOWS_DIR"};
-
 std::vector<StockPick> Picks(const std::vector<std::string>& names) {
   std::vector<StockPick> picks;
   for (const std::string& name : names) picks.push_back({ParseCardCode(name), -1});
@@ -31,26 +28,6 @@ std::vector<std::string> Filled(std::vector<std::string> hand, const std::vector
 }
 
 }  // namespace
-
-TempFolders::TempFolders() {
-  std::string pattern = (fs::temp_directory_path() / "meldora-table-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  root_ = pattern;
-  for (const char* name : kFolderVariables) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? old : "");
-    setenv(name, (root_ / name).c_str(), 1);
-  }
-}
-
-TempFolders::~TempFolders() {
-  for (const auto& [name, value] : saved_) {
-    if (value.empty()) unsetenv(name.c_str());
-    else setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
 
 void WhenModalOpens(std::function<void(QWidget&)> handle) {
   auto* poll = new QTimer;

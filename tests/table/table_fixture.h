@@ -11,23 +11,11 @@
 #include <vector>
 
 #include "main_window.h"
+#include "support/program_folders.h"
 
 namespace meldora::testing {
 
-// Every folder the program reads or writes points into a fresh temporary
-// folder for the length of one test.
-class TempFolders {
- public:
-  TempFolders();
-  ~TempFolders();
-  TempFolders(const TempFolders&) = delete;
-  TempFolders& operator=(const TempFolders&) = delete;
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
+using TempFolders = testing_support::ProgramFolders;
 
 // A started main window on a table whose settings keep the tests quick:
 // no whose-turn window, no flights, no pauses, no high-score window.
