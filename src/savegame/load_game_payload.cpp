@@ -32,11 +32,6 @@ constexpr int kPileSections = kMeldsSnapshot + 1;
 
 // ---- Building ---------------------------------------------------------------
 
-void PutNumber(std::string& out, int n) {
-  out += std::to_string(n);
-  out += ' ';
-}
-
 // A wild card lies in the column of the meld it joined, which its rank does not tell.
 void PutCards(std::string& out, const GameState& s, const CardPile& pile, bool withWildColumns) {
   for (const Card& c : pile) {
@@ -47,9 +42,7 @@ void PutCards(std::string& out, const GameState& s, const CardPile& pile, bool w
 }
 
 void PutSummary(std::string& out, const MeldSummary& m) {
-  PutNumber(out, m.canastaCount);
-  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.canastaKind[c]);
-  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.naturalCount[c]);
+  PutSummaryNumbers(out, m);
   out += kSectionEnd;
 }
 

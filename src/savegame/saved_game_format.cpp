@@ -33,13 +33,6 @@ constexpr int kOpenHandStep = 12;
 
 // ---- Writing ----------------------------------------------------------------
 
-void PutNumber(std::string& out, std::int64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-  out += ' ';
-}
-
 void PutPile(std::string& out, const CardPile& pile, Random& random, bool withColumns) {
   const int v = random.Below(kKeyChoices);
   const int key = v + kKeyOffset;
@@ -65,11 +58,8 @@ void PutPile(std::string& out, const CardPile& pile, Random& random, bool withCo
   out += kLineBreak;
 }
 
-// Entry 0 of the arrays belongs to no meld column and is not stored.
 void PutSummary(std::string& out, const MeldSummary& m) {
-  PutNumber(out, m.canastaCount);
-  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.canastaKind[c]);
-  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.naturalCount[c]);
+  PutSummaryNumbers(out, m);
   out += kLineBreak;
 }
 
@@ -244,6 +234,20 @@ void MoveIntoCurrentTable(GameState& s, int savedSize, int clientWidth) {
 }
 
 }  // namespace
+
+void PutNumber(std::string& out, std::int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+  out += ' ';
+}
+
+// Entry 0 of the arrays belongs to no meld column and is not stored.
+void PutSummaryNumbers(std::string& out, const MeldSummary& m) {
+  PutNumber(out, m.canastaCount);
+  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.canastaKind[c]);
+  for (int c = 1; c < kColumns; ++c) PutNumber(out, m.naturalCount[c]);
+}
 
 std::string WriteSavedGame(const GameState& s, Random& random) {
   std::string out;

@@ -21,6 +21,11 @@ inline constexpr int kScoreLimit = 1'000'000;
 // drawn from `random`, so two saves of one position differ.
 std::string WriteSavedGame(const GameState& s, Random& random);
 
+// A decimal number followed by one blank, as both the file and the network
+// payload write numbers; and a meld summary as its 27 such numbers.
+void PutNumber(std::string& out, std::int64_t n);
+void PutSummaryNumbers(std::string& out, const MeldSummary& m);
+
 enum class ReadOutcome { Loaded, WrongVersion, Damaged };
 
 // Reads a saved game's text onto `scratch`, a copy of the running state: what
