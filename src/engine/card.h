@@ -22,7 +22,6 @@ enum RankValue : int {
   kRankDeuce = 1,
   kRankThree = 2,
   kRankFour = 3,
-  kRankTen = 9,
   kRankKing = 12,
   kRankAce = 13,
 };

@@ -145,7 +145,6 @@ void AddWildToMeld(Game& g, int rank);
 // Lays a card onto the opponent's meld column, as every move of that seat does.
 void LayOnOpponentMelds(Game& g, Card card, int column);
 void DiscardFromOpponent(Game& g, Card card);
-int CountOpponentHandWild(const GameState& s);
 
 // ---- Moves received from the peer -----------------------------------------
 PeerToken TokenFromWord(const std::string& word);

@@ -43,8 +43,6 @@ void Fly(Game& g, const Card& card, int fromX, int fromY) {
   g.host.AnimateCard(card, fromX, fromY, card.x, card.y, false);
 }
 
-int NaturalsOfRank(const CardPile& pile, int rank) { return CountRank(pile, rank); }
-
 // After a discard or a discarded red three: the hand may be over, else the opponent plays.
 void AfterDiscard(Game& g) {
   GameState& s = g.state;
@@ -190,7 +188,7 @@ void TakePile(Game& g) {
     if (!s.rules.topCardCounts) s.humanMinimumMeld += top.points;
     s.meldCountBeforeTake = before;
     RefreshRankTally(s);
-    s.naturalsBeforeTake = NaturalsOfRank(s.humanMelds, top.rank) - 1;
+    s.naturalsBeforeTake = CountRank(s.humanMelds, top.rank) - 1;
     s.naturalsRequired = PileFrozenFor(s, kHuman) || s.rules.naturalPairRequired;
   } else {
     Report(g, PeerToken::DrawPileRest);
@@ -227,7 +225,7 @@ void TopCardCheck(Game& g) {
   RefreshRankTally(s);
   if (!s.topCardPending || !MeldsValid(s)) return;
   if (s.meldCount[kHuman][s.takenTopRank] < s.meldCountBeforeTake + 3) return;
-  if (s.naturalsRequired && NaturalsOfRank(s.humanMelds, s.takenTopRank) < s.naturalsBeforeTake + 3) return;
+  if (s.naturalsRequired && CountRank(s.humanMelds, s.takenTopRank) < s.naturalsBeforeTake + 3) return;
   const bool minimumMet = HumanMeldPoints(s, true) >= s.humanMinimumMeld ||
                           (s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount >= 1);
   if (!minimumMet) return;

@@ -28,8 +28,6 @@ int FirstIndexOfRank(const CardPile& pile, int rank) {
 
 }  // namespace
 
-int CountOpponentHandWild(const GameState& s) { return CountWild(s.opponentHand); }
-
 void AddToComputerHand(Game& g, Card card, bool animate) {
   GameState& s = g.state;
   const int fromX = card.x;
