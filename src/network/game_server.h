@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace meldora {
+
+// Event codes of the game-server client library. An event's text holds
+// fields separated by single blanks and ends with a carriage return.
+namespace gs {
+enum Event : int {
+  kDisconnected = 1991,
+  kError = 1992,           // a readable text
+  kLoginAccepted = 2150,
+  kUnknownUser = 4150,
+  kAlreadyLoggedIn = 4152,
+  kBanned = 4153,
+  kNewerClientRequired = 4210,
+  kNewerClientDownload = 4220,  // third field: the download address
+  kUnknownClientVersion = 4230,
+  kNameInUse = 4060,
+  kNameTooLong = 4061,
+  kRegisterLoggedIn = 4064,
+  kRoomListStart = 2050,
+  kRoomListItem = 2051,    // the room's name
+  kRoomListEnd = 2052,
+  kEnteredRoom = 2070,     // the room's name
+  kEnteredRoomAgain = 2074,
+  kCannotJoin = 4072,      // the room's name
+  kCannotCloseRoom = 4073,
+  kMatchRoomExists = 4075,
+  kUserListStart = 2100,
+  kUserListItem = 2101,    // nickname first
+  kUserEntered = 2071,     // nickname
+  kUserLeft = 2072,        // nickname first
+  kUserGone = 2400,        // nickname
+  kPublicChat = 2040,      // sender, text
+  kMotdStart = 2110,
+  kMotdLine = 2111,
+  kMotdEnd = 2112,
+  kPrivateCommand = 2121,  // sender, text
+  kChatNotDelivered = 4040,
+};
+}  // namespace gs
+
+// The calls of the game-server client library. Every call returns at once;
+// outcomes arrive later as events, delivered on the thread that owns the
+// library object through its event loop — never from inside a call.
+// Texts are 8-bit: every byte travels as itself, 0xFE and 0xFF included.
+class GameServerApi {
+ public:
+  using EventSink = std::function<void(int code, const std::string& text)>;
+
+  virtual ~GameServerApi() = default;
+  virtual void SetEventSink(EventSink sink) = 0;
+
+  // Negative when the server cannot be reached; events follow otherwise.
+  virtual int GS_Connect(const std::string& host, int port) = 0;
+  virtual void GS_Login(const std::string& nickname, const std::string& password,
+                        const std::string& clientTag) = 0;
+  virtual void GS_Register(const std::string& nickname, const std::string& password,
+                           const std::string& clientTag) = 0;
+  virtual void GS_Disconnect() = 0;
+  virtual void GS_GetMOTD() = 0;
+  virtual void GS_GetUserList(const std::string& room) = 0;
+  virtual void GS_GetAllRooms(const std::string& gameTag) = 0;
+  // capacity "2" makes a match room, "0" a lobby room.
+  virtual void GS_CreateRoom(const std::string& room, const std::string& capacity) = 0;
+  virtual void GS_JoinRoom(const std::string& room) = 0;
+  virtual void GS_PublicMessage(const std::string& text) = 0;
+  virtual void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) = 0;
+};
+
+}  // namespace meldora
