@@ -8,6 +8,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -30,6 +31,33 @@ int MeldedRank(const GameState& state, int rank) {
   int count = 0;
   for (const Card& card : state.humanMelds) count += card.rank == rank ? 1 : 0;
   return count;
+}
+
+int IndexOf(const CardPile& pile, const std::string& shortName) {
+  for (int i = 0; i < pile.count; ++i)
+    if (pile.cards[i].code == ParseCardCode(shortName)) return i;
+  return -1;
+}
+
+// The table as the window last painted it, which a move shows only once it
+// asks for a repaint.
+QImage Shown(const QWidget& table) {
+  QWindow* window = table.window()->windowHandle();
+  const QPixmap whole = window->screen()->grabWindow(window->winId());
+  return whole.copy(QRect(table.mapTo(table.window(), QPoint(0, 0)), table.size()))
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The table as the game state paints it now.
+QImage Painted(QWidget& table) { return table.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return differing;
 }
 
 }  // namespace
@@ -236,6 +264,31 @@ TEST_F(WindowTest, StatusErrorIsRedAndBold) {
   EXPECT_EQ(panel->text().toStdString(), kStatusErrorTexts[kErrAlreadyDrawn]);
   EXPECT_TRUE(panel->font().bold());
   EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// With "Card Movement" off no flight repaints the table: every card laid, by
+// the player or the computer, shows as soon as the move is made.
+TEST_F(WindowTest, WithoutFlightsEveryLaidCardShowsAtOnce) {
+  StartWindow();
+  Deal({"QH", "QC", "QD"}, {"9S", "9H", "9D", "KD", "KH", "2C"}, "7C", {"4H"});
+  Click(Qt::LeftButton, StockPoint());
+  const auto expectShownAsPainted = [&](const char* move) {
+    QApplication::processEvents();
+    EXPECT_EQ(DifferingPixels(Shown(*window->table()), Painted(*window->table())), 0) << "after " << move;
+  };
+  expectShownAsPainted("the draw");
+  Click(Qt::LeftButton, HandCardPoint(IndexOf(s().humanHand, "KD")));
+  expectShownAsPainted("one card laid");
+  QTest::mouseClick(window->table(), Qt::LeftButton, Qt::ShiftModifier, HandCardPoint(IndexOf(s().humanHand, "9S")));
+  ASSERT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 3);
+  expectShownAsPainted("a rank laid with Shift");
+  const Card& nine = s().humanMelds.cards[IndexOf(s().humanMelds, "9S")];
+  Click(Qt::LeftButton, {nine.x + 5, nine.y + 5});
+  ASSERT_EQ(HandCount("2C"), 0);
+  expectShownAsPainted("a wild card added");
+  window->RunEngine([&](Game& g) { LayFromComputerHand(g, IndexOf(s().opponentHand, "QH")); });
+  ASSERT_EQ(s().opponentMelds.count, 1);
+  expectShownAsPainted("the computer lays a card");
 }
 
 }  // namespace meldora::testing
