@@ -121,8 +121,15 @@ void TfmMelMain::SizeWindow() {
   // Maximized, the bars take their room from the table, whose lowest rows
   // may then lie under the status bar.
   table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
-  setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+  if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != fillScreen) {
+    // A change of flags hides the window.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+    if (shown) show();
+  }
   if (fillScreen) {
+    // The fixed size of a smaller table would keep the window from growing.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // Sized to the screen as well, for desktops whose window manager does not maximize.
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     setWindowState(windowState() | Qt::WindowMaximized);

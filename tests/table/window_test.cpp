@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -234,6 +235,20 @@ TEST_F(WindowTest, LargerTableKeepsEveryCardInItsColumnAndPlace) {
   samePlaces(before.humanHand, s().humanHand, was.humanHandY, now.humanHandY);
   samePlaces(before.humanMelds, s().humanMelds, was.humanMeldY, now.humanMeldY);
   for (const Card& card : s().discardPile) EXPECT_EQ(card.y, now.discardY);
+}
+
+// On a screen as wide as one table size the window is maximized at that size
+// and fixed at the others: going from one to the other keeps it shown, with
+// the table at its full width.
+TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWindowShown) {
+  StartWindow();
+  ASSERT_EQ(QGuiApplication::primaryScreen()->size().width(), kTableSizes[1].windowWidth);
+  for (const int size : {0, 1, 3, 1, 0}) {
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << size;
+    EXPECT_EQ(window->table()->width(), kTableSizes[size].windowWidth) << size;
+  }
 }
 
 // A menu hint stays in the status bar until the mouse moves over the table.
