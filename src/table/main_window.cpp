@@ -69,7 +69,6 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
   setCentralWidget(table_);
   connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunEngine(EndHandButton); });
   SizeWindow();
-  panels_->SizePanels(game_.state.geometry.windowWidth);
   statusBar()->setVisible(settings_.showStatusbar);
 
   setWindowTitle("Meldora 5.0");
@@ -196,7 +195,6 @@ void TfmMelMain::ApplyResolution(int resolution) {
     SizeWindow();
     KeepOnScreen();
     LoadCardImages();
-    panels_->SizePanels(game_.state.geometry.windowWidth);
     table_->update();
   }
   statusBar()->setVisible(settings_.showStatusbar);

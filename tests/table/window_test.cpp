@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +61,12 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
   return differing;
 }
+
+QLabel* Panel(const TfmMelMain& window, int panel) {
+  return window.panels()->findChild<QLabel*>(QString("panel%1").arg(panel));
+}
+
+int TextWidth(const QLabel& label, const QString& text) { return QFontMetrics(label.font()).horizontalAdvance(text); }
 
 }  // namespace
 
@@ -304,6 +311,76 @@ TEST_F(WindowTest, WithoutFlightsEveryLaidCardShowsAtOnce) {
   window->RunEngine([&](Game& g) { LayFromComputerHand(g, IndexOf(s().opponentHand, "QH")); });
   ASSERT_EQ(s().opponentMelds.count, 1);
   expectShownAsPainted("the computer lays a card");
+}
+
+// The widest figures the game can show (totals may be negative and run to
+// five digits) fit their panels with room to spare, and the panels lie side by
+// side inside the status bar, at every table size.
+TEST_F(WindowTest, StatusFiguresFitTheirPanelsAtEveryTableSize) {
+  StartWindow();
+  Deal({}, {}, "7C");
+  const std::vector<std::pair<int, QString>> widest = {
+      {2, "-12345 (120)"}, {3, "-12345"}, {4, "-12345"}, {5, "-12345"}};
+  for (int size = 0; size < 4; ++size) {
+    SCOPED_TRACE(size);
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    for (const auto& [panel, text] : widest) {
+      window->panels()->SetText(panel, text);
+      const QLabel& label = *Panel(*window, panel);
+      EXPECT_GE(label.contentsRect().width() - TextWidth(label, text), 6) << text.toStdString() << " in panel " << panel;
+    }
+    QWidget* bar = window->statusBar();
+    int right = -1;
+    for (const int panel : {0, 2, 3, 4, 5}) {
+      const QRect at(Panel(*window, panel)->mapTo(bar, QPoint(0, 0)), Panel(*window, panel)->size());
+      EXPECT_GT(at.left(), right) << "panel " << panel << " overlaps the one before";
+      right = at.right();
+    }
+    EXPECT_LT(right, bar->width()) << "the last panel runs past the status bar";
+    EXPECT_GT(Panel(*window, 0)->width(), bar->width() / 2) << "the phase message has most of the room";
+  }
+}
+
+TEST_F(WindowTest, EachStatusFigureNamesItselfInItsTooltip) {
+  StartWindow();
+  const std::vector<std::pair<int, std::string>> tooltips = {
+      {2, "Your meld points this hand (in brackets: the minimum your first meld must reach)"},
+      {3, "Your opponent's meld points this hand"},
+      {4, "Your total score"},
+      {5, "Your opponent's total score"},
+  };
+  for (const auto& [panel, tooltip] : tooltips) EXPECT_EQ(Panel(*window, panel)->toolTip().toStdString(), tooltip) << panel;
+}
+
+// A phase text or an error too long for panel 0 ends in "…" inside the panel,
+// and the panel's tooltip holds the whole text.
+TEST_F(WindowTest, LongStatusTextsAreElidedAndWholeInTheTooltip) {
+  StartWindow();
+  Deal({}, {}, "7C", {"QH"});
+  for (int size = 0; size < 2; ++size) {
+    SCOPED_TRACE(size);
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    const QLabel& panel = *Panel(*window, 0);
+    const auto expectElided = [&](const std::string_view text) {
+      const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      EXPECT_EQ(window->panels()->Text(0).toStdString(), text);
+      EXPECT_TRUE(panel.text().endsWith(QChar(0x2026))) << panel.text().toStdString();
+      EXPECT_TRUE(whole.startsWith(panel.text().chopped(1))) << panel.text().toStdString();
+      EXPECT_LE(TextWidth(panel, panel.text()), panel.contentsRect().width()) << panel.text().toStdString();
+      EXPECT_EQ(panel.toolTip().toStdString(), text);
+    };
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseKeyMeld); });
+    expectElided(kPhaseTexts[kPhaseKeyMeld]);
+    // An error is bold, so wider.
+    window->RunEngine([](Game& g) { ShowStatusError(g, kErrMeldBeforeDraw); });
+    expectElided(kStatusErrorTexts[kErrMeldBeforeDraw]);
+    // A text that fits is shown whole, with no tooltip.
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+    EXPECT_EQ(panel.text().toStdString(), kPhaseTexts[kPhaseDraw]);
+    EXPECT_TRUE(panel.toolTip().isEmpty());
+  }
 }
 
 }  // namespace meldora::testing
