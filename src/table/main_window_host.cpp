@@ -145,7 +145,9 @@ std::string TfmMelMain::InputBox(const std::string& title, const std::string& pr
 
 void TfmMelMain::ShowWhoseTurn(const std::string& text) {
   if (tmWhoseTurn_.isActive()) tmWhoseTurnTimer();
-  if (!isActiveWindow()) return;
+  // Not "is the main window active": after a hand the deal follows the
+  // scoring window at once, before the main window is active again.
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
   auto* window = new TfmWhoseTurn(Qs(text), this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   CentreOn(window, this);

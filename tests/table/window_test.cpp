@@ -383,6 +383,26 @@ TEST_F(WindowTest, LongStatusTextsAreElidedAndWholeInTheTooltip) {
   }
 }
 
+// The next deal after a finished hand says who draws first, although the
+// scoring window has only just closed and the main window is not yet active
+// again.
+TEST_F(WindowTest, WhoseTurnWindowShowsAtTheDealAfterAFinishedHand) {
+  Store("Settings\\Show Turns", 1);
+  StartWindow();
+  Deal({"KH", "KC"}, {"9S", "9H", "JD"}, "7C");
+  s().stock.count = 0;
+  s().stockExhausted = true;
+  s().gameInProgress = true;
+  window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+  const int hand = s().handSerial;
+  OnNextDialog<TfmScoring>([](TfmScoring&) {});
+  window->table()->EndHandButton()->click();
+  ASSERT_NE(s().handSerial, hand);
+  bool shown = false;
+  for (const QWidget* whoseTurn : window->findChildren<QWidget*>("fmWhoseTurn")) shown = shown || whoseTurn->isVisible();
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace meldora::testing
 
 namespace meldora::testing {
