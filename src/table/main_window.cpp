@@ -67,6 +67,9 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
   table_ = new TableWidget(game_, images_, *this);
   table_->SetBackground(settings_.background);
   setCentralWidget(table_);
+  // The keys of the game work before the first click, also where no window
+  // manager activates the window.
+  table_->setFocus();
   connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunEngine(EndHandButton); });
   SizeWindow();
   statusBar()->setVisible(settings_.showStatusbar);

@@ -403,6 +403,21 @@ TEST_F(WindowTest, WhoseTurnWindowShowsAtTheDealAfterAFinishedHand) {
   EXPECT_TRUE(shown);
 }
 
+// Without a window manager nothing activates the window or clicks into it:
+// the keys of the game work from the start all the same.
+TEST_F(WindowTest, TheTableHasTheKeyboardFocusFromTheStart) {
+  StartOptions options;
+  options.seed = 5;
+  window = std::make_unique<TfmMelMain>(options);
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->show();
+  window->FinishStartUp();
+  Deal({}, {}, "7C", {"QH"});
+  EXPECT_EQ(window->focusWidget(), window->table());
+  QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+  EXPECT_EQ(HandCount("QH"), 1) << "F6 did not draw";
+}
+
 }  // namespace meldora::testing
 
 namespace meldora::testing {
