@@ -27,12 +27,12 @@ bool IsMidiFile(const fs::path& file) {
   return extension == ".mid";
 }
 
+}  // namespace
+
 std::string WithoutTrailingSlash(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
-
-}  // namespace
 
 SoundSettings LoadSoundSettings(const TRegistryMeldora& store, const fs::path& jukeboxFolder) {
   SoundSettings settings;

@@ -27,6 +27,9 @@ struct SoundSettings {
   bool operator==(const SoundSettings&) const = default;
 };
 
+// A folder as the settings keep it: without a trailing slash.
+std::string WithoutTrailingSlash(std::string folder);
+
 // jukeboxFolder is the default of "Music\Dir".
 SoundSettings LoadSoundSettings(const TRegistryMeldora& store, const std::filesystem::path& jukeboxFolder);
 // Writes the settings and replaces the whole "Sound" key by the events, in one write.

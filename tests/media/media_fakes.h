@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,16 +14,27 @@ namespace meldora::testing {
 // Records what the game asked the sound card to do.
 class RecordingDevice : public AudioDevice {
  public:
-  void PlayEffect(const std::string& file) override { effects.push_back(file); }
+  void PlayEffect(const std::string& file) override {
+    effects.push_back(file);
+    log.push_back("effect " + std::filesystem::path(file).filename().string());
+  }
   bool EffectPlaying() const override { return effectPlaying; }
-  void PlayMusic(const std::string& file) override { songs.push_back(file); }
-  void StopMusic() override { ++stops; }
+  void PlayMusic(const std::string& file) override {
+    songs.push_back(file);
+    log.push_back("music " + std::filesystem::path(file).filename().string());
+  }
+  void StopMusic() override {
+    ++stops;
+    log.push_back("stop");
+  }
   void SetMusicFinished(std::function<void()> callback) override { finished = std::move(callback); }
   // The song playing comes to its end.
   void EndSong() const {
     if (finished) finished();
   }
 
+  // Everything in order: "effect NAME", "music NAME", "stop".
+  std::vector<std::string> log;
   std::vector<std::string> effects;
   std::vector<std::string> songs;
   int stops = 0;

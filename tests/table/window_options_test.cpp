@@ -1,0 +1,156 @@
+// The options, card-back and sound dialogs opened from the menu, the window's
+// sounds and music, and the backs of both packs on the table.
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "about_box.h"
+#include "card_images.h"
+#include "customize_dialog.h"
+#include "media/decks_dialog.h"
+#include "media/media_fakes.h"
+#include "media/sound_dialog.h"
+#include "table_fixture.h"
+#include "table_painter.h"
+
+namespace meldora::testing {
+
+namespace {
+
+void Trigger(TfmMelMain& window, const char* action) {
+  QAction* item = window.Action(action);
+  ASSERT_NE(item, nullptr) << action;
+  EXPECT_TRUE(item->isEnabled()) << action;
+  item->trigger();
+}
+
+TEST_F(WindowTest, TheOptionsMenuOpensItsDialogs) {
+  StartWindow();
+  bool opened = false;
+  OnNextDialog<TfmCustomize>([&](TfmCustomize&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+  EXPECT_TRUE(opened);
+  opened = false;
+  OnNextDialog<TfmDeck>([&](TfmDeck&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miDecks");
+  EXPECT_TRUE(opened);
+  opened = false;
+  OnNextDialog<TfmSound>([&](TfmSound&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miSound");
+  EXPECT_TRUE(opened);
+}
+
+// The options dialog opens on the page it was closed on, for as long as the program runs.
+TEST_F(WindowTest, TheOptionsDialogRemembersItsPage) {
+  StartWindow();
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
+    EXPECT_EQ(dialog.Page(), TfmCustomize::kScreenPage);
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(TfmCustomize::kGeneralPage);
+  }, QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) { EXPECT_EQ(dialog.Page(), TfmCustomize::kGeneralPage); },
+                             QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+}
+
+// After OK the table takes the new colour and size at once.
+TEST_F(WindowTest, OptionsOkRecoloursAndResizesTheTable) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "KD"}, "7C");
+  ASSERT_GT(s().geometry.resolution, 0) << "the test screen allows more than the smallest table";
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
+    dialog.findChild<QRadioButton*>("rb640")->click();
+    PickColour(QColor(240, 230, 140));
+    dialog.findChild<QPushButton*>("bnChange")->click();
+    dialog.findChild<QPushButton*>("bnOk")->click();
+  });
+  Trigger(*window, "miCustomize");
+  EXPECT_EQ(s().geometry.resolution, 0);
+  EXPECT_EQ(s().geometry.cardWidth, 42);
+  const QImage table = window->table()->grab().toImage();
+  EXPECT_EQ(table.pixelColor(table.width() - 5, s().geometry.midLine - 20), QColor(240, 230, 140));
+}
+
+// The game's events, the help sounds in turn, the about sound and the music
+// all go to the sound card; at the end the music stops before the closing sound.
+TEST_F(WindowTest, SoundsAndMusicOfTheWindow) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  Store("Settings\\Sound", 1);
+  Store("Settings\\Music", 1);
+  Store("Settings\\Music Type", 0);
+  StartWindow();
+  EXPECT_EQ(device->log, (std::vector<std::string>{"stop", "music ARCADIA.MID", "effect welcome.wav"}))
+      << "the music starts with the program, then the first deal";
+  device->log.clear();
+  for (int i = 0; i < 4; ++i) Trigger(*window, "miHelpTopics");
+  OnNextDialog<TfmAbout>([](TfmAbout&) {}, QDialog::Accepted);
+  Trigger(*window, "miAbout");
+  EXPECT_EQ(device->log, (std::vector<std::string>{"effect help.wav", "effect manuel.wav", "effect nowwhat.wav",
+                                                   "effect help.wav", "effect about.wav"}));
+  device->log.clear();
+  window->close();
+  ASSERT_GE(device->log.size(), 2u);
+  EXPECT_EQ(device->log[0], "stop");
+  EXPECT_EQ(device->log[1], "effect done.wav");
+  EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "music ARCADIA.MID"), 0);
+}
+
+TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  StartWindow();
+  Trigger(*window, "miHelpTopics");
+  window->close();
+  EXPECT_TRUE(device->effects.empty());
+  EXPECT_TRUE(device->songs.empty());
+}
+
+// Each face-down card shows the back of its own pack.
+TEST(Painting, FaceDownCardsShowTheBackOfTheirPack) {
+  Host host;
+  Random random(11);
+  Game game(host, random);
+  game.state.options.level = kScriptedLevel;
+  game.state.humanStartsNext = true;
+  DealHand(game, false);
+  const GameState& s = game.state;
+  const TableGeometry& g = s.geometry;
+  CardBacks backs;
+  backs[0].color = 0x0000FF;  // red
+  backs[1].kind = CardBack::kBitmapFile;
+  backs[1].fileName = "/no/such/picture.png";
+  backs[1].color = 0xFF0000;  // blue, shown for the picture that cannot be read
+  CardImages images(QString{});
+  images.Load(QSize(g.cardWidth, g.cardHeight), 1.0, backs);
+  const TableFonts fonts(g);
+  QImage image(g.windowWidth, g.windowHeight, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QPainter p(&image);
+  PaintTable(p, TableScene{s, images, fonts, QColor(Qt::darkGreen), std::nullopt});
+  p.end();
+
+  const QColor packColour[2] = {QColor(255, 0, 0), QColor(0, 0, 255)};
+  const Card& stockTop = s.stock.Top();
+  EXPECT_EQ(image.pixelColor(stockTop.x + g.cardWidth / 2, stockTop.y + g.cardHeight / 2), packColour[stockTop.deck]);
+  // The computer's hand lies in rank order, each card showing a strip of its back.
+  int k = 0;
+  int seen[2] = {0, 0};
+  for (int rank = 0; rank <= 13; ++rank) {
+    for (const Card& card : s.opponentHand) {
+      if (card.rank != rank) continue;
+      const QPoint strip(g.leftMargin + k++ * s.opponentHandStep + 5, card.y + g.cardHeight / 2);
+      EXPECT_EQ(image.pixelColor(strip), packColour[card.deck]) << "card " << k;
+      ++seen[card.deck];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+}
+
+}  // namespace
+}  // namespace meldora::testing
