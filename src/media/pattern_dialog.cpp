@@ -54,7 +54,7 @@ void TPatternGrid::Select(int pattern) {
 }
 
 // The selected pattern shows through the highlight colour, as a selected
-// item of a list does.
+// item of a list does, and is framed in it.
 void TPatternGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
   for (int i = 0; i < kBackPatterns; ++i) {
@@ -64,6 +64,10 @@ void TPatternGrid::paintEvent(QPaintEvent*) {
     p.save();
     p.setOpacity(0.5);
     p.fillRect(area, palette().highlight());
+    p.setOpacity(1);
+    p.setPen(QPen(palette().highlight(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(area).adjusted(-2, -2, 2, 2));
     p.restore();
   }
 }
