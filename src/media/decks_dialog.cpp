@@ -21,31 +21,12 @@ namespace {
 
 constexpr QSize kPreviewSize(TPatternGrid::kImageWidth, TPatternGrid::kImageHeight);
 
-QGroupBox* RadioGroup(const char* name, const QString& title, const QStringList& items, QButtonGroup* buttons,
-                      QWidget* parent) {
-  auto* box = new QGroupBox(title, parent);
-  box->setObjectName(name);
-  auto* layout = new QVBoxLayout(box);
-  for (int i = 0; i < items.size(); ++i) {
-    auto* radio = new QRadioButton(items[i], box);
-    buttons->addButton(radio, i);
-    layout->addWidget(radio);
-  }
-  return box;
-}
-
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  return button;
-}
-
 }  // namespace
 
 TfmDeck::TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> apply, QWidget* parent)
     : QDialog(parent), store_(store), apply_(std::move(apply)), backs_(LoadCardBacks(store)),
       preview_(new QLabel(this)), decks_(new QButtonGroup(this)), types_(new QButtonGroup(this)),
-      bnApply_(Button("bnApply", "&Apply", this)) {
+      bnApply_(Named(new QPushButton("&Apply", this), "bnApply")) {
   setObjectName("fmDeck");
   setWindowTitle("Select Card Back");
 
@@ -56,12 +37,12 @@ TfmDeck::TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> 
   auto* currentLayout = new QVBoxLayout(current);
   currentLayout->addWidget(preview_, 0, Qt::AlignCenter);
 
-  QGroupBox* deckBox = RadioGroup("rgDeck", "Select Deck", {"Deck One", "Deck Two"}, decks_, this);
+  QGroupBox* deckBox = RadioGroup("rgDeck", "Select Deck", {"Deck One", "Deck Two"}, decks_);
   QGroupBox* typeBox = RadioGroup("rgCardbackType", "Cardback Type",
-                                  {"&Solid Color", "S&tandard Pattern", "C&ustom Pattern"}, types_, this);
-  QPushButton* change = Button("bnChange", "&Change...", this);
-  QPushButton* ok = Button("bnOK", "OK", this);
-  QPushButton* cancel = Button("bnCancel", "Cancel", this);
+                                  {"&Solid Color", "S&tandard Pattern", "C&ustom Pattern"}, types_);
+  auto* change = Named(new QPushButton("&Change...", this), "bnChange");
+  auto* ok = Named(new QPushButton("OK", this), "bnOK");
+  auto* cancel = Named(new QPushButton("Cancel", this), "bnCancel");
   ok->setDefault(true);
 
   connect(decks_, &QButtonGroup::idClicked, this, [this](int deck) { rgDeckClick(deck); });
@@ -78,14 +59,9 @@ TfmDeck::TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> 
   auto* top = new QHBoxLayout;
   top->addWidget(current);
   top->addLayout(choices);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(bnApply_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({ok, cancel, bnApply_}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   decks_->button(0)->setChecked(true);

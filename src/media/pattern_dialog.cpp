@@ -1,6 +1,5 @@
 #include "media/pattern_dialog.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "media/dialog_helpers.h"
 
 namespace meldora {
 
@@ -97,20 +98,14 @@ void TPatternGrid::keyPressEvent(QKeyEvent* event) {
 TfmPattern::TfmPattern(int selected, QWidget* parent) : QDialog(parent), grid_(new TPatternGrid(selected, this)) {
   setObjectName("fmPattern");
   setWindowTitle("Select Card Back Pattern");
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("bnOK");
+  auto* ok = Named(new QPushButton("OK", this), "bnOK");
+  auto* cancel = Named(new QPushButton("Cancel", this), "bnCancel");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("bnCancel");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid_);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({ok, cancel}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
   grid_->setFocus();
 }

@@ -22,12 +22,6 @@ namespace {
 
 QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
 }  // namespace
 
 TfmSound::TfmSound(MediaPlayers& media, TRegistryMeldora& store, QWidget* parent)
@@ -42,13 +36,9 @@ TfmSound::TfmSound(MediaPlayers& media, TRegistryMeldora& store, QWidget* parent
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({ok, cancel}));
 
   const SoundSettings& settings = media_.settings;
   ckSound_->setChecked(settings.sound);

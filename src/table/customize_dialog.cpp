@@ -79,23 +79,6 @@ const std::map<int, const char*>& HelpTopics() {
 constexpr std::array<const char*, 4> kPageTopics = {"customize.html#screen", "customize.html#players",
                                                     "customize.html#level", "customize.html#general"};
 
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-QGroupBox* RadioGroup(const char* name, const QString& title, const QStringList& items, QButtonGroup* buttons) {
-  auto* box = Named(new QGroupBox(title), name);
-  auto* layout = new QVBoxLayout(box);
-  for (int i = 0; i < items.size(); ++i) {
-    auto* radio = new QRadioButton(items[i], box);
-    buttons->addButton(radio, i);
-    layout->addWidget(radio);
-  }
-  return box;
-}
-
 QSlider* Slider(const char* name, int maximum, int tickInterval) {
   auto* slider = Named(new QSlider(Qt::Horizontal), name);
   slider->setRange(0, maximum);
@@ -136,14 +119,9 @@ TfmCustomize::TfmCustomize(CustomizeTarget target, int page, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(bnApply_, &QPushButton::clicked, this, [this] { bnApplyClick(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(bnApply_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({ok, cancel, bnApply_}));
 
   FormActivate();
   ConnectApplyEnabling();

@@ -52,16 +52,23 @@ TEST(Painting, PileCountsAreBlackOnALightTableAndWhiteOnADarkOne) {
   EXPECT_EQ(CountsColor(QColor(0, 0, 128)).rgb(), QColor(Qt::white).rgb());
 }
 
+// A hand freshly dealt, the computer's seat left to the test.
+struct DealtHand {
+  explicit DealtHand(std::uint64_t seed) : random(seed) {
+    game.state.options.level = kScriptedLevel;
+    game.state.humanStartsNext = true;
+    DealHand(game, false);
+  }
+  Host host;
+  Random random;
+  Game game{host, random};
+};
+
 // The engine has already put a flying card in its new place: until the flight
 // ends it shows only where the flight has got to.
 TEST(Painting, FlyingCardIsDrawnWhereItFliesNotAtItsTarget) {
-  Host host;
-  Random random(4);
-  Game game(host, random);
-  game.state.options.level = kScriptedLevel;
-  game.state.humanStartsNext = true;
-  DealHand(game, false);
-  const GameState& s = game.state;
+  const DealtHand dealt(4);
+  const GameState& s = dealt.game.state;
   const TableGeometry& g = s.geometry;
   CardImages images(QString{});
   images.Load(QSize(g.cardWidth, g.cardHeight), 1.0, CardBacks{});
@@ -81,6 +88,43 @@ TEST(Painting, FlyingCardIsDrawnWhereItFliesNotAtItsTarget) {
 }
 
 // Without an installed deck the faces are drawn; a back whose bitmap cannot
+// Each face-down card shows the back of its own pack.
+TEST(Painting, FaceDownCardsShowTheBackOfTheirPack) {
+  const DealtHand dealt(11);
+  const GameState& s = dealt.game.state;
+  const TableGeometry& g = s.geometry;
+  CardBacks backs;
+  backs[0].color = 0x0000FF;  // red
+  backs[1].kind = CardBack::kBitmapFile;
+  backs[1].fileName = "/no/such/picture.png";
+  backs[1].color = 0xFF0000;  // blue, shown for the picture that cannot be read
+  CardImages images(QString{});
+  images.Load(QSize(g.cardWidth, g.cardHeight), 1.0, backs);
+  const TableFonts fonts(g);
+  QImage image(g.windowWidth, g.windowHeight, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QPainter p(&image);
+  PaintTable(p, TableScene{s, images, fonts, QColor(Qt::darkGreen), std::nullopt});
+  p.end();
+
+  const QColor packColour[2] = {QColor(255, 0, 0), QColor(0, 0, 255)};
+  const Card& stockTop = s.stock.Top();
+  EXPECT_EQ(image.pixelColor(stockTop.x + g.cardWidth / 2, stockTop.y + g.cardHeight / 2), packColour[stockTop.deck]);
+  // The computer's hand lies in rank order, each card showing a strip of its back.
+  int k = 0;
+  int seen[2] = {0, 0};
+  for (int rank = 0; rank <= 13; ++rank) {
+    for (const Card& card : s.opponentHand) {
+      if (card.rank != rank) continue;
+      const QPoint strip(g.leftMargin + k++ * s.opponentHandStep + 5, card.y + g.cardHeight / 2);
+      EXPECT_EQ(image.pixelColor(strip), packColour[card.deck]) << "card " << k;
+      ++seen[card.deck];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+}
+
 // be read is the colour back.
 TEST(CardImages, DrawnFacesAndTheColourBackAsFallback) {
   CardImages images(QString{});

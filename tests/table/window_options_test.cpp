@@ -1,21 +1,17 @@
-// The options, card-back and sound dialogs opened from the menu, the window's
-// sounds and music, and the backs of both packs on the table.
+// The options, card-back and sound dialogs opened from the menu, and the
+// window's sounds and music.
 #include <QAction>
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include "about_box.h"
-#include "card_images.h"
 #include "customize_dialog.h"
 #include "media/decks_dialog.h"
 #include "media/media_fakes.h"
 #include "media/sound_dialog.h"
 #include "table_fixture.h"
-#include "table_painter.h"
 
 namespace meldora::testing {
 
@@ -108,48 +104,6 @@ TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
   window->close();
   EXPECT_TRUE(device->effects.empty());
   EXPECT_TRUE(device->songs.empty());
-}
-
-// Each face-down card shows the back of its own pack.
-TEST(Painting, FaceDownCardsShowTheBackOfTheirPack) {
-  Host host;
-  Random random(11);
-  Game game(host, random);
-  game.state.options.level = kScriptedLevel;
-  game.state.humanStartsNext = true;
-  DealHand(game, false);
-  const GameState& s = game.state;
-  const TableGeometry& g = s.geometry;
-  CardBacks backs;
-  backs[0].color = 0x0000FF;  // red
-  backs[1].kind = CardBack::kBitmapFile;
-  backs[1].fileName = "/no/such/picture.png";
-  backs[1].color = 0xFF0000;  // blue, shown for the picture that cannot be read
-  CardImages images(QString{});
-  images.Load(QSize(g.cardWidth, g.cardHeight), 1.0, backs);
-  const TableFonts fonts(g);
-  QImage image(g.windowWidth, g.windowHeight, QImage::Format_RGB32);
-  image.fill(Qt::darkGreen);
-  QPainter p(&image);
-  PaintTable(p, TableScene{s, images, fonts, QColor(Qt::darkGreen), std::nullopt});
-  p.end();
-
-  const QColor packColour[2] = {QColor(255, 0, 0), QColor(0, 0, 255)};
-  const Card& stockTop = s.stock.Top();
-  EXPECT_EQ(image.pixelColor(stockTop.x + g.cardWidth / 2, stockTop.y + g.cardHeight / 2), packColour[stockTop.deck]);
-  // The computer's hand lies in rank order, each card showing a strip of its back.
-  int k = 0;
-  int seen[2] = {0, 0};
-  for (int rank = 0; rank <= 13; ++rank) {
-    for (const Card& card : s.opponentHand) {
-      if (card.rank != rank) continue;
-      const QPoint strip(g.leftMargin + k++ * s.opponentHandStep + 5, card.y + g.cardHeight / 2);
-      EXPECT_EQ(image.pixelColor(strip), packColour[card.deck]) << "card " << k;
-      ++seen[card.deck];
-    }
-  }
-  EXPECT_GT(seen[0], 0);
-  EXPECT_GT(seen[1], 0);
 }
 
 }  // namespace
