@@ -25,7 +25,9 @@ void TfmMelMain::StartMedia() {
   std::shared_ptr<AudioDevice> device = options_.audio ? options_.audio : std::make_shared<SdlAudioDevice>();
   // Songs and sounds are picked with dice of their own, so a seed replays the
   // same game with the sound on or off.
-  auto dice = std::make_unique<Random>(options_.seed.value_or(random_.Below(1 << 30)) + 1);
+  const std::uint64_t mediaSeed =
+      options_.seed ? *options_.seed + 1 : static_cast<std::uint64_t>(random_.Below(1 << 30));
+  auto dice = std::make_unique<Random>(mediaSeed);
   media_ = std::make_unique<MediaPlayers>(
       device, std::move(dice), FindMediaFolders(),
       [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });

@@ -106,5 +106,29 @@ TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
   EXPECT_TRUE(device->songs.empty());
 }
 
+// Sounds and songs have dice of their own: a seed deals the game the engine
+// deals with that seed, whether the sound is on or off.
+TEST_F(WindowTest, TheSoundLeavesTheSeededGameAlone) {
+  Host host;
+  Random random(5);
+  Game reference(host, random);
+  reference.state.humanStartsNext = random.Below(2) == 0;
+  DealHand(reference, true);
+  std::vector<int> dealt;
+  for (const Card& card : reference.state.humanHand) dealt.push_back(card.code);
+  std::sort(dealt.begin(), dealt.end());
+
+  for (const int sound : {0, 1}) {
+    Store("Settings\\Sound", sound);
+    audio = std::make_shared<RecordingDevice>();
+    StartWindow();
+    std::vector<int> hand;
+    for (const Card& card : s().humanHand) hand.push_back(card.code);
+    std::sort(hand.begin(), hand.end());
+    EXPECT_EQ(hand, dealt) << "sound " << sound;
+    window.reset();
+  }
+}
+
 }  // namespace
 }  // namespace meldora::testing
