@@ -110,10 +110,20 @@ void Records::SavePlayers() {
     if (static_cast<int>(i) != currentPlayer) store_.WriteValue(PlayerValue(n++), FormatPlayer(players[i]));
 }
 
+void Records::StorePlayerList() {
+  std::vector<std::pair<std::string, RegValue>> values;
+  const auto add = [&](const Player& player) {
+    values.emplace_back(PlayerValue(static_cast<int>(values.size()) + 1), RegValue::Sz(FormatPlayer(player)));
+  };
+  if (currentPlayer >= 0) add(players[currentPlayer]);
+  for (size_t i = 0; i < players.size(); ++i)
+    if (static_cast<int>(i) != currentPlayer) add(players[i]);
+  store_.ReplaceKey(kPlayerNamesKey, values);
+}
+
 void Records::ResetPlayer(int index) {
   players[index].record = TWinRatio();
-  store_.DeleteKey(kPlayerNamesKey);
-  SavePlayers();
+  StorePlayerList();
 }
 
 int Records::RecordHighScore(int kind, int value, RecordsContext& context) {

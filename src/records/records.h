@@ -76,6 +76,9 @@ class Records {
 
   std::string CurrentPlayerName() const;
   void SavePlayers();
+  // Replaces the stored list by this one in one write: the current player
+  // first, then the others in list order.
+  void StorePlayerList();
   // Forgets a player's wins and losses, rewriting the whole list.
   void ResetPlayer(int index);
 

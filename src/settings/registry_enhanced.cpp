@@ -453,10 +453,21 @@ void TRegistryEnhanced::WriteValue(std::string_view valuePath, double number) {
 }
 
 void TRegistryEnhanced::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
+  ReplaceKey({}, values);
+}
+
+void TRegistryEnhanced::ReplaceKey(std::string_view name,
+                                   const std::vector<std::pair<std::string, RegValue>>& values) {
   if (Key.empty()) return;
   for (const auto& [valuePath, value] : values)
     if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
+  // Without a name nothing is deleted: never the base key itself.
+  const bool deleting = !SplitPath(name).empty();
+  const std::vector<std::string> deleted =
+      deleting ? KeyPieces(*this, NormalizeKeyPath(name)) : std::vector<std::string>{};
   ChangeStore(*this, [&](const Connection& db) {
+    if (deleting)
+      if (const std::optional<std::int64_t> keyId = FindKey(db, deleted)) RemoveKeyTree(db, *keyId);
     for (const auto& [valuePath, value] : values)
       PutValue(db, CreateKey(db, KeyPieces(*this, ParentPath(valuePath))), LeafName(valuePath), value);
   });

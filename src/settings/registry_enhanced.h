@@ -105,6 +105,9 @@ class TRegistryEnhanced {
 
   // Deletes the subkey name of the base key with everything below it; false when there was none.
   bool DeleteKey(std::string_view name);
+  // DeleteKey (name) and WriteValues (values) in one transaction, so a list rewritten
+  // whole is never found half written.
+  void ReplaceKey(std::string_view name, const std::vector<std::pair<std::string, RegValue>>& values);
   bool DeleteValue(std::string_view valuePath);
 
  private:

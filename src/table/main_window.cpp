@@ -63,6 +63,7 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!options_.screenshotSize) MigrateSettings(store_);
   ReadSettings();
+  StartMedia();
   PlaceWindow();
   table_ = new TableWidget(game_, images_, *this);
   table_->SetBackground(settings_.background);
@@ -235,6 +236,8 @@ void TfmMelMain::closeEvent(QCloseEvent* event) {
 
 void TfmMelMain::FormDestroy() {
   if (options_.screenshotSize) return;
+  media_->MusicOff();
+  PlaySoundEvent(1);
   // A stopped game is not worth resuming; the autosave of the last sound one stays.
   if (!gameStopped_) {
     if (settings_.autoSave && game_.state.gameInProgress) {
@@ -246,6 +249,7 @@ void TfmMelMain::FormDestroy() {
     }
   }
   store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+  StopMediaAtExit();
 }
 
 // ---- Input -------------------------------------------------------------------
@@ -295,6 +299,9 @@ void TfmMelMain::ConnectMenu() {
   onEngine("miUndoMeld", UndoMeld);
   onEngine("miUndoAll", UndoAll);
   connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
+  on("miCustomize", &TfmMelMain::miCustomizeClick);
+  on("miDecks", &TfmMelMain::miDecksClick);
+  on("miSound", &TfmMelMain::miSoundClick);
   on("miRules", &TfmMelMain::miRulesClick);
   on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
   on("miHomePage", &TfmMelMain::miHomePageClick);
@@ -388,7 +395,10 @@ void TfmMelMain::miHelpTopicsClick() {
 
 void TfmMelMain::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
 
-void TfmMelMain::miAboutClick() { TfmAbout(this).exec(); }
+void TfmMelMain::miAboutClick() {
+  if (media_->settings.sound) media_->PlayFile("about.wav");
+  TfmAbout(this).exec();
+}
 
 void TfmMelMain::tmWhoseTurnTimer() {
   tmWhoseTurn_.stop();

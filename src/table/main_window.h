@@ -13,6 +13,7 @@
 #include "card_images.h"
 #include "engine/game.h"
 #include "engine/random.h"
+#include "media/media_players.h"
 #include "records/records.h"
 #include "splash.h"
 #include "savegame/saved_game.h"
@@ -35,6 +36,8 @@ struct StartOptions {
   // A picture of a fresh deal: this table size whatever the screen, no
   // splash, no whose-turn window, no motion, and nothing written.
   std::optional<int> screenshotSize;
+  // Where sounds and music go; else the sound card.
+  std::shared_ptr<AudioDevice> audio;
 };
 
 // The main window: owns the one game, is its host, and draws it.
@@ -55,6 +58,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   TableSettings& tableSettings() { return settings_; }
   Game& game() { return game_; }
   Records& records() { return records_; }
+  MediaPlayers& media() { return *media_; }
   TableWidget* table() const { return table_; }
   StatusPanels* panels() const { return panels_; }
   QAction* Action(const QString& name) const { return actions_.value(name); }
@@ -73,6 +77,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void SetRulesHint(const std::string& hint) override;
   void EnableUndo(bool enabled) override;
   void ShowEndHand(bool visible, bool enabled) override;
+  // Host: sound.
+  void PlaySoundEvent(int index) override;
   // Host: dialogs.
   Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) override;
@@ -121,6 +127,13 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void miWinRatioClick();
   void miMatchHistoryClick();
   void miRulesClick();
+  // The options, card-back and sound dialogs (main_window_options.cpp).
+  void miCustomizeClick();
+  void miDecksClick();
+  void miSoundClick();
+  void ApplyOptions(int resolution);
+  void StartMedia();
+  void StopMediaAtExit();
   void miHelpTopicsClick();
   void miHomePageClick();
   void miAboutClick();
@@ -144,6 +157,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   TableGeometry lastLayout_;
   std::string resumeFile_;
   int rulesPage_ = 0;
+  int customizePage_ = 0;
   int helpSoundsPlayed_ = 0;
 
   bool startingUp_ = true;
@@ -155,6 +169,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
 
   QTimer tmSplash_;
   QTimer tmWhoseTurn_;
+  // Last, so that it goes first: the end of a song is posted to this window.
+  std::unique_ptr<MediaPlayers> media_;
 };
 
 }  // namespace meldora

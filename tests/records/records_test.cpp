@@ -157,6 +157,29 @@ TEST_F(RecordsTest, CurrentPlayerIsSavedFirst) {
   EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Bob,0,0");
 }
 
+// A list that lost players leaves no stale entry behind, and the current
+// player comes back first at the next start.
+TEST_F(RecordsTest, StoredPlayerListReplacesTheOldOne) {
+  store.WriteValue("Player Names\\PlayerName1", std::string("Ann,1,1"));
+  store.WriteValue("Player Names\\PlayerName2", std::string("Bob,0,4"));
+  store.WriteValue("Player Names\\PlayerName3", std::string("Cid,2,0"));
+  records.Load();
+  records.players.erase(records.players.begin());
+  records.currentPlayer = 1;
+  records.StorePlayerList();
+  records.Load();
+  ASSERT_EQ(records.players.size(), 2u);
+  EXPECT_EQ(records.players[0].name, "Cid");
+  EXPECT_EQ(records.players[1].name, "Bob");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName3", "none"), "none");
+
+  records.players.clear();
+  records.currentPlayer = -1;
+  records.StorePlayerList();
+  records.Load();
+  EXPECT_TRUE(records.players.empty());
+}
+
 TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
   for (int game = 1; game <= 101; ++game) records.AddMatchHistory(game, 0, "Ann", "Computer");
   records.AddMatchHistory(4000, 4000, "Ann", "Computer");

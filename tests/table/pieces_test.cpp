@@ -111,6 +111,35 @@ TEST_F(PaintedTable, DuringADiscardFlightThePileShowsTheCardUnderIt) {
   EXPECT_TRUE(inFlight.copy(pile) == before.copy(pile)) << "the pile is not as it was before the discard";
 }
 
+// Each face-down card shows the back of its own pack.
+TEST_F(PaintedTable, FaceDownCardsShowTheBackOfTheirPack) {
+  const GameState& s = game.state;
+  CardBacks backs;
+  backs[0].color = 0x0000FF;  // red
+  backs[1].kind = CardBack::kBitmapFile;
+  backs[1].fileName = "/no/such/picture.png";
+  backs[1].color = 0xFF0000;  // blue, shown for the picture that cannot be read
+  images.Load(QSize(g().cardWidth, g().cardHeight), 1.0, backs);
+  const QImage image = Paint();
+
+  const QColor packColour[2] = {QColor(255, 0, 0), QColor(0, 0, 255)};
+  const Card& stockTop = s.stock.Top();
+  EXPECT_EQ(image.pixelColor(stockTop.x + g().cardWidth / 2, stockTop.y + g().cardHeight / 2), packColour[stockTop.deck]);
+  // The computer's hand lies in rank order, each card showing a strip of its back.
+  int k = 0;
+  int seen[2] = {0, 0};
+  for (int rank = 0; rank <= 13; ++rank) {
+    for (const Card& card : s.opponentHand) {
+      if (card.rank != rank) continue;
+      const QPoint strip(g().leftMargin + k++ * s.opponentHandStep + 5, card.y + g().cardHeight / 2);
+      EXPECT_EQ(image.pixelColor(strip), packColour[card.deck]) << "card " << k;
+      ++seen[card.deck];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+}
+
 // Without an installed deck the faces are drawn; a back whose bitmap cannot
 // be read is the colour back.
 TEST(CardImages, DrawnFacesAndTheColourBackAsFallback) {

@@ -43,6 +43,8 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<TempFolders> folders;
   std::unique_ptr<TfmMelMain> window;
+  // Where the window's sounds and music go; else the sound card.
+  std::shared_ptr<AudioDevice> audio;
 };
 
 // Runs `handle` on the next modal dialog of type T that opens, then closes it
@@ -50,6 +52,9 @@ class WindowTest : public ::testing::Test {
 template <typename T>
 void OnNextDialog(std::function<void(T&)> handle, int result = 1);
 void WhenModalOpens(std::function<void(QWidget&)> handle);
+// Takes this colour in the next colour dialog, this file in the next file dialog.
+void PickColour(const QColor& colour);
+void ChooseFile(const std::filesystem::path& file);
 
 template <typename T>
 void OnNextDialog(std::function<void(T&)> handle, int result) {
