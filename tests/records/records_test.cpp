@@ -1,5 +1,10 @@
 #include "records/records.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+
 #include "engine/game_state.h"
 
 #include "settings/settings_fixture.h"
@@ -165,6 +170,76 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
   EXPECT_EQ(lines[0], "12/12/26 21:00:00: Ann - Computer: 4000 - 4000, winner: Draw");
   EXPECT_EQ(lines[1], "12/12/26 21:00:00: Ann - Computer: 101 - 0, winner: Ann");
   EXPECT_EQ(lines[99], "12/12/26 21:00:00: Ann - Computer: 3 - 0, winner: Ann");
+}
+
+// Two copies of the game running, each with its own records over the one store.
+TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
+  TRegistryMeldora otherStore = MakeMainRegistry();
+  RecordingHost otherHost;
+  Records other{otherStore, otherHost};
+  other.now = records.now;
+  EXPECT_EQ(records.MatchHistory()[0], "") << "each copy has looked at the history";
+  EXPECT_EQ(other.MatchHistory()[0], "");
+  records.AddMatchHistory(1, 0, "Ann", "Computer");
+  other.AddMatchHistory(2, 0, "Bob", "Computer");
+  records.AddMatchHistory(3, 0, "Ann", "Computer");
+  const std::vector<std::string> lines = records.MatchHistory();
+  EXPECT_EQ(lines[0], "12/12/26 21:00:00: Ann - Computer: 3 - 0, winner: Ann");
+  EXPECT_EQ(lines[1], "12/12/26 21:00:00: Bob - Computer: 2 - 0, winner: Bob");
+  EXPECT_EQ(lines[2], "12/12/26 21:00:00: Ann - Computer: 1 - 0, winner: Ann");
+  EXPECT_EQ(other.MatchHistory(), lines);
+}
+
+constexpr int kGamesPerCopy = 30;
+
+// Runs in a child process: adds its games as soon as the parent lets every copy go at once.
+[[noreturn]] void AddGamesAndExit(const std::string& player, int startFd) {
+  char go = 0;
+  const bool released = read(startFd, &go, 1) == 0;
+  int status = released ? 0 : 3;
+  try {
+    TRegistryMeldora store = MakeMainRegistry();
+    Host host;
+    Records copy{store, host};
+    copy.now = [] { return std::string("now"); };
+    for (int game = 1; released && game <= kGamesPerCopy; ++game) copy.AddMatchHistory(game, 0, player, "Computer");
+  } catch (...) {
+    status = 1;
+  }
+  _exit(status);
+}
+
+// Two processes adding games at the same moment: every line is kept, each copy's in its order.
+TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {
+  std::array<int, 2> startPipe{};
+  ASSERT_EQ(pipe(startPipe.data()), 0);
+  const std::array<std::string, 2> players = {"Ann", "Bob"};
+  std::array<pid_t, 2> copies{};
+  for (size_t i = 0; i < copies.size(); ++i) {
+    copies[i] = fork();
+    ASSERT_GE(copies[i], 0);
+    if (copies[i] == 0) {
+      close(startPipe[1]);
+      AddGamesAndExit(players[i], startPipe[0]);
+    }
+  }
+  close(startPipe[0]);
+  close(startPipe[1]);
+  for (pid_t pid : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed, status " << status;
+  }
+  const std::vector<std::string> lines = records.MatchHistory();
+  for (const std::string& player : players) {
+    std::vector<std::string> own;
+    for (const std::string& line : lines)
+      if (line.starts_with("now: " + player)) own.push_back(line);
+    ASSERT_EQ(own.size(), static_cast<size_t>(kGamesPerCopy)) << player;
+    for (int game = kGamesPerCopy; game >= 1; --game)
+      EXPECT_EQ(own[kGamesPerCopy - game], "now: " + player + " - Computer: " + std::to_string(game) +
+                                               " - 0, winner: " + player);
+  }
 }
 
 }  // namespace
