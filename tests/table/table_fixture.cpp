@@ -65,9 +65,10 @@ void WindowTest::Store(const std::string& path, const std::string& text) {
   store.WriteValue(path, text);
 }
 
-void WindowTest::StartWindow() {
+void WindowTest::StartWindow(const QString& parameter, std::uint64_t seed) {
   StartOptions options;
-  options.seed = 5;
+  options.parameter = parameter;
+  options.seed = seed;
   window = std::make_unique<TfmMelMain>(options);
   window->show();
   window->activateWindow();
