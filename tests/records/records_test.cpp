@@ -1,13 +1,11 @@
 #include "records/records.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 
 #include "engine/game_state.h"
 
 #include "settings/settings_fixture.h"
+#include "support/faults.h"
 
 namespace meldora {
 namespace {
@@ -192,44 +190,18 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
 
 constexpr int kGamesPerCopy = 30;
 
-// Runs in a child process: adds its games as soon as the parent lets every copy go at once.
-[[noreturn]] void AddGamesAndExit(const std::string& player, int startFd) {
-  char go = 0;
-  const bool released = read(startFd, &go, 1) == 0;
-  int status = released ? 0 : 3;
-  try {
-    TRegistryMeldora store = MakeMainRegistry();
-    Host host;
-    Records copy{store, host};
-    copy.now = [] { return std::string("now"); };
-    for (int game = 1; released && game <= kGamesPerCopy; ++game) copy.AddMatchHistory(game, 0, player, "Computer");
-  } catch (...) {
-    status = 1;
-  }
-  _exit(status);
-}
-
 // Two processes adding games at the same moment: every line is kept, each copy's in its order.
 TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {
-  std::array<int, 2> startPipe{};
-  ASSERT_EQ(pipe(startPipe.data()), 0);
   const std::array<std::string, 2> players = {"Ann", "Bob"};
-  std::array<pid_t, 2> copies{};
-  for (size_t i = 0; i < copies.size(); ++i) {
-    copies[i] = fork();
-    ASSERT_GE(copies[i], 0);
-    if (copies[i] == 0) {
-      close(startPipe[1]);
-      AddGamesAndExit(players[i], startPipe[0]);
-    }
-  }
-  close(startPipe[0]);
-  close(startPipe[1]);
-  for (pid_t pid : copies) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed, status " << status;
-  }
+  const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
+    TRegistryMeldora copyStore = MakeMainRegistry();
+    Host copyHost;
+    Records copyRecords{copyStore, copyHost};
+    copyRecords.now = [] { return std::string("now"); };
+    for (int game = 1; game <= kGamesPerCopy; ++game) copyRecords.AddMatchHistory(game, 0, players[copy], "Computer");
+    return 0;
+  });
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << "a copy failed";
   const std::vector<std::string> lines = records.MatchHistory();
   for (const std::string& player : players) {
     std::vector<std::string> own;

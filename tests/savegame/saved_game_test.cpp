@@ -454,8 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                      testing_support::OpenToEveryone(folder.path().parent_path(), folder.path());
                      std::filesystem::permissions(file, std::filesystem::perms::none);
                      const testing_support::ChildResult child =
-                         testing_support::RunInChild([&](std::ostream& report) {
-                           if (!testing_support::ActAsUser()) return 90;
+                         testing_support::RunAsUser([&](std::ostream& report) {
                            running.Run("load " + file);
                            report << running.TakeOutput() << WholeState(running.s());
                            return 0;

@@ -222,10 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                           testing_support::OpenToEveryone(root, WindowsDir());
                           testing_support::OpenToEveryone(root, UserConfigDir());
                           testing_support::MakeReadOnly(UserConfigDir());
-                          return testing_support::RunInChild([&](std::ostream&) {
-                                   return testing_support::ActAsUser() ? migrate() : 90;
-                                 })
-                              .status;
+                          return testing_support::RunAsUser([&](std::ostream&) { return migrate(); }).status;
                         }}),
     [](const ::testing::TestParamInfo<UnreadableStore>& param) { return param.param.name; });
 

@@ -49,6 +49,13 @@ int Count(const std::string& text, const std::string& word) {
   return count;
 }
 
+// The user runs with the store's folder open to all, and `readOnly` (the folder or the store) not.
+ChildResult RunWithReadOnly(const fs::path& readOnly, const Run& run) {
+  testing_support::OpenToEveryone(UserConfigDir().parent_path(), UserConfigDir());
+  testing_support::MakeReadOnly(readOnly);
+  return testing_support::RunAsUser(run);
+}
+
 struct WriteFault {
   std::string name;
   // Puts the fault in place around the run, which goes on in a child process.
@@ -75,20 +82,8 @@ TEST_P(StoreFaultTest, ReadsGoOnAndTheFirstFailedWriteIsTold) {
 INSTANTIATE_TEST_SUITE_P(
     Store, StoreFaultTest,
     ::testing::Values(
-        WriteFault{"ReadOnlyFolder",
-                   [](const Run& run) {
-                     testing_support::OpenToEveryone(UserConfigDir().parent_path(), UserConfigDir());
-                     testing_support::MakeReadOnly(UserConfigDir());
-                     return testing_support::RunInChild(
-                         [&](std::ostream& report) { return testing_support::ActAsUser() ? run(report) : 90; });
-                   }},
-        WriteFault{"ReadOnlyStore",
-                   [](const Run& run) {
-                     testing_support::OpenToEveryone(UserConfigDir().parent_path(), UserConfigDir());
-                     testing_support::MakeReadOnly(UserStore());
-                     return testing_support::RunInChild(
-                         [&](std::ostream& report) { return testing_support::ActAsUser() ? run(report) : 90; });
-                   }},
+        WriteFault{"ReadOnlyFolder", [](const Run& run) { return RunWithReadOnly(UserConfigDir(), run); }},
+        WriteFault{"ReadOnlyStore", [](const Run& run) { return RunWithReadOnly(UserStore(), run); }},
         WriteFault{"FullDisk",
                    [](const Run& run) {
                      return testing_support::RunInChild([&](std::ostream& report) {

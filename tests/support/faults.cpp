@@ -106,6 +106,44 @@ bool ActAsUser() {
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
 
+ChildResult RunAsUser(const std::function<int(std::ostream& report)>& body) {
+  return RunInChild([&](std::ostream& report) { return ActAsUser() ? body(report) : 90; });
+}
+
+std::vector<int> RunTogether(int count, const std::function<int(int index)>& body) {
+  std::array<int, 2> start{};
+  if (pipe(start.data()) != 0) throw std::runtime_error("cannot make a pipe");
+  std::vector<pid_t> children;
+  for (int index = 0; index < count; ++index) {
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot fork");
+    if (child == 0) {
+      close(start[1]);
+      // Let go when the parent closes its end: every child at once.
+      char go = 0;
+      const bool released = read(start[0], &go, 1) == 0;
+      int status = 3;
+      try {
+        if (released) status = body(index);
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  std::vector<int> statuses;
+  for (const pid_t child : children) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
 void OpenToEveryone(const fs::path& root, const fs::path& folder) {
   const fs::path below = folder.lexically_relative(root);
   if (below.empty() || *below.begin() == "..") throw std::invalid_argument(folder.string() + " is not below the root");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace meldora::testing_support {
 
@@ -23,6 +24,13 @@ ChildResult RunInChild(const std::function<int(std::ostream& report)>& body);
 // In a child: root takes the rights of the user nobody, so that permission bits bind it as they
 // bind any user; any other user keeps its own. False when root could not give its rights up.
 bool ActAsUser();
+
+// RunInChild with the child acting as a user (status 90 when root could not give its rights up).
+ChildResult RunAsUser(const std::function<int(std::ostream& report)>& body);
+
+// Runs body(0) .. body(count - 1) in as many child processes, let go at the same moment, and
+// gives their exit statuses.
+std::vector<int> RunTogether(int count, const std::function<int(int index)>& body);
 
 // Lets every user through the folders from `root` down to `folder`, and write in `folder`.
 void OpenToEveryone(const std::filesystem::path& root, const std::filesystem::path& folder);
