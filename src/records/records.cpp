@@ -105,9 +105,13 @@ std::string Records::CurrentPlayerName() const {
 void Records::SavePlayers() {
   if (currentPlayer < 0) return;
   int n = 1;
-  store_.WriteValue(PlayerValue(n++), FormatPlayer(players[currentPlayer]));
+  std::vector<std::pair<std::string, RegValue>> values;
+  values.emplace_back(PlayerValue(n++), RegValue::Sz(FormatPlayer(players[currentPlayer])));
   for (size_t i = 0; i < players.size(); ++i)
-    if (static_cast<int>(i) != currentPlayer) store_.WriteValue(PlayerValue(n++), FormatPlayer(players[i]));
+    if (static_cast<int>(i) != currentPlayer)
+      values.emplace_back(PlayerValue(n++), RegValue::Sz(FormatPlayer(players[i])));
+  // The whole list or none of it.
+  store_.WriteValues(values);
 }
 
 void Records::ResetPlayer(int index) {
