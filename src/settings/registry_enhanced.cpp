@@ -632,17 +632,24 @@ void TRegistryEnhanced::Update(const std::function<void(TRegistryUpdate&)>& upda
   });
 }
 
+std::optional<std::int64_t> TRegistryUpdate::FindParent(std::string_view valuePath, bool create) const {
+  const std::string parent = TRegistryEnhanced::ParentPath(valuePath);
+  if (const auto known = parents_.find(parent); known != parents_.end()) return known->second;
+  const std::vector<std::string> pieces = KeyPieces(registry_, parent);
+  const std::optional<std::int64_t> keyId = create ? CreateKey(db_, pieces) : FindKey(db_, pieces);
+  if (keyId) parents_.emplace(parent, *keyId);
+  return keyId;
+}
+
 std::optional<RegValue> TRegistryUpdate::Read(std::string_view valuePath) const {
-  const std::vector<std::string> pieces = KeyPieces(registry_, TRegistryEnhanced::ParentPath(valuePath));
-  const std::optional<std::int64_t> keyId = FindKey(db_, pieces);
+  const std::optional<std::int64_t> keyId = FindParent(valuePath, false);
   if (!keyId) return std::nullopt;
   return FindValue(db_, *keyId, TRegistryEnhanced::LeafName(valuePath));
 }
 
 void TRegistryUpdate::Write(std::string_view valuePath, const RegValue& value) {
   registry_.CheckDepth(valuePath);
-  PutValue(db_, CreateKey(db_, KeyPieces(registry_, TRegistryEnhanced::ParentPath(valuePath))),
-           TRegistryEnhanced::LeafName(valuePath), value);
+  PutValue(db_, *FindParent(valuePath, true), TRegistryEnhanced::LeafName(valuePath), value);
 }
 
 void TRegistryEnhanced::CheckDepth(std::string_view valuePath) const {

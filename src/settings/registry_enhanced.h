@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -87,8 +88,12 @@ class TRegistryUpdate {
   friend class TRegistryEnhanced;
   TRegistryUpdate(const TRegistryEnhanced& registry, const StoreConnection& db)
       : registry_(registry), db_(db) {}
+  // The key that holds a value, found (or made) once for all the values below it.
+  std::optional<std::int64_t> FindParent(std::string_view valuePath, bool create) const;
+
   const TRegistryEnhanced& registry_;
   const StoreConnection& db_;
+  mutable std::map<std::string, std::int64_t> parents_;
 };
 
 // A registry-like tree of keys and typed values kept in a database, one per scope.

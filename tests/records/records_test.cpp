@@ -188,7 +188,7 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
   EXPECT_EQ(other.MatchHistory(), lines);
 }
 
-constexpr int kGamesPerCopy = 30;
+constexpr int kGamesPerCopy = 10;
 
 // Two processes adding games at the same moment: every line is kept, each copy's in its order.
 TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {

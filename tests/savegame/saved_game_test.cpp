@@ -421,6 +421,8 @@ struct Unreadable {
   std::function<std::string(const TempFolder& folder, const std::string& file, Table& running)> load;
 };
 
+void PrintTo(const Unreadable& param, std::ostream* out) { *out << param.name; }
+
 class UnreadableSavedGame : public ::testing::TestWithParam<Unreadable> {};
 
 TEST_P(UnreadableSavedGame, ShowsTheLoadErrorAndLeavesTheRunningGameAlone) {

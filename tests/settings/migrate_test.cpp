@@ -172,6 +172,8 @@ struct UnreadableStore {
   std::function<int(const Migrate& migrate)> migrateUnderFault;  // 0 when the start went on
 };
 
+void PrintTo(const UnreadableStore& param, std::ostream* out) { *out << param.name; }
+
 class UnreadableStoreTest : public MigrationTest, public ::testing::WithParamInterface<UnreadableStore> {};
 
 fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }

@@ -62,6 +62,8 @@ struct WriteFault {
   std::function<ChildResult(const Run& run)> runUnderFault;
 };
 
+void PrintTo(const WriteFault& param, std::ostream* out) { *out << param.name; }
+
 class StoreFaultTest : public SettingsTest, public ::testing::WithParamInterface<WriteFault> {};
 
 // The store can be read but not written: the player's settings are read, the first failed
@@ -123,6 +125,8 @@ struct Damage {
   std::string name;
   std::function<void(const fs::path& store)> damage;
 };
+
+void PrintTo(const Damage& param, std::ostream* out) { *out << param.name; }
 
 class DamagedStoreTest : public SettingsTest, public ::testing::WithParamInterface<Damage> {};
 
