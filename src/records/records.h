@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +97,6 @@ class Records {
 
   TRegistryMeldora& store_;
   Host& host_;
-  // Read once: the lines only change through AddMatchHistory.
-  mutable std::optional<std::vector<std::string>> history_;
 };
 
 }  // namespace meldora

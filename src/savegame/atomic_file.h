@@ -10,6 +10,8 @@ namespace meldora {
 // Replaces a file as a whole or not at all. The text goes to a temporary file
 // beside the target, is flushed to the disk, and only then renamed over the
 // target: a crash or a failure at any step leaves the old file as it was.
+// The new file keeps the old one's permission bits. A target that is a
+// symbolic link stays one: the file it names is replaced, in that file's folder.
 class AtomicFile {
  public:
   explicit AtomicFile(std::filesystem::path target);
@@ -27,7 +29,7 @@ class AtomicFile {
  private:
   bool Fail(const std::string& what);
 
-  std::filesystem::path target_;
+  std::filesystem::path target_;  // the file behind any links
   std::filesystem::path temporary_;
   std::string error_;
   bool written_ = false;
@@ -36,5 +38,9 @@ class AtomicFile {
 
 // Write and Commit in one; the reason when the file could not be replaced.
 std::optional<std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text);
+
+// Deletes the temporary files of saves that a crash stopped in folder: only
+// files named as AtomicFile names them, whose process has ended.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 }  // namespace meldora

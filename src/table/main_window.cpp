@@ -13,8 +13,10 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "about_box.h"
 #include "command_line.h"
@@ -25,9 +27,10 @@
 #include "motion.h"
 #include "records_dialogs.h"
 #include "rules_dialog.h"
+#include "savegame/atomic_file.h"
 #include "settings/game_settings.h"
-#include "settings/migrate.h"
 #include "settings/paths.h"
+#include "settings/store_start.h"
 #include "splash.h"
 #include "status_panels.h"
 #include "whose_turn.h"
@@ -47,6 +50,12 @@ QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size();
 
 std::filesystem::path AutosaveFile() { return DataDir() / kAutosaveFileName; }
 
+// Every move of a player takes cards from one place to another.
+std::array<int, 6> PileCounts(const GameState& s) {
+  return {s.stock.count, s.discardPile.count, s.humanHand.count, s.humanMelds.count, s.opponentHand.count,
+          s.opponentMelds.count};
+}
+
 }  // namespace
 
 TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash)
@@ -61,7 +70,11 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
 
   maxResolution_ = MaxResolution(ScreenSize().width());
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!options_.screenshotSize) MigrateSettings(store_);
+  if (!options_.screenshotSize) {
+    StartSettingsStore(store_, [this](const std::string& text) { TellAboutStore(text); });
+    // Saves a crash stopped, the autosave at the last close above all.
+    RemoveStaleTemporaries(DataDir());
+  }
   ReadSettings();
   StartMedia();
   PlaceWindow();
@@ -71,7 +84,7 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
   // The keys of the game work before the first click, also where no window
   // manager activates the window.
   table_->setFocus();
-  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunEngine(EndHandButton); });
+  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunPlayerMove(EndHandButton); });
   SizeWindow();
   statusBar()->setVisible(settings_.showStatusbar);
 
@@ -160,6 +173,8 @@ void TfmMelMain::LoadCardImages() {
 
 void TfmMelMain::FinishStartUp() {
   splash_.reset();
+  holdStoreNotices_ = false;
+  for (const std::string& text : std::exchange(storeNotices_, {})) TellAboutStore(text);
   game_.state.geometry = ComputeTableGeometry(resolution_);
   lastLayout_ = game_.state.geometry;
   LoadCardImages();
@@ -168,6 +183,12 @@ void TfmMelMain::FinishStartUp() {
   startingUp_ = false;
   table_->SetStartingUp(false);
   ResumeOrDeal();
+}
+
+// Until the window is up, a notice waits for the end of the splash.
+void TfmMelMain::TellAboutStore(const std::string& text) {
+  if (holdStoreNotices_) storeNotices_.push_back(text);
+  else MessageBox(MessageKind::Warning, text, Buttons::Ok);
 }
 
 void TfmMelMain::ResumeOrDeal() {
@@ -186,6 +207,7 @@ void TfmMelMain::ResumeOrDeal() {
     }
     if (!loaded) DealHand(g, true);
   });
+  autosaveResumed_ = loaded && file && resumeFile_ == AutosaveFile().string();
   resumeFile_ = context.resumeFile;
   table_->update();
 }
@@ -204,6 +226,12 @@ void TfmMelMain::ApplyResolution(int resolution) {
   statusBar()->setVisible(settings_.showStatusbar);
   lastLayout_ = game_.state.geometry;
   QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::RunPlayerMove(const std::function<void(Game&)>& action) {
+  const std::array<int, 6> before = PileCounts(game_.state);
+  RunEngine(action);
+  if (PileCounts(game_.state) != before) playerMoved_ = true;
 }
 
 void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
@@ -239,7 +267,7 @@ void TfmMelMain::FormDestroy() {
   media_->MusicOff();
   PlaySoundEvent(1);
   // A stopped game is not worth resuming; the autosave of the last sound one stays.
-  if (!gameStopped_) {
+  if (!gameStopped_ && !KeepsUnresumedAutosave()) {
     if (settings_.autoSave && game_.state.gameInProgress) {
       SaveContext context = SavingContext(true);
       SaveGame(game_, context, nullptr);
@@ -252,14 +280,21 @@ void TfmMelMain::FormDestroy() {
   StopMediaAtExit();
 }
 
+// The game the player left last time, when this run started another one (a file or a
+// parameter given, a damaged autosave), is not given up for a game never played.
+bool TfmMelMain::KeepsUnresumedAutosave() const {
+  std::error_code ignored;
+  return settings_.autoSave && !autosaveResumed_ && !playerMoved_ && std::filesystem::exists(AutosaveFile(), ignored);
+}
+
 // ---- Input -------------------------------------------------------------------
 
 void TfmMelMain::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
-  RunEngine([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
+  RunPlayerMove([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
 }
 
 void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
-  RunEngine([&](Game& g) { KeyDown(g, key, mods); });
+  RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
 // After a menu hint the phase message comes back as soon as the mouse is over the table.

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "card_images.h"
 #include "engine/game.h"
@@ -54,6 +56,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   // pause) the window paints but game input is dropped, as clicks are
   // ignored during the computer's turn.
   void RunEngine(const std::function<void(Game&)>& action);
+  // RunEngine for the player's own input: it notes whether the player has moved.
+  void RunPlayerMove(const std::function<void(Game&)>& action);
 
   TableSettings& tableSettings() { return settings_; }
   Game& game() { return game_; }
@@ -113,8 +117,10 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void KeepOnScreen();
   void LoadCardImages();
   void ConnectMenu();
+  void TellAboutStore(const std::string& text);
   void ResumeOrDeal();
   void FormDestroy();
+  bool KeepsUnresumedAutosave() const;
   void WaitMs(int ms);
   void tmWhoseTurnTimer();
   SaveContext SavingContext(bool silent);
@@ -156,6 +162,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   int resolution_ = 0;
   TableGeometry lastLayout_;
   std::string resumeFile_;
+  std::vector<std::string> storeNotices_;
+  bool holdStoreNotices_ = true;  // until the splash is gone
   int rulesPage_ = 0;
   int customizePage_ = 0;
   int helpSoundsPlayed_ = 0;
@@ -166,6 +174,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   bool hintShown_ = false;
   bool closeRequested_ = false;
   bool gameStopped_ = false;
+  bool autosaveResumed_ = false;  // the start loaded autosave.mel
+  bool playerMoved_ = false;      // the player has moved cards since the start
 
   QTimer tmSplash_;
   QTimer tmWhoseTurn_;

@@ -91,9 +91,10 @@ void WindowTest::Store(const std::string& path, const std::string& text) {
   store.WriteValue(path, text);
 }
 
-void WindowTest::StartWindow() {
+void WindowTest::StartWindow(const QString& parameter, std::uint64_t seed) {
   StartOptions options;
-  options.seed = 5;
+  options.parameter = parameter;
+  options.seed = seed;
   options.audio = audio;
   window = std::make_unique<TfmMelMain>(options);
   window->show();

@@ -27,7 +27,8 @@ class WindowTest : public ::testing::Test {
   // The stored settings the next window starts with.
   void Store(const std::string& path, int value);
   void Store(const std::string& path, const std::string& text);
-  void StartWindow();
+  // Starts the window as the program starts it with this first parameter.
+  void StartWindow(const QString& parameter = {}, std::uint64_t seed = 5);
   // Deals a hand with the stock fixed from the top: the opponent's 15 cards,
   // the human's 15, the card turned up, then the next draws. Short hands are
   // filled with cards no test relies on.

@@ -10,8 +10,8 @@
 
 #include "script_runner.h"
 #include "selfplay_command.h"
-#include "settings/migrate.h"
 #include "settings/registry_meldora.h"
+#include "settings/store_start.h"
 #include "settings_command.h"
 #include "state_view.h"
 #include "version.h"
@@ -94,9 +94,10 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
-  // Old settings are brought over before anything reads the store, as the game does.
+  // Old settings are brought over before anything reads the store, as the game does; a store
+  // that cannot be written or read is told on one line and the run goes on without it.
   meldora::TRegistryMeldora store = meldora::MakeMainRegistry();
-  meldora::MigrateSettings(store);
+  meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
   std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::string scriptPath;
