@@ -120,7 +120,15 @@ TEST(GameServerConnectionTest, DisconnectingEndsWith1991AndTheOthersSeeThePlayer
   bob.api().GS_Disconnect();
   bob.WaitFor(gs::kDisconnected, "");
   ann.WaitFor(gs::kUserLeft, "Bob");
-  EXPECT_FALSE(HasEvent(bob, gs::kError, "")) << Describe(bob.events());
+  EXPECT_TRUE(std::none_of(bob.events().begin(), bob.events().end(),
+                           [](const Event& e) { return e.code == gs::kError; }))
+      << Describe(bob.events());
+
+  // The lobby logs in again after a logout.
+  ASSERT_EQ(bob.api().GS_Connect(server.domain(), server.port()), 0);
+  bob.api().GS_Login("Bob", "secret-1", "Meldora501");
+  bob.WaitFor(gs::kLoginAccepted, "Bob");
+  ann.WaitFor(gs::kUserEntered, "Bob");
 }
 
 TEST(GameServerConnectionTest, AServerThatDiesGivesAReadableErrorThen1991) {

@@ -107,7 +107,9 @@ RawClient::RawClient(const PrivateGameServer& server, const std::string& user, c
   RawClients().push_back(this);
   xmpp_connect_client(conn_, "127.0.0.1", static_cast<unsigned short>(server.port()), &OnConnection, this);
   if (!RunUntil([this] { return connected_; })) ADD_FAILURE() << "the raw client " << jid_ << " could not log in";
+  // Messages to the bare address reach only a client that is present: wait for the server's echo.
   Send("<presence/>");
+  if (WaitForStanza({"<presence", "from=\"" + jid_ + "\""}).empty()) ADD_FAILURE() << jid_ << " is not present";
 }
 
 RawClient::~RawClient() {

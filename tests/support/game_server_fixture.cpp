@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,13 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
   return failed != 0 ? -1 : pid;
 }
 
+// scripts/server, or a script that takes the same arguments and starts
+// another server (MELDORA_TEST_SERVER_SCRIPT), to run the tests against it.
+std::string ServerScript() {
+  const char* other = getenv("MELDORA_TEST_SERVER_SCRIPT");
+  return other != nullptr && *other != '\0' ? other : MELDORA_SERVER_SCRIPT;
+}
+
 }  // namespace
 
 PrivateGameServer::PrivateGameServer() : PrivateGameServer(Options{}) {}
@@ -96,7 +104,7 @@ PrivateGameServer::PrivateGameServer(Options options) : options_(std::move(optio
 
 bool PrivateGameServer::Start() {
   port_ = FreePort();
-  std::vector<std::string> arguments = {MELDORA_SERVER_SCRIPT, "--port",   std::to_string(port_), "--data",
+  std::vector<std::string> arguments = {ServerScript(), "--port",   std::to_string(port_), "--data",
                                         folder_.string(),      "--domain", options_.domain,       "--logfile"};
   if (!options_.motd.empty()) arguments.insert(arguments.end(), {"--motd", options_.motd});
   if (!options_.certificate.empty())
@@ -127,16 +135,19 @@ void PrivateGameServer::Kill() {
 }
 
 void PrivateGameServer::AddAccount(const std::string& user, const std::string& password) const {
-  const pid_t pid = Spawn({"/usr/bin/prosodyctl", "--config", (folder_ / "prosody.cfg.lua").string(), "register",
-                           user, options_.domain, password},
-                          folder_ / "prosodyctl.out");
+  const pid_t pid = Spawn({ServerScript(), "--data", folder_.string(), "--domain", options_.domain, "--register", user,
+                           password},
+                          folder_ / "register.out");
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("prosodyctl could not register " + user + ":\n" + ReadFile(folder_ / "prosodyctl.out"));
+    throw std::runtime_error("the server could not register " + user + ":\n" + ReadFile(folder_ / "register.out"));
 }
 
 std::string PrivateGameServer::Output() const {
-  return ReadFile(folder_ / "server.out") + ReadFile(folder_ / "prosody.log");
+  std::string output = ReadFile(folder_ / "server.out");
+  for (const auto& file : fs::directory_iterator(folder_))
+    if (file.path().extension() == ".log") output += ReadFile(file.path());
+  return output;
 }
 
 }  // namespace meldora::testing_support

@@ -16,6 +16,8 @@ namespace meldora::testing_support {
 //   gameServer.GS_Connect(server.domain(), server.port());
 //
 // Accounts come from the library's own registration, or from AddAccount.
+// MELDORA_TEST_SERVER_SCRIPT names another script with the same arguments
+// (to run the same tests against another server once).
 class PrivateGameServer {
  public:
   struct Options {
