@@ -66,6 +66,12 @@ xmpp_stanza_t* Child(xmpp_stanza_t* stanza, const char* name, const char* ns = n
                        : xmpp_stanza_get_child_by_name(stanza, name);
 }
 
+// The first child of an element; nothing when the element is not there (any
+// part of a stanza may be missing: the server decides what it sends).
+xmpp_stanza_t* FirstChild(xmpp_stanza_t* element) {
+  return element != nullptr ? xmpp_stanza_get_children(element) : nullptr;
+}
+
 // The text inside an element, UTF-8 as received; nothing when there is no element.
 std::optional<std::string> TextOf(xmpp_stanza_t* element) {
   if (element == nullptr) return std::nullopt;
@@ -98,7 +104,7 @@ Jid SplitJid(std::string_view jid) {
 
 // The defined condition of an error stanza, e.g. "conflict".
 std::string ErrorCondition(xmpp_stanza_t* stanza) {
-  for (xmpp_stanza_t* child = xmpp_stanza_get_children(Child(stanza, "error")); child != nullptr;
+  for (xmpp_stanza_t* child = FirstChild(Child(stanza, "error")); child != nullptr;
        child = xmpp_stanza_get_next(child)) {
     const char* ns = xmpp_stanza_get_ns(child);
     const char* name = xmpp_stanza_get_name(child);
@@ -111,7 +117,7 @@ std::string ErrorCondition(xmpp_stanza_t* stanza) {
 
 std::vector<int> StatusCodes(xmpp_stanza_t* mucUser) {
   std::vector<int> codes;
-  for (xmpp_stanza_t* child = xmpp_stanza_get_children(mucUser); child != nullptr; child = xmpp_stanza_get_next(child)) {
+  for (xmpp_stanza_t* child = FirstChild(mucUser); child != nullptr; child = xmpp_stanza_get_next(child)) {
     const char* name = xmpp_stanza_get_name(child);
     if (name != nullptr && std::strcmp(name, "status") == 0) codes.push_back(std::atoi(Attribute(child, "code").c_str()));
   }
@@ -640,6 +646,7 @@ void Session::Presence(xmpp_stanza_t* stanza) {
   const std::vector<int> statuses = StatusCodes(mucUser);
   const std::string nick = FromXmlText(from.resource);
   const bool unavailable = type == "unavailable" || type == "error";
+  if (from.resource.empty() && type != "error") return;  // the room's own presence (some servers send one)
   if (type != "error" && !Has(statuses, kSelfPresence) && nick != nickname_)
     return OccupantPresence(room, nick, mucUser, unavailable);
   if (unavailable) {
@@ -730,7 +737,7 @@ void Session::GetUserList(const std::string& room) {
   }
   Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>", [this, room](xmpp_stanza_t* answer) {
     Emit(gs::kUserListStart, room);
-    for (xmpp_stanza_t* item = xmpp_stanza_get_children(Child(answer, "query")); item != nullptr;
+    for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
          item = xmpp_stanza_get_next(item))
       if (xmpp_stanza_is_tag(item)) Emit(gs::kUserListItem, FromXmlText(SplitJid(Attribute(item, "jid")).resource));
   });
@@ -741,12 +748,10 @@ void Session::GetAllRooms() {
   Request(kRoomService + server_->host, "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>",
           [this](xmpp_stanza_t* answer) {
             Emit(gs::kRoomListStart, "");
-            for (xmpp_stanza_t* item = xmpp_stanza_get_children(Child(answer, "query")); item != nullptr;
+            for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
                  item = xmpp_stanza_get_next(item)) {
               if (!xmpp_stanza_is_tag(item)) continue;
-              const std::string name = Attribute(item, "name");
-              Emit(gs::kRoomListItem,
-                   name.empty() ? UnescapeLocalpart(SplitJid(Attribute(item, "jid")).node) : FromXmlText(name));
+              Emit(gs::kRoomListItem, ListedRoomName(Attribute(item, "name"), SplitJid(Attribute(item, "jid")).node));
             }
             Emit(gs::kRoomListEnd, "");
           });

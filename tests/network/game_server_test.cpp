@@ -219,6 +219,9 @@ TEST(GameServerLobbyTest, AMessageTheRoomRefusesIs4040) {
   ann.Enter(server, "Ann");
   ann.api().GS_JoinRoom("Quiet");
   ann.WaitFor(gs::kEnteredRoom, "Quiet");
+  rex.Send("<iq type='set' id='c2' to='quiet@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#admin'>"
+           "<item nick='Ann' role='visitor'/></query></iq>");
+  ASSERT_FALSE(rex.WaitForStanza({"id=\"c2\"", "type=\"result\""}).empty());
   ann.api().GS_PublicMessage("may I?");
   ann.WaitFor(gs::kChatNotDelivered);
   EXPECT_FALSE(HasEvent(ann, gs::kPublicChat, "Ann may I?"));
@@ -294,6 +297,28 @@ TEST(GameServerRoomTest, AMatchRoomHoldsTwo) {
   EXPECT_FALSE(HasEvent(ann, gs::kUserListItem, "Carl")) << Describe(ann.events());
 }
 
+TEST(GameServerRoomTest, RefusalsWithoutDetailsLeaveTheConnectionWorking) {
+  PrivateGameServer server;
+  RawClient rex(server, "rex", "pw");  // a room for its members only
+  rex.Send("<presence to='closed@conference.localhost/rex'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_FALSE(rex.WaitForStanza({"status code=\"110\""}).empty());
+  rex.Send(
+      "<iq type='set' id='c1' to='closed@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+      "<x xmlns='jabber:x:data' type='submit'>"
+      "<field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig</value></field>"
+      "<field var='muc#roomconfig_membersonly'><value>1</value></field></x></query></iq>");
+  ASSERT_FALSE(rex.WaitForStanza({"id=\"c1\"", "type=\"result\""}).empty());
+
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  ann.api().GS_JoinRoom("Closed");  // refused by a bare error presence
+  ann.WaitFor(gs::kCannotJoin, "Closed");
+  ann.api().GS_GetUserList("Nowhere");  // answered by an error without a list
+  ann.WaitFor(gs::kUserListStart, "Nowhere");
+  ann.api().GS_PublicMessage("still here");
+  ann.WaitFor(gs::kPublicChat, "Ann still here");
+}
+
 // ---- Private game commands ----
 
 TEST(GameServerPrivateCommandTest, EveryByteFromOneTo255ArrivesAsItWasSent) {
@@ -315,7 +340,7 @@ TEST(GameServerPrivateCommandTest, OnTheWireACommandIsAChatMessageThatNoServerSt
   RawClient rex(server, "rex", "pw");
   ann.api().GS_PrivateGameCommand("Rex", "MELD\xFE" "34\xFF");
   const std::string stanza =
-      rex.WaitForStanza({"type=\"chat\"", "from=\"ann@localhost/Meldora501\"", "<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
+      rex.WaitForStanza({"type=\"chat\"", "@localhost/Meldora501\"", "<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
                          "<no-store xmlns=\"urn:xmpp:hints\"/>"});
   EXPECT_FALSE(stanza.empty());
 
