@@ -299,21 +299,28 @@ void Session::StartLogin() {
   Open(EscapeLocalpart(nickname_) + "@" + server_->host + "/" + kResource, false);
 }
 
-void Session::Login(const std::string& nickname, const std::string& password) {
-  if (!server_) return NotConnected();
-  if (conn_ != nullptr) return Emit(gs::kAlreadyLoggedIn, nickname);
+// A login or a registration may start: a server is known and no connection is open.
+bool Session::Begin(const std::string& nickname, const std::string& password, int alreadyConnected) {
+  if (!server_) {
+    NotConnected();
+    return false;
+  }
+  if (conn_ != nullptr) {
+    Emit(alreadyConnected, nickname);
+    return false;
+  }
   Reset();
   nickname_ = nickname;
   password_ = password;
-  StartLogin();
+  return true;
+}
+
+void Session::Login(const std::string& nickname, const std::string& password) {
+  if (Begin(nickname, password, gs::kAlreadyLoggedIn)) StartLogin();
 }
 
 void Session::Register(const std::string& nickname, const std::string& password) {
-  if (!server_) return NotConnected();
-  if (conn_ != nullptr) return Emit(gs::kRegisterLoggedIn, nickname);
-  Reset();
-  nickname_ = nickname;
-  password_ = password;
+  if (!Begin(nickname, password, gs::kRegisterLoggedIn)) return;
   phase_ = Phase::kRegistering;
   Open(server_->host, true);
 }

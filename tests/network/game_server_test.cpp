@@ -22,6 +22,17 @@ std::string AllBytesFromOne() {
   return bytes;
 }
 
+// Ann and Bob in the lobby of a server of their own, each having seen the other come.
+struct AnnAndBob {
+  PrivateGameServer server;
+  RecordingClient ann, bob;
+  AnnAndBob() {
+    ann.Enter(server, "Ann");
+    bob.Enter(server, "Bob");
+    ann.WaitFor(gs::kUserEntered, "Bob");
+  }
+};
+
 // ---- Accounts ----
 
 TEST(GameServerAccountTest, ANewNicknameIsRegisteredAndEntersTheLobby) {
@@ -112,11 +123,8 @@ TEST(GameServerConnectionTest, ConnectingWhereNoServerListensFails) {
 }
 
 TEST(GameServerConnectionTest, DisconnectingEndsWith1991AndTheOthersSeeThePlayerLeave) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   bob.api().GS_Disconnect();
   bob.WaitFor(gs::kDisconnected, "");
   ann.WaitFor(gs::kUserLeft, "Bob");
@@ -149,11 +157,8 @@ TEST(GameServerConnectionTest, AServerThatDiesGivesAReadableErrorThen1991) {
 // ---- The lobby room ----
 
 TEST(GameServerLobbyTest, OccupantsAreListedAndTheirComingAndGoingReported) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
 
   for (RecordingClient* client : {&ann, &bob}) {
     client->api().GS_GetUserList(kLobby);
@@ -167,11 +172,8 @@ TEST(GameServerLobbyTest, OccupantsAreListedAndTheirComingAndGoingReported) {
 }
 
 TEST(GameServerLobbyTest, APublicMessageReachesEveryoneInTheRoomTheSenderToo) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_PublicMessage("Hello, who plays? <&> \xE9t\xE9");
   ann.WaitFor(gs::kPublicChat, "Ann Hello, who plays? <&> \xE9t\xE9");
   bob.WaitFor(gs::kPublicChat, "Ann Hello, who plays? <&> \xE9t\xE9");
@@ -230,10 +232,8 @@ TEST(GameServerLobbyTest, AMessageTheRoomRefusesIs4040) {
 // ---- Rooms ----
 
 TEST(GameServerRoomTest, RoomsAreListedByTheNamesTheirMakersGaveThem) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_CreateRoom("Meldora#Ann#Bob#", "2");
   ann.WaitFor(gs::kEnteredRoom, "Meldora#Ann#Bob#");
   bob.WaitFor(gs::kUserLeft, "Ann");  // one room at a time
@@ -248,10 +248,8 @@ TEST(GameServerRoomTest, RoomsAreListedByTheNamesTheirMakersGaveThem) {
 }
 
 TEST(GameServerRoomTest, MakingAnExistingRoomIs4075AndJoiningAMissingOneIs4072) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_CreateRoom("Meldora#Ann#Bob#", "2");
   ann.WaitFor(gs::kEnteredRoom, "Meldora#Ann#Bob#");
 
@@ -322,10 +320,8 @@ TEST(GameServerRoomTest, RefusalsWithoutDetailsLeaveTheConnectionWorking) {
 // ---- Private game commands ----
 
 TEST(GameServerPrivateCommandTest, EveryByteFromOneTo255ArrivesAsItWasSent) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   const std::string bytes = AllBytesFromOne();
   ann.api().GS_PrivateGameCommand("Bob", bytes);
   ann.api().GS_PrivateGameCommand("Bob", "DRAWNEW\xFE\xFF");
@@ -350,10 +346,8 @@ TEST(GameServerPrivateCommandTest, OnTheWireACommandIsAChatMessageThatNoServerSt
 }
 
 TEST(GameServerPrivateCommandTest, ACommandForSomeoneGoneBouncesAs2400) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   bob.api().GS_Disconnect();
   bob.WaitFor(gs::kDisconnected);
   ann.WaitFor(gs::kUserLeft, "Bob");
@@ -378,10 +372,8 @@ TEST(GameServerPrivateCommandTest, MessagesFromOtherDomainsAreDropped) {
 }
 
 TEST(GameServerPrivateCommandTest, TheSenderIsNamedAsItSpellsItsNameNotAsTheServerFoldsIt) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_PrivateGameCommand("bob", "one");
   bob.WaitFor(gs::kPrivateCommand, "Ann one");
 
