@@ -1,5 +1,8 @@
 #include "network/xmpp_session.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -167,6 +170,24 @@ std::string ErrnoText(int error) {
   }
 }
 
+// The password an account on this server gets: the install's secret, keyed to
+// the server's domain, so that a server (or whoever poses as one) learns
+// nothing that opens the player's accounts elsewhere.
+std::string ServerPassword(const std::string& secret, const std::string& domain) {
+  const std::string message = "Meldora game server " + FoldAccountName(domain);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), digest, &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string password;
+  for (unsigned int i = 0; i < length; ++i) {
+    password += kHex[digest[i] >> 4];
+    password += kHex[digest[i] & 0xF];
+  }
+  return password;
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -311,7 +332,7 @@ bool Session::Begin(const std::string& nickname, const std::string& password, in
   }
   Reset();
   nickname_ = nickname;
-  password_ = password;
+  password_ = ServerPassword(password, server_->host);
   return true;
 }
 

@@ -74,6 +74,15 @@ TEST(GameServerAccountTest, NobodyTakesOverAnotherPlayersNickname) {
   EXPECT_FALSE(HasEvent(ann, gs::kDisconnected, "")) << "the owner of the name stays logged in";
 }
 
+TEST(GameServerAccountTest, EachServerGetsItsOwnPasswordMadeFromTheInstallsSecret) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann", "install-secret");
+  // HMAC-SHA-256 keyed with the secret over "Meldora game server " and the domain, in hex.
+  EXPECT_FALSE(RawClient(server, "ann", "install-secret", true).loggedIn());
+  EXPECT_TRUE(RawClient(server, "ann", "22261d2f3029debee04f86c107081c2d8764542e35bfc52f4ab3a145508cd8c0", true).loggedIn());
+}
+
 TEST(GameServerAccountTest, ANicknameOverSixteenCharactersIsRefusedBeforeAnythingIsSent) {
   RecordingClient client;  // not even connected: anything sent would end in "not connected"
   client.api().GS_Login("SeventeenLetters_", "pw", "Meldora501");
