@@ -13,6 +13,7 @@ MELDORA_PACKAGES=(
   kdegames-card-data-kf5
   xvfb xauth
   libsdl2-mixer-dev timgm6mb-soundfont
+  prosody libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
 )
 
 as_root() {

@@ -70,12 +70,12 @@ std::optional<fs::path> FileBehindLinks(fs::path file) {
 
 // The file to replace is readable to those the old one was readable to, and to nobody else
 // while it is being written.
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+int CreateTemporaryBeside(const fs::path& target, mode_t mode, fs::path& temporary) {
   struct stat old {};
   const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     temporary = TemporaryName(target.parent_path(), getpid(), n);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : mode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd >= 0 && replacing && fchmod(fd, old.st_mode & 0777) != 0) {
       const int failure = errno;
@@ -110,7 +110,7 @@ void FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(fs::path target, mode_t mode) : target_(std::move(target)), mode_(mode) {}
 
 AtomicFile::~AtomicFile() {
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
@@ -129,7 +129,7 @@ bool AtomicFile::Write(std::string_view text) {
   }
   target_ = *file;
   RemoveStaleTemporaries(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
-  const int fd = CreateTemporaryBeside(target_, temporary_);
+  const int fd = CreateTemporaryBeside(target_, mode_, temporary_);
   if (fd < 0) return Fail("cannot create a file in " + target_.parent_path().string());
   if (!WriteAll(fd, text) || fsync(fd) != 0) {
     const int failure = errno;
@@ -150,8 +150,8 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text) {
-  AtomicFile file(target);
+std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text, mode_t mode) {
+  AtomicFile file(target, mode);
   if (file.Write(text) && file.Commit()) return std::nullopt;
   return file.error();
 }

@@ -51,6 +51,8 @@ std::vector<SettingDef> BuildTable() {
       {"Settings\\Show Turns", true},
       Computed("Settings\\Resolution"),  // "0,0," and the largest table size the screen allows
       {"Network\\Chat on Top", true},
+      {"Network\\Allow Unencrypted", false},  // a game server without verified TLS beyond this computer
+      {"Network\\CA File", std::string()},     // more certificate authorities to trust (PEM)
   };
   for (const RuleField& field : RuleFields()) table.push_back(RuleSetting(field));
   return table;
