@@ -119,6 +119,72 @@ TEST(TakePile, TopCardCompletesTheTakeOnceMatched) {
   EXPECT_EQ(CardsAccountedFor(s), 108);
 }
 
+TEST(TakePile, TheLastCardsOfTheHandCompleteTheTake) {
+  // Kings, queens, jacks and tens on the table, no canasta, the aces of
+  // spades and hearts in hand; the opponent throws the ace of diamonds.
+  Table t;
+  t.DealHand({.opponent = "AD",
+              .human = "KS KS KC KH QS QS QC JS JS JC 10S 10S 10C AS AH",
+              .pile = "4D",
+              .next = "5H"});
+  GameState& s = t.s();
+  t.Run("draw\nmeld KS shift\nmeld QS shift\nmeld JS shift\nmeld 10S shift\ndiscard 5H");
+  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  ASSERT_EQ(s.humanHand.count, 2);
+  t.Run("take\nmeld AS");
+  EXPECT_TRUE(s.topCardPending);
+  t.TakeOutput();
+  t.Run("meld AH");
+  // The take is complete: the rest of the pile comes into the hand.
+  EXPECT_FALSE(s.topCardPending);
+  EXPECT_FALSE(s.mustMeldTopCard);
+  EXPECT_TRUE(s.discardPile.Empty());
+  EXPECT_EQ(s.humanHand.count, 2);
+  EXPECT_EQ(s.turnPhase, kPhaseMeld);
+  EXPECT_TRUE(t.Printed("send DRAWPILEREST"));
+  t.Run("discard 4D");
+  EXPECT_TRUE(s.opponentsTurn);
+  EXPECT_EQ(CardsAccountedFor(s), 108);
+}
+
+TEST(TakePile, ADiscardEmptyingTheHandDuringATakeNamesTheCanastas) {
+  // Three aces on the table make 60 points, short of the 90 a total of 1500
+  // needs, so the take waits; throwing the last card would empty the hand.
+  Table t;
+  t.DealHand({.opponent = "AD", .human = "AS AH 9S", .pile = "4D", .humanFirst = false});
+  GameState& s = t.s();
+  s.humanHand.count = 3;
+  s.humanTotal = 1500;
+  s.humanMinimumMeld = 90;
+  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  t.Run("take\nmeld AS\nmeld AH");
+  ASSERT_TRUE(s.topCardPending);
+  t.TakeOutput();
+  t.Run("discard 9S");
+  EXPECT_TRUE(t.Printed("status-error 4 Discarding is not possible now: you need at least one Canasta to go out"));
+}
+
+TEST(TakePile, ATakeThatWouldLeaveNothingInHandWaits) {
+  // The last card reaches the minimum, but with no card left in hand or pile
+  // and no canasta, the player could neither discard nor take back: the take
+  // waits, and the cards laid can still be taken back.
+  Table t;
+  t.DealHand({.opponent = "AD", .human = "AS AH KS KH KC", .pile = "4D", .humanFirst = false});
+  GameState& s = t.s();
+  s.humanHand.count = 5;
+  s.humanTotal = 1500;
+  s.humanMinimumMeld = 90;
+  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  s.discardPile.cards[0] = s.discardPile.Top();
+  s.discardPile.count = 1;  // only the ace lies there
+  t.Run("take\nmeld AS\nmeld AH\nmeld KS\nmeld KH\nmeld KC");
+  EXPECT_TRUE(s.humanHand.Empty());
+  EXPECT_TRUE(s.topCardPending);
+  EXPECT_EQ(s.undo.entries.size(), 5u);
+  t.Run("undo");
+  EXPECT_EQ(s.humanHand.count, 1);
+}
+
 TEST(TakePile, CompletedCanastaTakesTheTopCardOnlyWhenAllowed) {
   // Five sevens and two wild cards make a mixed canasta; two more sevens stay in hand.
   for (bool allowed : {true, false}) {
