@@ -63,6 +63,9 @@ struct StockPick {
   int code = 0;
   int deck = -1;
 };
+// The first card the picks name more often than the deck can give it, the
+// picks naming a pack served first; 0 when every pick can be placed.
+int CardNamedTooOften(const std::vector<StockPick>& picks);
 // Deals a hand; fixedTop, when given, names the stock's top cards from the top
 // down (the rest stays in random order), for scripted positions.
 void DealHand(Game& g, bool withSound, const std::vector<StockPick>& fixedTop = {});

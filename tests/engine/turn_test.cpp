@@ -23,6 +23,30 @@ TEST(Deal, RedThreesAreLaidAndReplaced) {
   EXPECT_EQ(CardsAccountedFor(t.s()), 108);
 }
 
+TEST(Deal, CardsNamedWithTheirPackArePlacedFirst) {
+  // A card named without its pack must not take the copy another name asks for.
+  const char* const expected[] = {"3C/0", "3C/1", "JK/1", "JK/0", "JK/0", "JK/1"};
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Table t(seed);
+    t.Run("deal first=human stock=3C,3C/1,JK,JK/0,JK/0,JK");
+    const CardPile& dealt = t.s().opponentHand;  // dealt first, from the top of the stock
+    for (int i = 0; i < 6; ++i) {
+      const Card& c = dealt.cards[i];
+      EXPECT_EQ(CardShortName(c.code) + "/" + std::to_string(c.deck), expected[i]) << "seed " << seed << ", card " << i;
+    }
+  }
+}
+
+TEST(Deal, AStockListThatCannotBePlacedIsBadInput) {
+  Table t;
+  for (const char* line : {"deal stock=3C/1,3C/1", "deal stock=3C,3C,3C/0", "deal stock=3C/0,3C/0",
+                           "deal stock=JK,JK/1,JK/1,JK,JK"}) {
+    const int serial = t.s().handSerial;
+    EXPECT_EQ(t.Try(line).status, LineStatus::BadInput) << line;
+    EXPECT_EQ(t.s().handSerial, serial) << line << ": nothing was dealt";
+  }
+}
+
 TEST(Deal, FirstDrawAlternates) {
   Table t;
   t.DealHand({.humanFirst = true});
