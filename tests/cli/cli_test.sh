@@ -46,6 +46,13 @@ check "migrated at start" bash -c "'$cli' settings get 'Settings\\Version' | gre
 "$cli" settings set 'Settings\Level' Expert
 check "set and get a string" bash -c "'$cli' settings get 'settings\\level' | grep -qx Expert"
 check "a missing value: status 1" bash -c "! '$cli' settings get 'Settings\\Nothing'"
+# get shows what the game reads: the user's value, else the machine-wide one.
+"$cli" settings --machine set 'Settings\Delay' 150
+check "machine-wide value read" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 150"
+"$cli" settings set 'Settings\Delay' 400
+check "the user's value wins" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 400"
+check "--machine: machine-wide only" bash -c "'$cli' settings --machine get 'Settings\\Delay' | grep -qx 150"
+check "--machine: not the user's" bash -c "! '$cli' settings --machine get 'settings\\level'"
 
 # Help and version.
 check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"
