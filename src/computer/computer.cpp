@@ -5,31 +5,22 @@
 
 namespace meldora {
 
-namespace {
-
-template <typename Level>
-void PlayLevel(Game& g) {
-  Level level(g);
-  PlayTurn(g, level);
-}
-
-}  // namespace
-
-void PlayComputerTurn(Game& g) {
+std::unique_ptr<Strategy> StrategyFor(Game& g) {
   switch (g.state.options.level) {
     case kBeginner:
-      PlayLevel<Beginner>(g);
-      break;
+      return std::make_unique<Beginner>(g);
     case kAdvanced:
-      PlayLevel<Advanced>(g);
-      break;
+      return std::make_unique<Advanced>(g);
     case kExpert:
-      PlayLevel<Expert>(g);
-      break;
+      return std::make_unique<Expert>(g);
     default:
       // A network peer or a script plays the seat.
-      break;
+      return nullptr;
   }
+}
+
+void PlayComputerTurn(Game& g) {
+  if (const std::unique_ptr<Strategy> strategy = StrategyFor(g)) PlayTurn(g, *strategy);
 }
 
 }  // namespace meldora

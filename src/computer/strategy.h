@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "computer/meld_building.h"
 #include "computer/tallies.h"
 #include "engine/game.h"
@@ -28,7 +30,8 @@ class Strategy {
   // The initial-meld minimum of the turn, then whatever the level decides anew each turn.
   void BeginTurn();
   // The pile decision: raises the minimum for a top card that does not count
-  // towards it, then asks MayTakePile and the level.
+  // towards it, then asks MayTakePile and the level; a take the level would
+  // not complete as the human's rules ask is not made.
   bool DecidePile();
   // Lays the red threes of the hand, then the level's melds.
   void PlayMeldPhase();
@@ -50,6 +53,15 @@ class Strategy {
   virtual void MeldPhase() = 0;
 
   Tallies Read() { return ReadTallies(s_); }
+  // Plays a step of this level on a copy of the game, out of sight, and
+  // returns the copy's state.
+  GameState TryOnCopy(void (Strategy::*step)()) const;
+  // Whether the level's TakePile meets the terms the human's rules set for
+  // taking the pile.
+  bool TakeMeetsTerms() const;
+  // Whether the level's meld phase, as the initial meld, leaves a table the
+  // human's rules accept once the level has discarded.
+  bool InitialMeldStands() const;
   void LayRank(int rank, int limit = 0) { meldora::LayRank(g_, melds_, rank, limit); }
   // Pops the top card of the discard pile into the hand; returns its rank.
   int TakeTopCardIntoHand();
@@ -65,6 +77,10 @@ class Strategy {
   const MeldPolicy& melds_;
   int minimum_ = 0;
 };
+
+// The strategy of the level the game's options name; none for a level that
+// plays no turn (a network peer, a script).
+std::unique_ptr<Strategy> StrategyFor(Game& g);
 
 // One whole computer turn: draw phase, meld phase, discard phase, end of turn.
 void PlayTurn(Game& g, Strategy& strategy);

@@ -138,6 +138,7 @@ void ReceiveDrawPileTop(Game& g) {
 
 void ReceiveDrawPileRest(Game& g) {
   GameState& s = g.state;
+  g.host.OpponentTakesRestOfPile();
   s.opponentPhase = kPhaseMeld;
   while (!s.discardPile.Empty()) OpponentTakesOver(g, PopCard(s.discardPile));
   s.pileFrozen = false;

@@ -345,17 +345,35 @@ TEST(LayOutHand, ThreeBlackThreesGoOutWithTheExpertAndAdvanced) {
   }
 }
 
-TEST(LayOutHand, WildRoomIsNaturalsOverWildsOrNaturals) {
+TEST(LayOutHand, WildCardsNeverOutnumberTheNaturalsOfAMeld) {
   // Three spare wild cards and a meld of three nines with a joker: room for 2
-  // more with the Expert and Advanced (the third goes onto the canasta), for 3
-  // with the Beginner.
+  // more with every level, the third goes onto the canasta. (The Beginner's
+  // room was once the naturals alone, which made 3 nines and 4 wild cards.)
   for (const PolicyCase& p : kPolicies) {
     PositionTable t({.hand = "JK 2C 2D 5D", .melds = "9S 9H 9C JK@9 QS QH QD QS/1 QH/1 QD/1 QC"});
     LayOutHand(t.g(), *p.policy);
-    const bool beginner = p.policy == &kBeginnerMelds;
     EXPECT_EQ(PositionTable::Names(t.s().opponentHand), "5D") << p.name;
-    EXPECT_EQ(ReadTallies(t.s()).meld[8], beginner ? 7 : 6) << p.name;
-    EXPECT_EQ(ReadTallies(t.s()).meld[11], beginner ? 7 : 8) << p.name;
+    EXPECT_EQ(ReadTallies(t.s()).meld[8], 6) << p.name;
+    EXPECT_EQ(ReadTallies(t.s()).meld[11], 8) << p.name;
+  }
+}
+
+TEST(LayOutHand, LeftoverWildCardsGoOnlyWhereNaturalsOutnumberThem) {
+  // A canasta of four natural sixes and three wild cards has room for one
+  // more wild card; three aces for three. Five spare wild cards do not fit, so
+  // the hand is not laid out (it once put the last two onto the sixes).
+  for (const PolicyCase& p : kPolicies) {
+    PositionTable t({.hand = "JK JK 2S 2C 2H JD", .melds = "6S 6H 6D 6D/1 JK@6 2C@6 2S@6 AC AS AH"});
+    LayOutHand(t.g(), *p.policy);
+    EXPECT_EQ(t.s().opponentHand.count, 6) << p.name;
+  }
+}
+
+TEST(LayOutHand, NothingIsLaidWithoutTheCanastasToGoOut) {
+  for (const PolicyCase& p : kPolicies) {
+    PositionTable t({.hand = "9S 9H JK", .melds = "KS KH KC"});
+    LayOutHand(t.g(), *p.policy);
+    EXPECT_EQ(t.s().opponentHand.count, 3) << p.name;
   }
 }
 
