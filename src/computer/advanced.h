@@ -21,6 +21,7 @@ class Advanced : public Strategy {
 
   void TakePile() override;
   DiscardChoice ChooseDiscard() override;
+  std::unique_ptr<Strategy> Twin(Game& g) const override { return std::make_unique<Advanced>(g); }
 
  protected:
   bool PileDecision(int topRank) override;

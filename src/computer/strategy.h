@@ -45,6 +45,8 @@ class Strategy {
   // Whether a hand ended at an exhausted stock runs the whole end of the turn.
   virtual bool WholeEndOfTurnWhenEndingHand() const { return false; }
   virtual DiscardChoice ChooseDiscard() = 0;
+  // The same level playing another game, for trials on a copy.
+  virtual std::unique_ptr<Strategy> Twin(Game& g) const = 0;
 
  protected:
   virtual void StartOfTurn() {}

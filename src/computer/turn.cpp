@@ -141,7 +141,7 @@ GameState Strategy::TryOnCopy(void (Strategy::*step)()) const {
   Host quiet;
   Game trial(quiet, g_.random);
   trial.state = s_;
-  const std::unique_ptr<Strategy> twin = StrategyFor(trial);
+  const std::unique_ptr<Strategy> twin = Twin(trial);
   twin->minimum_ = minimum_;
   ((*twin).*step)();
   return trial.state;

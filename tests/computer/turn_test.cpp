@@ -129,6 +129,48 @@ TEST_P(TurnTest, ForcedTopCardJoinsItsMeldAndTheRestOfThePileStays) {
   EXPECT_EQ(t.CardsInPlay(), cards);
 }
 
+TEST(Turn, APileOpenOnlyToTheForcedTakeGivesTheTopCardAlone) {
+  // With its canasta, the Beginner would take a pile of three onto its meld of
+  // nines; with a natural pair needed for an existing meld, only the forced
+  // take is open, which gives the top card alone.
+  PositionTable t({.hand = "5H 6D 8C",
+                   .melds = "QS QH QD QS/1 QH/1 QD/1 QC 9H 9D 9C",
+                   .pile = "KC 5C 9C/1",
+                   .stock = 0,
+                   .rules = kPairForExisting});
+  PlayComputerTurn(t.g());
+  EXPECT_EQ(t.MeldColumn("9"), "9H 9D 9C 9C");
+  ASSERT_EQ(t.s().discardPile.count, 3) << "the rest stays and one card is discarded onto it";
+  EXPECT_EQ(CardShortName(t.s().discardPile.cards[1].code), "5C");
+}
+
+TEST(Turn, TheLastCardOfTheHandStaysWithoutTheCanastas) {
+  // The Advanced takes a one-card pile onto its sixes with the two sixes of
+  // its hand: it lays all but one and passes with that card.
+  PositionTable t({.hand = "6H 6C", .melds = "6D 6C/1 2S@6 KS KH KC", .pile = "6D/1", .level = kAdvanced});
+  PlayComputerTurn(t.g());
+  EXPECT_EQ(t.s().opponentHand.count, 1);
+  EXPECT_TRUE(t.host.Said("The computer passes the discard."));
+}
+
+TEST(LayCardsOfRank, TheLastCardIsLaidOnlyWhenItGoesOut) {
+  struct Case {
+    const char* hand;
+    const char* melds;
+    int left;
+  };
+  const Case cases[] = {
+      {"6H 6C", "6D 6S 6H/1", 1},                          // no canasta: one card stays
+      {"6H 6C", "6D 6S 6H/1 QS QH QD QS/1 QH/1 QD/1 QC", 0},  // with it: both go
+      {"6H", "6D 6S 6H/1 6C/1 6S/1 JK@6", 0},               // the card completes the canasta
+  };
+  for (const Case& c : cases) {
+    PositionTable t({.hand = c.hand, .melds = c.melds});
+    LayCardsOfRank(t.g(), ScanOrder::FromFirst, 5);
+    EXPECT_EQ(t.s().opponentHand.count, c.left) << c.hand << " onto " << c.melds;
+  }
+}
+
 TEST_P(TurnTest, RedThreesOnlyInTheStockAreDrawnUntilItIsEmpty) {
   PositionTable t(
       At({.hand = "5D 6D 8C KS", .melds = "QS QH QD", .pile = "4C", .next = "3H 3D", .stock = 2, .frozen = true}));
