@@ -139,7 +139,8 @@ bool Strategy::DecidePile() {
 
 GameState Strategy::TryOnCopy(void (Strategy::*step)()) const {
   Host quiet;
-  Game trial(quiet, g_.random);
+  const std::unique_ptr<Random> random = g_.random.Copy();
+  Game trial(quiet, *random);
   trial.state = s_;
   const std::unique_ptr<Strategy> twin = Twin(trial);
   twin->minimum_ = minimum_;

@@ -17,6 +17,7 @@ class StubRandom : public Random {
  public:
   int Below(int n) override;
   double Real() override;
+  std::unique_ptr<Random> Copy() const override { return std::make_unique<StubRandom>(*this); }
 
   std::deque<int> belows;
   std::deque<double> reals;
