@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "computer/meld_building.h"
@@ -56,8 +57,8 @@ class Strategy {
 
   Tallies Read() { return ReadTallies(s_); }
   // Plays a step of this level on a copy of the game, out of sight, and
-  // returns the copy's state.
-  GameState TryOnCopy(void (Strategy::*step)()) const;
+  // tells whether the copy then passes the test.
+  bool TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const;
   // Whether the level's TakePile meets the terms the human's rules set for
   // taking the pile.
   bool TakeMeetsTerms() const;

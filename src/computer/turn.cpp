@@ -137,7 +137,7 @@ bool Strategy::DecidePile() {
   return PileDecision(s_.discardPile.Top().rank) && TakeMeetsTerms();
 }
 
-GameState Strategy::TryOnCopy(void (Strategy::*step)()) const {
+bool Strategy::TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const {
   Host quiet;
   const std::unique_ptr<Random> random = g_.random.Copy();
   Game trial(quiet, *random);
@@ -145,18 +145,18 @@ GameState Strategy::TryOnCopy(void (Strategy::*step)()) const {
   const std::unique_ptr<Strategy> twin = Twin(trial);
   twin->minimum_ = minimum_;
   ((*twin).*step)();
-  return trial.state;
+  return test(trial.state);
 }
 
 bool Strategy::TakeMeetsTerms() const {
   const TakeTerms terms = TermsOfTake(s_, kOpponent, InitialMeldMinimum(s_.opponentTotal));
-  GameState after = TryOnCopy(&Strategy::TakePile);
-  return TakeTermsMet(after, kOpponent, terms);
+  return TryOnCopy(&Strategy::TakePile, [&](GameState& after) { return TakeTermsMet(after, kOpponent, terms); });
 }
 
 bool Strategy::InitialMeldStands() const {
-  GameState after = TryOnCopy(&Strategy::MeldPhase);
-  return TableStandsAfterDiscard(after, InitialMeldMinimum(s_.opponentTotal));
+  const int minimum = InitialMeldMinimum(s_.opponentTotal);
+  return TryOnCopy(&Strategy::MeldPhase,
+                   [minimum](GameState& after) { return TableStandsAfterDiscard(after, minimum); });
 }
 
 void Strategy::PlayMeldPhase() {
