@@ -5,6 +5,10 @@
 
 namespace meldora {
 
+namespace {
+
+// The strategy of the level the game's options name; none for a level that
+// plays no turn (a network peer, a script).
 std::unique_ptr<Strategy> StrategyFor(Game& g) {
   switch (g.state.options.level) {
     case kBeginner:
@@ -18,6 +22,8 @@ std::unique_ptr<Strategy> StrategyFor(Game& g) {
       return nullptr;
   }
 }
+
+}  // namespace
 
 void PlayComputerTurn(Game& g) {
   if (const std::unique_ptr<Strategy> strategy = StrategyFor(g)) PlayTurn(g, *strategy);

@@ -81,10 +81,6 @@ class Strategy {
   int minimum_ = 0;
 };
 
-// The strategy of the level the game's options name; none for a level that
-// plays no turn (a network peer, a script).
-std::unique_ptr<Strategy> StrategyFor(Game& g);
-
 // One whole computer turn: draw phase, meld phase, discard phase, end of turn.
 void PlayTurn(Game& g, Strategy& strategy);
 

@@ -171,16 +171,23 @@ TEST(TakePile, TheLastCardsOfTheHandCompleteTheTake) {
   EXPECT_EQ(CardsAccountedFor(s), 108);
 }
 
-TEST(TakePile, ADiscardEmptyingTheHandDuringATakeNamesTheCanastas) {
-  // Three aces on the table make 60 points, short of the 90 a total of 1500
-  // needs, so the take waits; throwing the last card would empty the hand.
-  Table t;
-  t.DealHand({.opponent = "AD", .human = "AS AH 9S", .pile = "4D", .humanFirst = false});
+// The opponent throws the ace of diamonds to a human holding only the cards
+// named, at a total of 1500, where a first meld needs 90 points.
+GameState& FaceTheAceAt1500(Table& t, const std::string& hand) {
+  t.DealHand({.opponent = "AD", .human = hand, .pile = "4D", .humanFirst = false});
   GameState& s = t.s();
-  s.humanHand.count = 3;
+  s.humanHand.count = static_cast<std::uint8_t>(Words(hand).size());
   s.humanTotal = 1500;
   s.humanMinimumMeld = 90;
   t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  return s;
+}
+
+TEST(TakePile, ADiscardEmptyingTheHandDuringATakeNamesTheCanastas) {
+  // Three aces on the table make 60 points, so the take waits; throwing the
+  // last card would empty the hand.
+  Table t;
+  GameState& s = FaceTheAceAt1500(t, "AS AH 9S");
   t.Run("take\nmeld AS\nmeld AH");
   ASSERT_TRUE(s.topCardPending);
   t.TakeOutput();
@@ -193,12 +200,7 @@ TEST(TakePile, ATakeThatWouldLeaveNothingInHandWaits) {
   // and no canasta, the player could neither discard nor take back: the take
   // waits, and the cards laid can still be taken back.
   Table t;
-  t.DealHand({.opponent = "AD", .human = "AS AH KS KH KC", .pile = "4D", .humanFirst = false});
-  GameState& s = t.s();
-  s.humanHand.count = 5;
-  s.humanTotal = 1500;
-  s.humanMinimumMeld = 90;
-  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  GameState& s = FaceTheAceAt1500(t, "AS AH KS KH KC");
   s.discardPile.cards[0] = s.discardPile.Top();
   s.discardPile.count = 1;  // only the ace lies there
   t.Run("take\nmeld AS\nmeld AH\nmeld KS\nmeld KH\nmeld KC");
