@@ -103,6 +103,15 @@ Answer SelfPlayHost::MessageBox(MessageKind kind, const std::string& text, Butto
 
 // ---- The referee -----------------------------------------------------------
 
+// The cards one draw takes from the stock: as many as the rules draw, each red
+// three replaced by a further card when the rules say so.
+int CardsADrawTakes(const GameState& s) {
+  int taken = 0;
+  for (int drawn = 0, i = s.stock.count - 1; drawn < s.rules.cardsPerDraw && i >= 0; --i, ++taken)
+    if (!(s.stock.cards[i].IsRedThree() && s.rules.redThreeDrawsExtra)) ++drawn;
+  return taken;
+}
+
 void TurnReferee::StartTurn(GameState& s) {
   minimum_ = InitialMeldMinimum(s.opponentTotal);
   pileHadCards_ = !s.discardPile.Empty();
@@ -112,6 +121,7 @@ void TurnReferee::StartTurn(GameState& s) {
   restTaken_ = false;
   stockCount_ = s.stock.count;
   pileCount_ = s.discardPile.count;
+  cardsADrawTakes_ = CardsADrawTakes(s);
 }
 
 void TurnReferee::RestOfPileTaken(GameState& s) {
@@ -134,6 +144,9 @@ void TurnReferee::CheckDrawAndDiscard(GameState& s) {
   const bool tookForcedCard = !drew && !restTaken_ && !endedAtStock;
   if (endedAtStock && (forced_ || !s.stockExhausted)) breaks_.push_back("ended the hand while it had to take the pile");
   if (tookForcedCard && !forced_) breaks_.push_back("neither drew nor took the pile");
+  if (drew && stockCount_ - s.stock.count != cardsADrawTakes_)
+    breaks_.push_back("drew " + std::to_string(stockCount_ - s.stock.count) + " cards where a draw takes " +
+                      std::to_string(cardsADrawTakes_));
   const int left = restTaken_ ? 0 : pileCount_ - (tookForcedCard ? 1 : 0);
   const int discarded = s.discardPile.count - left;
   if (discarded < 0 || discarded > 1) {
@@ -156,6 +169,8 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
     breaks_.push_back("left a table the human could not discard from: " + refusal);
   if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
     breaks_.push_back("emptied its hand without the canastas to go out");
+  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
+    breaks_.push_back("kept a red three in its hand");
 
   std::array<int, kColumns> cards{};
   std::array<int, kColumns> naturals{};

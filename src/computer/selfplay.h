@@ -49,11 +49,12 @@ class SelfPlayHost : public Host {
 };
 
 // Holds every turn of a computer level to the rules the human is held to:
-// what it may take, the terms of a pile take before the rest of the pile
-// joins the hand, and the table it leaves (the checks of every discard, the
-// canastas to go out, where each card may lie, the canasta count), and that
-// it discards one card unless it passes or the hand is over. The side to move
-// sits in the opponent's seat.
+// what it may take and how many cards a draw takes, the terms of a pile take
+// before the rest of the pile joins the hand, the table it leaves (the checks
+// of every discard, the canastas to go out, where each card may lie, the
+// canasta count, no red three kept in hand), and that it discards one card
+// unless it passes or the hand is over. The side to move sits in the
+// opponent's seat.
 class TurnReferee {
  public:
   void StartTurn(GameState& s);
@@ -75,6 +76,7 @@ class TurnReferee {
   bool restTaken_ = false;
   int stockCount_ = 0;
   int pileCount_ = 0;
+  int cardsADrawTakes_ = 0;
 };
 
 // Two computer levels playing each other on one game state. The levels play

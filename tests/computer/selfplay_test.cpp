@@ -196,6 +196,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "emptied its hand without the canastas"},
         RefereeCase{"no discard", {.hand = "5D 6D", .melds = kCanasta, .pile = "4C", .next = "7S"}, Draw,
                     "ended its turn without a discard"},
+        RefereeCase{"a card more than a draw takes",
+                    {.hand = "5D 6D", .melds = kCanasta, .pile = "4C", .next = "7S 8S"},
+                    [](Game& g) {
+                      Draw(g);
+                      Draw(g);
+                      Discard(g, "5D");
+                    },
+                    "drew 2 cards where a draw takes 1"},
+        RefereeCase{"a red three kept in hand",
+                    {.hand = "5D 6D", .melds = kCanasta, .pile = "4C", .next = "3H 8S"},
+                    [](Game& g) {
+                      Draw(g);
+                      Draw(g);
+                      Discard(g, "5D");
+                    },
+                    "kept a red three in its hand"},
         RefereeCase{"a wild-card canasta the rules forbid",
                     {.hand = "JK JK 2C 2D 2H 2S JK 5D 6D",
                      .melds = kCanasta,
