@@ -17,9 +17,11 @@ namespace {
 
 #ifdef MELDORA_SLOW_BUILD
 constexpr int kHandsPerMatch = 300;
+constexpr int kRuleMixes = 12;
 constexpr int kLadderGames = 60;
 #else
 constexpr int kHandsPerMatch = 2000;
+constexpr int kRuleMixes = 24;
 constexpr int kLadderGames = 300;
 #endif
 
@@ -67,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Levels, SelfPlayInvariants, ::testing::ValuesIn(AllMatc
 // Rule sets drawn at random, each played by a pair of levels or a level against
 // the plain human, in turn.
 TEST(SelfPlayInvariants, NoViolationUnderRandomRuleMixes) {
-  constexpr int kMixes = 24;
   const std::array<std::array<int, 2>, 9> pairs = {{{kBeginner, kBeginner},
                                                     {kBeginner, kAdvanced},
                                                     {kBeginner, kExpert},
@@ -78,7 +79,7 @@ TEST(SelfPlayInvariants, NoViolationUnderRandomRuleMixes) {
                                                     {kAdvanced, kPlainHuman},
                                                     {kExpert, kPlainHuman}}};
   Random draw(2024);
-  for (int mix = 0; mix < kMixes; ++mix) {
+  for (int mix = 0; mix < kRuleMixes; ++mix) {
     SelfPlaySetup setup;
     for (const RuleField& field : RuleFields()) SetRule(setup.rules, field, field.isCount ? 1 + draw.Below(2) : draw.Below(2));
     setup.levels = pairs[static_cast<size_t>(mix) % pairs.size()];
