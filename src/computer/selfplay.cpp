@@ -103,6 +103,8 @@ Answer SelfPlayHost::MessageBox(MessageKind kind, const std::string& text, Butto
 
 // ---- The referee -----------------------------------------------------------
 
+namespace {
+
 // The cards one draw takes from the stock: as many as the rules draw, each red
 // three replaced by a further card when the rules say so.
 int CardsADrawTakes(const GameState& s) {
@@ -112,10 +114,11 @@ int CardsADrawTakes(const GameState& s) {
   return taken;
 }
 
+}  // namespace
+
 void TurnReferee::StartTurn(GameState& s) {
   minimum_ = InitialMeldMinimum(s.opponentTotal);
-  pileHadCards_ = !s.discardPile.Empty();
-  terms_ = pileHadCards_ ? TermsOfTake(s, kOpponent, minimum_) : TakeTerms{};
+  terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
   mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
   forced_ = s.stockExhausted && IsForced(s, kOpponent);
   restTaken_ = false;

@@ -69,7 +69,6 @@ class TurnReferee {
 
   std::vector<std::string> breaks_;
   int minimum_ = 0;
-  bool pileHadCards_ = false;
   TakeTerms terms_;
   bool mayTakeWholePile_ = false;
   bool forced_ = false;
