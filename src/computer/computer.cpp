@@ -7,29 +7,26 @@ namespace meldora {
 
 namespace {
 
-template <typename Level>
-void PlayLevel(Game& g) {
-  Level level(g);
-  PlayTurn(g, level);
+// The strategy of the level the game's options name; none for a level that
+// plays no turn (a network peer, a script).
+std::unique_ptr<Strategy> StrategyFor(Game& g) {
+  switch (g.state.options.level) {
+    case kBeginner:
+      return std::make_unique<Beginner>(g);
+    case kAdvanced:
+      return std::make_unique<Advanced>(g);
+    case kExpert:
+      return std::make_unique<Expert>(g);
+    default:
+      // A network peer or a script plays the seat.
+      return nullptr;
+  }
 }
 
 }  // namespace
 
 void PlayComputerTurn(Game& g) {
-  switch (g.state.options.level) {
-    case kBeginner:
-      PlayLevel<Beginner>(g);
-      break;
-    case kAdvanced:
-      PlayLevel<Advanced>(g);
-      break;
-    case kExpert:
-      PlayLevel<Expert>(g);
-      break;
-    default:
-      // A network peer or a script plays the seat.
-      break;
-  }
+  if (const std::unique_ptr<Strategy> strategy = StrategyFor(g)) PlayTurn(g, *strategy);
 }
 
 }  // namespace meldora

@@ -89,6 +89,8 @@ std::string LevelName(int level) {
       return "advanced";
     case kExpert:
       return "expert";
+    case kPlainHuman:
+      return "plain";
     default:
       return "";
   }
@@ -99,6 +101,106 @@ Answer SelfPlayHost::MessageBox(MessageKind kind, const std::string& text, Butto
   return Host::MessageBox(kind, text, buttons);
 }
 
+// ---- The referee -----------------------------------------------------------
+
+namespace {
+
+// The cards one draw takes from the stock: as many as the rules draw, each red
+// three replaced by a further card when the rules say so.
+int CardsADrawTakes(const GameState& s) {
+  int taken = 0;
+  for (int drawn = 0, i = s.stock.count - 1; drawn < s.rules.cardsPerDraw && i >= 0; --i, ++taken)
+    if (!(s.stock.cards[i].IsRedThree() && s.rules.redThreeDrawsExtra)) ++drawn;
+  return taken;
+}
+
+}  // namespace
+
+void TurnReferee::StartTurn(GameState& s) {
+  minimum_ = InitialMeldMinimum(s.opponentTotal);
+  terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
+  mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
+  forced_ = s.stockExhausted && IsForced(s, kOpponent);
+  restTaken_ = false;
+  stockCount_ = s.stock.count;
+  pileCount_ = s.discardPile.count;
+  cardsADrawTakes_ = CardsADrawTakes(s);
+}
+
+void TurnReferee::RestOfPileTaken(GameState& s) {
+  restTaken_ = true;
+  if (!mayTakeWholePile_) breaks_.push_back("took a pile the human could not take");
+  if (TakeTermsMet(s, kOpponent, terms_)) return;
+  const std::string refusal = MeldRefusal(s, kOpponent, s.opponentHand.count, terms_.minimum);
+  breaks_.push_back("took the rest of the pile before matching its top card as the human must" +
+                    (refusal.empty() ? std::string() : " (" + refusal + ")"));
+}
+
+void TurnReferee::EndTurn(GameState& s) {
+  CheckDrawAndDiscard(s);
+  CheckTable(s, restTaken_ ? terms_.minimum : minimum_);
+}
+
+void TurnReferee::CheckDrawAndDiscard(GameState& s) {
+  const bool drew = s.stock.count < stockCount_;
+  const bool endedAtStock = !drew && !restTaken_ && s.handEndedByButton;
+  const bool tookForcedCard = !drew && !restTaken_ && !endedAtStock;
+  if (endedAtStock && (forced_ || !s.stockExhausted)) breaks_.push_back("ended the hand while it had to take the pile");
+  if (tookForcedCard && !forced_) breaks_.push_back("neither drew nor took the pile");
+  if (drew && stockCount_ - s.stock.count != cardsADrawTakes_)
+    breaks_.push_back("drew " + std::to_string(stockCount_ - s.stock.count) + " cards where a draw takes " +
+                      std::to_string(cardsADrawTakes_));
+  const int left = restTaken_ ? 0 : pileCount_ - (tookForcedCard ? 1 : 0);
+  const int discarded = s.discardPile.count - left;
+  if (discarded < 0 || discarded > 1) {
+    breaks_.push_back("discarded " + std::to_string(discarded) + " cards");
+    return;
+  }
+  if (discarded == 1 && s.discardPile.Top().IsRedThree() && !s.rules.redThreeFreezes)
+    breaks_.push_back("discarded a red three");
+  // A turn ends with a discard unless the hand is over or one card is left
+  // without the canastas to go out (a discard emptying the hand then is
+  // caught with the table).
+  const bool handGoesOn = s.turnPhase != kPhaseHandOver && !endedAtStock;
+  const bool passes = s.opponentHand.count == 1 && s.opponentMeldInfo.canastaCount < s.rules.canastasToGoOut;
+  if (discarded == 0 && handGoesOn && !passes) breaks_.push_back("ended its turn without a discard");
+}
+
+void TurnReferee::CheckTable(GameState& s, int minimum) {
+  const int handCards = s.opponentHand.count;
+  if (const std::string refusal = MeldRefusal(s, kOpponent, handCards, minimum); !refusal.empty())
+    breaks_.push_back("left a table the human could not discard from: " + refusal);
+  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
+    breaks_.push_back("emptied its hand without the canastas to go out");
+  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
+    breaks_.push_back("kept a red three in its hand");
+
+  std::array<int, kColumns> cards{};
+  std::array<int, kColumns> naturals{};
+  for (const Card& c : s.opponentMelds) {
+    const int column = MeldColumnOf(s, c);
+    ++cards[column];
+    naturals[column] += c.IsWild() ? 0 : 1;
+    // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.
+    const bool placed = c.IsWild() ? column == kWildColumn || column >= kRankFour : column == c.rank;
+    if (!placed) breaks_.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
+  }
+  if (cards[kWildColumn] > 0 && (!s.rules.wildcardCanastaAllowed || naturals[kWildColumn] > 0))
+    breaks_.push_back("laid a wild-card canasta the rules do not allow");
+  const MeldSummary& info = s.opponentMeldInfo;
+  int canastas = 0;
+  for (int column = kWildColumn; column < kColumns; ++column) {
+    if (column == kThreesColumn) continue;
+    const bool complete = cards[column] >= 7 && (column == kWildColumn || naturals[column] >= 4);
+    const bool counted = info.canastaKind[column] != kNoCanasta;
+    canastas += counted ? 1 : 0;
+    if (complete != counted) breaks_.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
+  }
+  if (canastas != info.canastaCount) breaks_.push_back("the canasta count is wrong");
+}
+
+// ---- The table ---------------------------------------------------------------
+
 SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
     : setup_(setup), random_(seed), game_(host_, random_), firstMover_(static_cast<int>(seed % 2)) {
   GameState& s = game_.state;
@@ -108,6 +210,9 @@ SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
   s.options.showTurns = false;
   s.options.dealNextHand = false;
   SetColumnOrigins(s);
+  host_.restOfPileTaken = [this] { referee_.RestOfPileTaken(game_.state); };
+  for (int seat : {0, 1})
+    if (setup.levels[seat] == kPlainHuman) plainSeat_ = seat;
 }
 
 void SelfPlayTable::Mirror() {
@@ -146,7 +251,8 @@ void SelfPlayTable::ForgetParkedHand() {
 }
 
 void SelfPlayTable::DealHand() {
-  SeatAsOpponent(firstMover_);
+  GameState& s = game_.state;
+  SeatAsOpponent(plainSeat_ >= 0 ? 1 - plainSeat_ : firstMover_);
   ResetHand(game_);
   ForgetParkedHand();
   BuildStock(game_);
@@ -155,17 +261,44 @@ void SelfPlayTable::DealHand() {
   firstMover_ = 1 - firstMover_;
   turns_ = 0;
   handOver_ = false;
+  if (mover_ == plainSeat_) {
+    s.opponentsTurn = false;
+    SetPhase(game_, kPhaseDraw);
+  }
 }
 
 void SelfPlayTable::PlayTurn() {
+  if (mover_ == plainSeat_) PlayPlainTurn();
+  else PlayComputerSeatTurn();
+  ++turns_;
+  if (game_.state.turnPhase == kPhaseHandOver) RecordHandEnd();
+  mover_ = 1 - mover_;
+}
+
+void SelfPlayTable::PlayComputerSeatTurn() {
   GameState& s = game_.state;
   SeatAsOpponent(mover_);
   const TurnStart start = NoteTurnStart(s);
+  referee_.StartTurn(s);
   StartOpponentTurn(game_);
+  referee_.EndTurn(s);
   NoteWhatTheMoverShowed(s, start, parked_.known);
-  ++turns_;
-  if (s.turnPhase == kPhaseHandOver) RecordHandEnd();
-  mover_ = 1 - mover_;
+}
+
+// The plain human moves through the human's own operations. Its discard
+// would start the computer's turn at once; the table starts that turn itself,
+// so that the referee sees it from its beginning.
+void SelfPlayTable::PlayPlainTurn() {
+  GameState& s = game_.state;
+  const int level = s.options.level;
+  s.options.level = kScriptedLevel;
+  if (s.stockExhausted) {
+    EndHandButton(game_);
+  } else {
+    DrawFromStock(game_);
+    if (s.hasDrawn) Discard(game_, game_.random.Below(s.humanHand.count));
+  }
+  s.options.level = level;
 }
 
 void SelfPlayTable::RecordHandEnd() {
@@ -213,6 +346,9 @@ SelfPlayGame PlaySelfPlayGame(const SelfPlaySetup& setup, std::uint64_t seed) {
           break;
         }
         table.PlayTurn();
+        for (const std::string& rule : table.TakeRuleBreaks())
+          game.violations.push_back(hand + ", turn " + std::to_string(table.TurnsThisHand()) + ": " +
+                                    LevelName(setup.levels[1 - table.SeatToMove()]) + " " + rule);
         if (!table.EveryCardOnce()) {
           game.violations.push_back(hand + ", turn " + std::to_string(table.TurnsThisHand()) +
                                     ": the 108 cards are not all accounted for");

@@ -5,16 +5,22 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/game.h"
 
 namespace meldora {
 
-// "beginner", "advanced", "expert"; empty for any other level.
+// A seat played as a plain human would: it draws from the stock and discards
+// a card at random, never melds, and ends the hand at an exhausted stock.
+inline constexpr int kPlainHuman = -1;
+
+// "beginner", "advanced", "expert", "plain"; empty for any other level.
 std::string LevelName(int level);
 
-// Two computer levels, one per seat, under one set of rules.
+// Two computer levels, one per seat, under one set of rules; one seat may be
+// the plain human instead.
 struct SelfPlaySetup {
   std::array<int, 2> levels{kExpert, kExpert};
   RuleSettings rules;
@@ -32,9 +38,44 @@ class SelfPlayHost : public Host {
     return true;
   }
 
+  void OpponentTakesRestOfPile() override {
+    if (restOfPileTaken) restOfPileTaken();
+  }
+
   std::optional<HandResultView> scoring;
   std::optional<GameOverView> gameOver;
   int meldErrors = 0;
+  std::function<void()> restOfPileTaken;
+};
+
+// Holds every turn of a computer level to the rules the human is held to:
+// what it may take and how many cards a draw takes, the terms of a pile take
+// before the rest of the pile joins the hand, the table it leaves (the checks
+// of every discard, the canastas to go out, where each card may lie, the
+// canasta count, no red three kept in hand), and that it discards one card
+// unless it passes or the hand is over. The side to move sits in the
+// opponent's seat.
+class TurnReferee {
+ public:
+  void StartTurn(GameState& s);
+  void RestOfPileTaken(GameState& s);
+  void EndTurn(GameState& s);
+  // The rules broken since the last call, one line each.
+  std::vector<std::string> TakeBreaks() { return std::exchange(breaks_, {}); }
+
+ private:
+  void CheckTable(GameState& s, int minimum);
+  void CheckDrawAndDiscard(GameState& s);
+
+  std::vector<std::string> breaks_;
+  int minimum_ = 0;
+  TakeTerms terms_;
+  bool mayTakeWholePile_ = false;
+  bool forced_ = false;
+  bool restTaken_ = false;
+  int stockCount_ = 0;
+  int pileCount_ = 0;
+  int cardsADrawTakes_ = 0;
 };
 
 // Two computer levels playing each other on one game state. The levels play
@@ -64,6 +105,8 @@ class SelfPlayTable {
   // The running totals are the sums of the hand totals scored so far.
   bool TotalsAddUp() const { return totalsAddUp_; }
   int MeldErrors() const { return host_.meldErrors; }
+  // The rules the computer levels broke since the last call.
+  std::vector<std::string> TakeRuleBreaks() { return referee_.TakeBreaks(); }
   // Puts that seat in the opponent's place (the place the levels play).
   void SeatAsOpponent(int seat);
   const CardPile& HandOf(int seat) const;
@@ -80,12 +123,16 @@ class SelfPlayTable {
   void Mirror();
   void ForgetParkedHand();
   void RecordHandEnd();
+  void PlayComputerSeatTurn();
+  void PlayPlainTurn();
 
   SelfPlaySetup setup_;
   SelfPlayHost host_;
   Random random_;
   Game game_;
   ParkedSeat parked_;
+  TurnReferee referee_;
+  int plainSeat_ = -1;  // the seat of the plain human, which always sits in the human's place
   int opponentSeat_ = 0;
   int mover_ = 0;
   int firstMover_ = 0;

@@ -91,6 +91,10 @@ class Host {
   // The player did not want another game: forget the autosave and close.
   virtual void QuitAfterGame() {}
 
+  // The opponent's seat has matched a taken pile's top card and takes the
+  // rest of the pile into its hand now; a referee checks the take here.
+  virtual void OpponentTakesRestOfPile() {}
+
   // Sound and network.
   virtual void PlaySoundEvent(int /*index*/) {}
   virtual void SendGameCommand(PeerToken, const std::string& /*payload*/) {}

@@ -138,6 +138,7 @@ void ReceiveDrawPileTop(Game& g) {
 
 void ReceiveDrawPileRest(Game& g) {
   GameState& s = g.state;
+  g.host.OpponentTakesRestOfPile();
   s.opponentPhase = kPhaseMeld;
   while (!s.discardPile.Empty()) OpponentTakesOver(g, PopCard(s.discardPile));
   s.pileFrozen = false;
@@ -213,24 +214,9 @@ std::string EncodeRules(const RuleSettings& rules) {
 }
 
 bool PeerHasGoneOut(GameState& s) {
-  Recount(s);
-  if (!s.opponentHand.Empty() || s.opponentMeldInfo.canastaCount < s.rules.canastasToGoOut) return false;
-  if (s.opponentTakingPile) return false;
-  int naturals[kColumns]{};
-  int wilds[kColumns]{};
-  for (const Card& c : s.opponentMelds) {
-    const int column = MeldColumnOf(s, c);
-    if (c.IsWild()) ++wilds[column];
-    else if (!c.IsBlackThree()) ++naturals[column];
-  }
-  for (int c = kRankFour; c < kColumns; ++c) {
-    const int n = s.meldCount[kOpponent][c];
-    if ((n > 0 && n < 3) || naturals[c] < wilds[c]) return false;
-  }
-  const int blackThrees = CountBlackThrees(s.opponentMelds);
-  if (blackThrees > 0 && blackThrees < 3) return false;
-  const int wildColumn = s.meldCount[kOpponent][kWildColumn];
-  return wildColumn == 0 || wildColumn >= 7;
+  if (!s.opponentHand.Empty() || EmptiesHandWithoutCanastas(s, kOpponent, 0) || s.opponentTakingPile) return false;
+  // With the hand empty the minimum does not apply.
+  return MeldRefusal(s, kOpponent, 0, 0).empty();
 }
 
 void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::string>& fields) {

@@ -30,17 +30,29 @@ printf 'opponent script\ndeal\nmeld 3X\nstate\n' | "$cli" --seed 1 >"$work/bad.t
 check "bad card: status 2" test "$status" -eq 2
 check "bad card: line named" grep -q '^line 3: ' "$work/bad.err"
 check "bad card: run stops" bash -c "! grep -q '^{' '$work/bad.txt'"
-for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'deal stock=9S,9S,9S' 'discard 4S' 'key F12'; do
+for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'deal stock=9S,9S,9S' 'discard 4S' 'key F12' \
+    'deal stock=3C,3C,3C/1' 'deal stock=3C/1,3C/1'; do
   printf 'opponent script\ndeal stock=4S,4S\n%s\n' "$line" | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
   check "'$line' is refused" test "$status" -eq 2
   check "'$line' names line 3" grep -q '^line 3: ' "$work/err.txt"
 done
+
+# A card named with its pack keeps that copy; the one named without takes the other.
+printf 'opponent script\ndeal first=human stock=3C,3C/1\nstate\n' | "$cli" --seed 3 >"$work/packs.txt"
+check "named packs placed first" grep -q '"opponentHand":\["3C","3C/1",' "$work/packs.txt"
 
 # The settings store from the command line; the start has migrated it.
 check "migrated at start" bash -c "'$cli' settings get 'Settings\\Version' | grep -qx 50001"
 "$cli" settings set 'Settings\Level' Expert
 check "set and get a string" bash -c "'$cli' settings get 'settings\\level' | grep -qx Expert"
 check "a missing value: status 1" bash -c "! '$cli' settings get 'Settings\\Nothing'"
+# get shows what the game reads: the user's value, else the machine-wide one.
+"$cli" settings --machine set 'Settings\Delay' 150
+check "machine-wide value read" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 150"
+"$cli" settings set 'Settings\Delay' 400
+check "the user's value wins" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 400"
+check "--machine: machine-wide only" bash -c "'$cli' settings --machine get 'Settings\\Delay' | grep -qx 150"
+check "--machine: not the user's" bash -c "! '$cli' settings --machine get 'settings\\level'"
 
 # Help and version.
 check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"

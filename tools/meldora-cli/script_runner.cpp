@@ -185,22 +185,13 @@ LineResult ScriptRunner::Deal(const Words& w) {
       humanFirst = w[i] == "first=human";
     } else if (w[i].rfind("stock=", 0) == 0) {
       std::istringstream list(w[i].substr(6));
-      std::map<std::pair<int, int>, int> named;
       for (std::string item; std::getline(list, item, ',');) {
         StockPick pick;
         if (!ParseCardRef(item, pick)) return Bad("'" + item + "' is not a card");
         picks.push_back(pick);
-        ++named[{pick.code, pick.deck}];
       }
-      // Two packs: each card twice, each pack's joker twice.
-      std::map<int, int> perCode;
-      for (const auto& [key, n] : named) {
-        const int perPack = key.first == kJoker ? 2 : 1;
-        if (n > (key.second < 0 ? 2 * perPack : perPack)) return Bad("stock= names a card more often than the deck holds it");
-        perCode[key.first] += n;
-      }
-      for (const auto& [code, n] : perCode)
-        if (n > (code == kJoker ? 4 : 2)) return Bad("stock= names " + CardShortName(code) + " too often");
+      if (const int code = CardNamedTooOften(picks))
+        return Bad("stock= names " + CardShortName(code) + " more often than the deck holds it");
     } else {
       return Bad("deal takes first=human|computer and stock=CARD,...");
     }

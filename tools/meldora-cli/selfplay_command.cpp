@@ -15,7 +15,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...]\n"
     "                            [--aggression N] [--json]\n"
-    "Plays N whole games between two computer levels (beginner, advanced, expert).\n"
+    "Plays N whole games between two computer levels (beginner, advanced, expert),\n"
+    "or a level and a plain human (plain: draws, discards at random, never melds).\n"
+    "A referee holds every turn of a computer level to the human's rules.\n"
     "Game i is seeded S + i, so it can be replayed alone with --games 1 --seed S+i.\n"
     "--rules takes rule fields as the script's rules command does, or hoyle for the\n"
     "Hoyle Rules; --aggression (0..100, default 50) is the Expert's.\n"
@@ -51,9 +53,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 int ParseLevel(const std::string& name) {
-  for (int level : {kBeginner, kAdvanced, kExpert})
+  for (int level : {int{kBeginner}, int{kAdvanced}, int{kExpert}, kPlainHuman})
     if (LevelName(level) == name) return level;
-  throw UsageError{"unknown level '" + name + "' (beginner, advanced or expert)"};
+  throw UsageError{"unknown level '" + name + "' (beginner, advanced, expert or plain)"};
 }
 
 RuleSettings ParseRules(const std::string& text) {
@@ -94,6 +96,8 @@ Request ParseRequest(const std::vector<std::string>& args) {
       const std::vector<std::string> names = SplitCommas(value);
       if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
       request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
+      if (request.setup.levels[0] == kPlainHuman && request.setup.levels[1] == kPlainHuman)
+        throw UsageError{"--levels needs a computer level for at least one seat"};
       request.levelsGiven = true;
     } else if (option == "--seed") {
       request.seed = ParseNumber<std::uint64_t>(value, option);
