@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "computer/seats.h"
 #include "engine/game.h"
 
 namespace meldora {
@@ -72,11 +73,6 @@ class SelfPlayTable {
   Game& game() { return game_; }
 
  private:
-  struct ParkedSeat {
-    std::int32_t meldPoints = 0;
-    ComputerMemory memory;
-    CardPile known;
-  };
   void Mirror();
   void ForgetParkedHand();
   void RecordHandEnd();

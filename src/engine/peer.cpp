@@ -181,9 +181,12 @@ void ReceiveUndoPile(Game& g) {
   g.host.RepaintTable();
 }
 
+// A discard ends the peer's turn, and with it a take whose rest stayed on the
+// pile (a forced take): its going out counts.
 void ReceiveDiscard(Game& g, int code) {
   GameState& s = g.state;
   s.opponentTakeUndoable = false;
+  s.opponentTakingPile = false;
   if (const int i = FindFromTop(s.opponentHand, code); i >= 0) DiscardFromOpponent(g, RemoveFromComputerHand(g, i));
   s.pileSpread = false;
   HumanToMove(g);
@@ -194,6 +197,7 @@ void ReceiveDiscard(Game& g, int code) {
 void ReceiveDiscardRedThree(Game& g, int code) {
   GameState& s = g.state;
   s.opponentTakeUndoable = false;
+  s.opponentTakingPile = false;
   s.opponentPhase = kPhaseOpponent;
   for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
     const Card& c = s.opponentMelds.cards[i];

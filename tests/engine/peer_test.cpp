@@ -177,6 +177,19 @@ TEST(Peer, UndoingATakeThatDidNotHappenIsDropped) {
   EXPECT_EQ(CardsAccountedFor(t.s()), kDeckSize);
 }
 
+// After a forced take the rest of the pile stays and no "DRAWPILEREST"
+// follows; the discard ends that take, so going out with it counts.
+TEST(Peer, GoingOutWithTheDiscardAfterAForcedTake) {
+  Table t;
+  t.DealHand({.humanFirst = false});
+  GameState& s = t.s();
+  s.opponentHand.count = 1;
+  s.opponentMeldInfo.canastaCount = 1;
+  s.opponentTakingPile = true;
+  t.Run("peer DISCARD " + std::to_string(s.opponentHand.cards[0].code));
+  EXPECT_EQ(s.wentOut, 1);
+}
+
 TEST(Peer, PassingAndEndingTheHand) {
   Table t;
   t.DealHand({.humanFirst = false});
