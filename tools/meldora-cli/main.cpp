@@ -83,6 +83,9 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
       case meldora::LineStatus::Stopped:
         std::cerr << "stopped: " << result.message << '\n';
         return 3;
+      case meldora::LineStatus::TimedOut:
+        std::cerr << "line " << lineNumber << ": time-out: " << result.message << '\n';
+        return 4;
     }
     if (interactive) std::cout << meldora::TableText(runner.game().state) << "> " << std::flush;
   }

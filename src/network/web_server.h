@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace meldora {
+
+class TRegistryMeldora;
+
+// The proxy that the program's HTTP requests go through; no address, no proxy.
+struct ProxySettings {
+  std::string address;
+  int port = 0;
+  std::string user;
+  std::string password;
+};
+
+// One secret in the keyring (the proxy password).
+struct SecretAccess {
+  std::function<std::optional<std::string>()> read;
+  std::function<bool(const std::string&)> write;
+};
+
+// The proxy settings as stored; the password lives in the keyring. A password
+// an older version left in the store is moved to the keyring once and then
+// deleted from the store.
+ProxySettings LoadProxySettings(TRegistryMeldora& store, const SecretAccess& secret);
+// What the proxy dialog's OK keeps.
+void SaveProxySettings(TRegistryMeldora& store, const SecretAccess& secret, const ProxySettings& proxy);
+
+// Requests to the vendor's web server. The body of the answer, or nothing on
+// failure; the answer comes later, from the event loop.
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  virtual void Get(const std::string& url, const ProxySettings& proxy,
+                   std::function<void(std::optional<std::string> body)> done) = 0;
+};
+
+// The vendor's web server: MELDORA_WEB_SERVER, else the setting "Network\Web
+// Server". A name without a scheme is reached over https.
+std::string WebServerBase(const TRegistryMeldora& store);
+// The address of a path on it, blanks sent as "%20".
+std::string WebAddress(const std::string& base, const std::string& path);
+
+inline constexpr const char* kGameServerListPath = "/lobby/gameserver.txt";
+
+// The game server named by /lobby/gameserver.txt: lines name=value, "server"
+// and "port" (4444 when absent or not a number). An empty host when the
+// answer names none.
+struct ServerAddress {
+  std::string host;
+  int port = 0;
+};
+ServerAddress ParseServerList(const std::string& body);
+
+}  // namespace meldora
