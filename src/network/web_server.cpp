@@ -1,23 +1,14 @@
-// The vendor's web server, the proxy the program reaches it through, and the
-// game-server address it gives.
+// The addresses on the vendor's web server, and the game-server address it gives.
 #include "network/web_server.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <sstream>
 
 #include "network/network_texts.h"
-#include "settings/registry_meldora.h"
 
 namespace meldora {
 
 namespace {
-
-constexpr const char* kProxyServer = "Network\\ProxyServer";
-constexpr const char* kProxyPort = "Network\\ProxyPort";
-constexpr const char* kProxyUser = "Network\\ProxyUser";
-constexpr const char* kProxyPass = "Network\\ProxyPass";
-constexpr const char* kWebServer = "Network\\Web Server";
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -32,34 +23,6 @@ int NumberOr(const std::string& text, int fallback) {
 }
 
 }  // namespace
-
-ProxySettings LoadProxySettings(TRegistryMeldora& store, const SecretAccess& secret) {
-  if (store.ValueExists(kProxyPass)) {
-    const std::string old = store.ReadString(kProxyPass, "");
-    if (secret.write(old)) store.DeleteValue(kProxyPass);
-  }
-  ProxySettings proxy;
-  proxy.address = store.ReadSettingString(kProxyServer);
-  proxy.port = NumberOr(store.ReadSettingString(kProxyPort), 0);
-  proxy.user = store.ReadSettingString(kProxyUser);
-  proxy.password = secret.read().value_or("");
-  return proxy;
-}
-
-void SaveProxySettings(TRegistryMeldora& store, const SecretAccess& secret, const ProxySettings& proxy) {
-  store.WriteValues({{kProxyServer, RegValue::Sz(proxy.address)},
-                     {kProxyPort, RegValue::Sz(proxy.port > 0 ? std::to_string(proxy.port) : "")},
-                     {kProxyUser, RegValue::Sz(proxy.user)}});
-  secret.write(proxy.password);
-}
-
-std::string WebServerBase(const TRegistryMeldora& store) {
-  const char* fromEnvironment = std::getenv("MELDORA_WEB_SERVER");
-  std::string base = fromEnvironment && *fromEnvironment ? fromEnvironment : store.ReadSettingString(kWebServer);
-  if (base.find("://") == std::string::npos) base = "https://" + base;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
-}
 
 std::string WebAddress(const std::string& base, const std::string& path) {
   std::string address;

@@ -1,0 +1,55 @@
+// The network settings as stored: the proxy (its password in the keyring)
+// and the vendor's web server.
+#include <charconv>
+#include <cstdlib>
+
+#include "network/web_server.h"
+#include "settings/registry_meldora.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr const char* kProxyServer = "Network\\ProxyServer";
+constexpr const char* kProxyPort = "Network\\ProxyPort";
+constexpr const char* kProxyUser = "Network\\ProxyUser";
+constexpr const char* kProxyPass = "Network\\ProxyPass";
+constexpr const char* kWebServer = "Network\\Web Server";
+
+int PortOrNone(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value > 0 && value < 65536 ? value : 0;
+}
+
+}  // namespace
+
+ProxySettings LoadProxySettings(TRegistryMeldora& store, const SecretAccess& secret) {
+  if (store.ValueExists(kProxyPass)) {
+    const std::string old = store.ReadString(kProxyPass, "");
+    if (secret.write(old)) store.DeleteValue(kProxyPass);
+  }
+  ProxySettings proxy;
+  proxy.address = store.ReadSettingString(kProxyServer);
+  proxy.port = PortOrNone(store.ReadSettingString(kProxyPort));
+  proxy.user = store.ReadSettingString(kProxyUser);
+  proxy.password = secret.read().value_or("");
+  return proxy;
+}
+
+void SaveProxySettings(TRegistryMeldora& store, const SecretAccess& secret, const ProxySettings& proxy) {
+  store.WriteValues({{kProxyServer, RegValue::Sz(proxy.address)},
+                     {kProxyPort, RegValue::Sz(proxy.port > 0 ? std::to_string(proxy.port) : "")},
+                     {kProxyUser, RegValue::Sz(proxy.user)}});
+  secret.write(proxy.password);
+}
+
+std::string WebServerBase(const TRegistryMeldora& store) {
+  const char* fromEnvironment = std::getenv("MELDORA_WEB_SERVER");
+  std::string base = fromEnvironment && *fromEnvironment ? fromEnvironment : store.ReadSettingString(kWebServer);
+  if (base.find("://") == std::string::npos) base = "https://" + base;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace meldora
