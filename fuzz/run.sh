@@ -16,9 +16,9 @@ if [ ! -f "$build/build.ninja" ]; then
     -DMELDORA_SANITIZE=ON -DMELDORA_WITH_QT=OFF -DMELDORA_WITH_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
-cmake --build "$build" --target meldora_savegame meldora_network -j 2
+cmake --build "$build" --target meldora_savegame meldora_netplay -j 2
 
-libs=("$build/src/network/libmeldora_network.a" "$build/src/savegame/libmeldora_savegame.a"
+libs=("$build/src/network/libmeldora_netplay.a" "$build/src/savegame/libmeldora_savegame.a"
       "$build/src/engine/libmeldora_engine.a")
 
 # fuzz NAME SEED_FOLDER: builds fuzz/NAME.cpp and runs it.

@@ -74,6 +74,8 @@ void NetworkPlay::LobbyClosed(bool matchSetUp) {
 void NetworkPlay::OnServerEvent(int code, const std::string& text) {
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
+  const std::string firstField = text.substr(0, text.find_first_of(" \r"));
+  if (code == gs::kEnteredRoom || code == gs::kEnteredRoomAgain) currentRoom_ = text.substr(0, text.find('\r'));
   if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
     ReceiveGameCommand(text);
     return;
@@ -86,6 +88,7 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
     }
     return;
   }
+  const bool fromOpponent = lobby_.state == kPlaying && SameNickname(firstField, game_.state.opponentName);
   switch (code) {
     case gs::kPrivateCommand:
       lobby_.HandleInviteMessage(text);
@@ -94,20 +97,26 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
     case gs::kDisconnected:
       ConnectionLost();
       break;
-    case gs::kUserLeft: {
-      // Only the opponent leaving ends the match: strangers come and go in
-      // the lobby room all the time.
-      const std::string nick = text.substr(0, text.find_first_of(" \r"));
-      if (game_.state.networkGameActive && SameNickname(nick, game_.state.opponentName)) ConnectionLost();
+    case gs::kUserLeft:
+      // Only the opponent leaving the match room ends the match: strangers
+      // come and go, and the opponent leaves the lobby room for the match room.
+      if (fromOpponent && SameNickname(currentRoom_, lobby_.matchRoom)) ConnectionLost();
       break;
-    }
+    case gs::kUserGone:
+      // A command bounced: the opponent is no longer there.
+      if (fromOpponent) ConnectionLost();
+      break;
     default:
       break;
   }
 }
 
 void NetworkPlay::ConnectionLost() {
-  if (lobby_.state == kPlaying) SaveAfterConnectionLoss();
+  if (lobby_.state == kPlaying) {
+    // The peer's last moves came before it left; they belong to the game saved.
+    HandleGameCommands();
+    SaveAfterConnectionLoss();
+  }
   Disconnect();
 }
 

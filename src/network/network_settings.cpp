@@ -5,6 +5,7 @@
 
 #include "network/web_server.h"
 #include "settings/registry_meldora.h"
+#include "settings/secret_store.h"
 
 namespace meldora {
 
@@ -24,24 +25,23 @@ int PortOrNone(const std::string& text) {
 
 }  // namespace
 
-ProxySettings LoadProxySettings(TRegistryMeldora& store, const SecretAccess& secret) {
-  if (store.ValueExists(kProxyPass)) {
-    const std::string old = store.ReadString(kProxyPass, "");
-    if (secret.write(old)) store.DeleteValue(kProxyPass);
-  }
+ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets) {
+  // Kept in the settings until the secrets can take it: nothing is lost.
+  if (store.ValueExists(kProxyPass) && secrets.Write(kProxyPasswordSecret, store.ReadString(kProxyPass, "")))
+    store.DeleteValue(kProxyPass);
   ProxySettings proxy;
   proxy.address = store.ReadSettingString(kProxyServer);
   proxy.port = PortOrNone(store.ReadSettingString(kProxyPort));
   proxy.user = store.ReadSettingString(kProxyUser);
-  proxy.password = secret.read().value_or("");
+  proxy.password = secrets.Read(kProxyPasswordSecret).value;
   return proxy;
 }
 
-void SaveProxySettings(TRegistryMeldora& store, const SecretAccess& secret, const ProxySettings& proxy) {
+void SaveProxySettings(TRegistryMeldora& store, SecretStore& secrets, const ProxySettings& proxy) {
   store.WriteValues({{kProxyServer, RegValue::Sz(proxy.address)},
                      {kProxyPort, RegValue::Sz(proxy.port > 0 ? std::to_string(proxy.port) : "")},
                      {kProxyUser, RegValue::Sz(proxy.user)}});
-  secret.write(proxy.password);
+  secrets.Write(kProxyPasswordSecret, proxy.password);
 }
 
 std::string WebServerBase(const TRegistryMeldora& store) {

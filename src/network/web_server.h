@@ -7,6 +7,7 @@
 namespace meldora {
 
 class TRegistryMeldora;
+class SecretStore;
 
 // The proxy that the program's HTTP requests go through; no address, no proxy.
 struct ProxySettings {
@@ -16,18 +17,14 @@ struct ProxySettings {
   std::string password;
 };
 
-// One secret in the keyring (the proxy password).
-struct SecretAccess {
-  std::function<std::optional<std::string>()> read;
-  std::function<bool(const std::string&)> write;
-};
+inline constexpr const char* kProxyPasswordSecret = "proxy-password";
 
-// The proxy settings as stored; the password lives in the keyring. A password
-// an older version left in the store is moved to the keyring once and then
-// deleted from the store.
-ProxySettings LoadProxySettings(TRegistryMeldora& store, const SecretAccess& secret);
+// The proxy settings as stored; the password is a secret, never in the
+// settings. A password an older version left in the settings
+// ("Network\ProxyPass") moves to the secrets once, then leaves the settings.
+ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets);
 // What the proxy dialog's OK keeps.
-void SaveProxySettings(TRegistryMeldora& store, const SecretAccess& secret, const ProxySettings& proxy);
+void SaveProxySettings(TRegistryMeldora& store, SecretStore& secrets, const ProxySettings& proxy);
 
 // Requests to the vendor's web server. The body of the answer, or nothing on
 // failure; the answer comes later, from the event loop.

@@ -20,11 +20,11 @@ constexpr int kTemporaryNameTries = 100;
 
 std::string SystemError() { return std::error_code(errno, std::generic_category()).message(); }
 
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+int CreateTemporaryBeside(const fs::path& target, mode_t mode, fs::path& temporary) {
   const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid()) + ".";
   for (int n = 0; n < kTemporaryNameTries; ++n) {
     temporary = target.parent_path() / (stem + std::to_string(n) + ".tmp");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -51,7 +51,7 @@ void FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(fs::path target, mode_t mode) : target_(std::move(target)), mode_(mode) {}
 
 AtomicFile::~AtomicFile() {
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
@@ -63,7 +63,7 @@ bool AtomicFile::Fail(const std::string& what) {
 }
 
 bool AtomicFile::Write(std::string_view text) {
-  const int fd = CreateTemporaryBeside(target_, temporary_);
+  const int fd = CreateTemporaryBeside(target_, mode_, temporary_);
   if (fd < 0) return Fail("cannot create a file in " + target_.parent_path().string());
   if (!WriteAll(fd, text) || fsync(fd) != 0) {
     const int failure = errno;
@@ -84,8 +84,8 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text) {
-  AtomicFile file(target);
+std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text, mode_t mode) {
+  AtomicFile file(target, mode);
   if (file.Write(text) && file.Commit()) return std::nullopt;
   return file.error();
 }

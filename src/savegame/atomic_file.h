@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,7 +14,8 @@ namespace meldora {
 // target: a crash or a failure at any step leaves the old file as it was.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::filesystem::path target);
+  // mode: the new file's permissions before the umask (0600 for a secret).
+  explicit AtomicFile(std::filesystem::path target, mode_t mode = 0666);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -29,12 +32,14 @@ class AtomicFile {
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  mode_t mode_;
   std::string error_;
   bool written_ = false;
   bool committed_ = false;
 };
 
 // Write and Commit in one; the reason when the file could not be replaced.
-std::optional<std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text);
+std::optional<std::string> ReplaceFile(const std::filesystem::path& target, std::string_view text,
+                                       mode_t mode = 0666);
 
 }  // namespace meldora

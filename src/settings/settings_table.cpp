@@ -60,6 +60,8 @@ std::vector<SettingDef> BuildTable() {
       {"Network\\ProxyPort", std::string()},
       {"Network\\ProxyUser", std::string()},
       {"Network\\Web Server", std::string("meldora.example.org")},
+      {"Network\\Allow Unencrypted", false},  // a game server without verified TLS beyond this computer
+      {"Network\\CA File", std::string()},     // more certificate authorities to trust (PEM)
   };
   for (const RuleField& field : RuleFields()) table.push_back(RuleSetting(field));
   return table;

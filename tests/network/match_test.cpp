@@ -230,11 +230,40 @@ TEST(ConnectionLoss, TheGameIsSavedUnderBothNicknames) {
   EXPECT_EQ(CardsOnTable(m.a.s()), kDeckSize);
 }
 
+TEST(ConnectionLoss, TheMovesReceivedBeforeTheLossAreApplied) {
+  Match m;
+  Player& w = m.Waiter();
+  const std::string peer = w.s().opponentName;
+  const int stock = w.s().stock.count;
+  // Both events reach the loop before the message that applies the command.
+  w.Event(2121, peer + " DRAWNEW\xFE\xFF");
+  w.Event(1991, "");
+  EXPECT_EQ(w.s().stock.count, stock - 1);
+  EXPECT_FALSE(w.s().networkGameActive);
+}
+
 TEST(ConnectionLoss, AStrangerLeavingEndsNothing) {
   Match m;
   m.a.Event(2072, "carl");
   m.world.loop.RunUntilIdle();
   EXPECT_TRUE(m.a.s().networkGameActive);
+}
+
+// The opponent goes to the match room while this side is still in the lobby
+// room: that is no loss. A command that bounces because the opponent is
+// gone is one.
+TEST(ConnectionLoss, TheOpponentLeavingTheLobbyRoomIsNoLoss) {
+  Match m;
+  m.a.Event(2070, "LOBBY-Meldora501");
+  m.a.Event(2072, "bob");
+  m.world.loop.RunUntilIdle();
+  EXPECT_TRUE(m.a.s().networkGameActive);
+  m.a.Event(2400, "bob");
+  EXPECT_FALSE(m.a.s().networkGameActive);
+}
+
+TEST(ConnectionLoss, OwnConnectionLost) {
+  Match m;
   m.a.Event(1991, "");
   EXPECT_FALSE(m.a.s().networkGameActive);
   EXPECT_TRUE(std::filesystem::exists(m.world.folders.data() / "ann_bob.mel"));
@@ -252,8 +281,8 @@ TEST(WholeGames, BothSidesAgreeOnEveryHandAndTheTotals) {
     std::string outA, outB;
     const auto gameOver = [](const std::string& out) { return out.find("game-over ") != std::string::npos; };
     for (int round = 0; round < 20000 && !(gameOver(outA) && gameOver(outB)); ++round) {
-      ASSERT_NE(a.Try("play-until game-over 0").status, LineStatus::Stopped);
-      ASSERT_NE(b.Try("play-until game-over 0").status, LineStatus::Stopped);
+      ASSERT_NE(a.Try("play-until game-over 0.005").status, LineStatus::Stopped);
+      ASSERT_NE(b.Try("play-until game-over 0.005").status, LineStatus::Stopped);
       world.loop.RunUntilIdle();
       outA += a.TakeOutput();
       outB += b.TakeOutput();

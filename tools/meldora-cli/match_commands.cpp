@@ -164,18 +164,17 @@ LineResult ScriptRunner::RunUntil(const std::function<bool()>& done, double seco
     if (!stopped_.empty()) return {LineStatus::Stopped, stopped_};
     if (done()) return {};
     if (host_.quitRequested()) return {LineStatus::Quit, ""};
-    // One turn at a time, so the loop runs between turns.
-    if (AutoplayMayMove()) {
-      autoplay_.PlayTurn(game_, autoplayLevel_);
-      continue;
-    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !loop) return {LineStatus::TimedOut, ""};
-    loop->WaitForEvents(static_cast<int>(std::min<long long>(left, kLoopSliceMs)));
+    if (left <= 0) return {LineStatus::TimedOut, ""};
+    // One turn at a time, so the loop runs between turns.
+    if (AutoplayMayMove()) autoplay_.PlayTurn(game_, autoplayLevel_);
+    else if (loop) loop->WaitForEvents(static_cast<int>(std::min<long long>(left, kLoopSliceMs)));
+    else return {LineStatus::TimedOut, ""};
   }
 }
 
 void ScriptRunner::Finish() {
+  autoplayLevel_ = -1;
   if (!network_ || network_->lobby().state == kOffline) return;
   network_->Disconnect();
   // Lets the library send what is still queued before the program ends.
