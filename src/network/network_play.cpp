@@ -2,6 +2,8 @@
 // window, the match and its in-game protocol.
 #include "network/network_play.h"
 
+#include <utility>
+
 #include "network/network_texts.h"
 #include "network/rule_differences.h"
 #include "savegame/load_game_payload.h"
@@ -106,6 +108,12 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
       // A command bounced: the opponent is no longer there.
       if (fromOpponent) ConnectionLost();
       break;
+    case gs::kCannotJoin:
+      // The opponent may still be making the match room; the next command
+      // from it tries again.
+      if (lobby_.state == kPlaying && SameNickname(text.substr(0, text.find('\r')), lobby_.matchRoom))
+        joinMatchRoom_ = true;
+      break;
     default:
       break;
   }
@@ -126,6 +134,13 @@ void NetworkPlay::ReceiveGameCommand(const std::string& eventText) {
   const PrivateMessage m = SplitPrivateMessage(eventText);
   // Only the opponent's commands play on the opponent's seat.
   if (!SameNickname(m.sender, game_.state.opponentName)) return;
+  if (std::exchange(joinMatchRoom_, false)) server_.GS_JoinRoom(lobby_.matchRoom);
+  ++traffic_.received;
+  if (awaitingPeer_) {
+    const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - lastSent_;
+    traffic_.roundTripsMs.push_back(waited.count());
+    awaitingPeer_ = false;
+  }
   incoming_.Append(m.text);
   if (!deferCommands()) PostHandleCommands();
 }
@@ -223,6 +238,9 @@ void NetworkPlay::SendGameCommand(PeerToken token, const std::string& payload) {
   if (!s.networkGameActive) return;
   if (token == PeerToken::Deal || token == PeerToken::LoadGame) matchHandOnTable_ = true;
   server_.GS_PrivateGameCommand(s.opponentName, BuildCommand(token, payload));
+  ++traffic_.sent;
+  lastSent_ = std::chrono::steady_clock::now();
+  awaitingPeer_ = true;
 }
 
 void NetworkPlay::DeferCommands() { deferForHandEnd_ = true; }
@@ -292,6 +310,7 @@ void NetworkPlay::Disconnect() {
   server_.GS_Disconnect();
   if (matchRan) host_.MatchEnded();
   incoming_.Clear();
+  joinMatchRoom_ = false;
   deferForHandEnd_ = false;
   matchHandOnTable_ = false;
   opponentRules_.clear();

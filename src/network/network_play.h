@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,15 @@ struct MatchServices {
   // The game stopped on an internal failure inside an event; without it the
   // failure is thrown on into the event loop.
   std::function<void(const std::string& text)> stopped;
+};
+
+// What a match has carried, for the benchmarks: commands each way, and the
+// time from this side's last command until the peer's next one arrived (the
+// peer's turn start, so a round trip when the peer answers at once).
+struct MatchTraffic {
+  int sent = 0;
+  int received = 0;
+  std::vector<double> roundTripsMs;
 };
 
 // Network play as the main window runs it: the events of the game-server
@@ -81,6 +91,7 @@ class NetworkPlay {
   const std::string& opponentRules() const { return opponentRules_; }
   int connectionStatus() const { return connectionStatus_; }
   CommandBuffer& incomingCommands() { return incoming_; }
+  const MatchTraffic& traffic() const { return traffic_; }
 
  private:
   // Runs an event's work; an internal failure goes to MatchServices::stopped.
@@ -111,6 +122,10 @@ class NetworkPlay {
   bool engineRunning_ = false;
   bool processing_ = false;
   bool matchHandOnTable_ = false;
+  bool joinMatchRoom_ = false;  // the match room could not be entered yet
+  MatchTraffic traffic_;
+  std::chrono::steady_clock::time_point lastSent_;
+  bool awaitingPeer_ = false;
 };
 
 }  // namespace meldora

@@ -262,6 +262,19 @@ TEST(ConnectionLoss, TheOpponentLeavingTheLobbyRoomIsNoLoss) {
   EXPECT_FALSE(m.a.s().networkGameActive);
 }
 
+// The opponent may still be making the match room when this side tries to
+// enter it; its next command brings another try.
+TEST(ConnectionLoss, TheMatchRoomIsEnteredOnceItIsThere) {
+  Match m;
+  m.a.client().calls.clear();
+  m.a.Event(4072, "Meldora#bob#ann#");
+  m.a.Event(2121, "bob CHAT\xFE" "hi\xFF");
+  m.world.loop.RunUntilIdle();
+  EXPECT_NE(std::find(m.a.client().calls.begin(), m.a.client().calls.end(), "GS_JoinRoom Meldora#bob#ann#"),
+            m.a.client().calls.end());
+  EXPECT_TRUE(m.a.s().networkGameActive);
+}
+
 TEST(ConnectionLoss, OwnConnectionLost) {
   Match m;
   m.a.Event(1991, "");

@@ -1,7 +1,10 @@
 // The driver's network play and its waits: the lobby, the match chat,
 // disconnecting, waiting for a printed line, and the autoplayed seat.
+#include <algorithm>
 #include <chrono>
+#include <iomanip>
 #include <map>
+#include <sstream>
 
 #include "network/network_texts.h"
 #include "script_runner.h"
@@ -43,6 +46,7 @@ LineResult ScriptRunner::NetworkCommand(const Words& w, const std::string& line)
   if (!network_) return Bad("network play needs the game-server client, which this driver lacks");
   if (command == "lobby") return Lobby(w);
   if (command == "chat") return Chat(RestOfLine(line, "chat"));
+  if (command == "net-stats") return NetStats(w);
   if (w.size() != 1) return Bad("disconnect takes no arguments");
   network_->DisconnectCommand();
   return {};
@@ -171,6 +175,23 @@ LineResult ScriptRunner::RunUntil(const std::function<bool()>& done, double seco
     else if (loop) loop->WaitForEvents(static_cast<int>(std::min<long long>(left, kLoopSliceMs)));
     else return {LineStatus::TimedOut, ""};
   }
+}
+
+// net-stats sent=N received=N round-trips=N median-ms=X p99-ms=X ms=A,B,...
+LineResult ScriptRunner::NetStats(const Words& w) {
+  if (w.size() != 1) return Bad("net-stats takes no arguments");
+  const MatchTraffic& t = network_->traffic();
+  std::vector<double> ms = t.roundTripsMs;
+  std::sort(ms.begin(), ms.end());
+  const auto at = [&ms](double q) {
+    return ms.empty() ? 0.0 : ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))];
+  };
+  std::ostringstream line;
+  line << std::fixed << std::setprecision(3) << "net-stats sent=" << t.sent << " received=" << t.received
+       << " round-trips=" << ms.size() << " median-ms=" << at(0.5) << " p99-ms=" << at(0.99) << " ms=";
+  for (size_t i = 0; i < t.roundTripsMs.size(); ++i) line << (i ? "," : "") << t.roundTripsMs[i];
+  out_ << line.str() << '\n';
+  return {};
 }
 
 void ScriptRunner::Finish() {

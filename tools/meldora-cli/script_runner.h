@@ -79,6 +79,7 @@ class ScriptRunner {
   LineResult Wait(const Words& words);
   LineResult Autoplay(const Words& words);
   LineResult PlayUntil(const Words& words);
+  LineResult NetStats(const Words& words);
   // Lets the event loop run, and the autoplayed seat move, until done holds;
   // TimedOut when the time ran out first.
   LineResult RunUntil(const std::function<bool()>& done, double seconds);
