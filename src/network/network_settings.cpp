@@ -1,9 +1,10 @@
-// The network settings as stored: the proxy (its password in the keyring)
-// and the vendor's web server.
+// The network settings as stored: the proxy (its password a secret), the
+// vendor's web server, and the lobby's fields.
 #include <charconv>
 #include <cstdlib>
 
-#include "network/web_server.h"
+#include "network/network_settings.h"
+
 #include "settings/registry_meldora.h"
 #include "settings/secret_store.h"
 
@@ -50,6 +51,23 @@ std::string WebServerBase(const TRegistryMeldora& store) {
   if (base.find("://") == std::string::npos) base = "https://" + base;
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
+}
+
+LobbySettings LoadLobbySettings(const TRegistryMeldora& store, const std::string& currentPlayer) {
+  LobbySettings settings;
+  settings.nickname = store.ReadSettingString("Network\\Username", currentPlayer);
+  settings.gameType = store.ReadSettingInt("Network\\GameType");
+  settings.server = store.ReadSettingString("Network\\Server");
+  settings.port = store.ReadSettingInt("Network\\Port");
+  settings.privateRoom = store.ReadSettingString("Network\\PrivateLobbyRoom");
+  return settings;
+}
+
+void SaveLobbySettings(TRegistryMeldora& store, const LobbySettings& settings) {
+  store.WriteValues({{"Network\\GameType", RegValue::Dword(settings.gameType)},
+                     {"Network\\Server", RegValue::Sz(settings.server)},
+                     {"Network\\Port", RegValue::Dword(settings.port)},
+                     {"Network\\PrivateLobbyRoom", RegValue::Sz(settings.privateRoom)}});
 }
 
 }  // namespace meldora

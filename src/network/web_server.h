@@ -6,8 +6,6 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
-class SecretStore;
 
 // The proxy that the program's HTTP requests go through; no address, no proxy.
 struct ProxySettings {
@@ -16,15 +14,6 @@ struct ProxySettings {
   std::string user;
   std::string password;
 };
-
-inline constexpr const char* kProxyPasswordSecret = "proxy-password";
-
-// The proxy settings as stored; the password is a secret, never in the
-// settings. A password an older version left in the settings
-// ("Network\ProxyPass") moves to the secrets once, then leaves the settings.
-ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets);
-// What the proxy dialog's OK keeps.
-void SaveProxySettings(TRegistryMeldora& store, SecretStore& secrets, const ProxySettings& proxy);
 
 // Requests to the vendor's web server. The body of the answer, or nothing on
 // failure; the answer comes later, from the event loop.
@@ -35,9 +24,6 @@ class HttpClient {
                    std::function<void(std::optional<std::string> body)> done) = 0;
 };
 
-// The vendor's web server: MELDORA_WEB_SERVER, else the setting "Network\Web
-// Server". A name without a scheme is reached over https.
-std::string WebServerBase(const TRegistryMeldora& store);
 // The address of a path on it, blanks sent as "%20".
 std::string WebAddress(const std::string& base, const std::string& path);
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "network/network_settings.h"
 #include "network/qt_http_client.h"
 #include "network/web_server.h"
 #include "settings/registry_meldora.h"
@@ -147,6 +148,21 @@ TEST(WebServer, TheAddressComesFromTheEnvironmentOrTheSettings) {
   }
   ScopedEnv test("MELDORA_WEB_SERVER", std::string("127.0.0.1:9"));
   EXPECT_EQ(WebServerBase(store), "https://127.0.0.1:9");
+}
+
+TEST(LobbySettings, StoredAndReadBack) {
+  ProgramFolders folders("meldora-lobby");
+  TRegistryMeldora store = MakeMainRegistry();
+  EXPECT_EQ(LoadLobbySettings(store, "Dora").nickname, "Dora") << "the current player by default";
+  EXPECT_EQ(LoadLobbySettings(store, "Dora").port, 0);
+  SaveLobbySettings(store, {"ignored", 2, "games.example", 5222, "Club"});
+  store.WriteValue("Network\\Username", std::string_view("dora_k"));
+  const LobbySettings read = LoadLobbySettings(store, "Dora");
+  EXPECT_EQ(read.nickname, "dora_k");
+  EXPECT_EQ(read.gameType, 2);
+  EXPECT_EQ(read.server, "games.example");
+  EXPECT_EQ(read.port, 5222);
+  EXPECT_EQ(read.privateRoom, "Club");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "network/network_settings.h"
 #include "network/qt_event_loop.h"
 #include "network/qt_http_client.h"
 #include "network/web_server.h"
@@ -176,9 +177,11 @@ int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, 
   parts.webServer = [&store] { return meldora::WebServerBase(store); };
   parts.saveNickname = [&store](const std::string& nickname) { store.WriteValue("Network\\Username", nickname); };
   parts.dataFolder = meldora::DataDir();
-  parts.nickname = options.nickname.empty() ? store.ReadSettingString("Network\\Username", "") : options.nickname;
-  parts.serverHost = options.server;
-  parts.serverPort = options.port;
+  // As the lobby window does: what the options do not name comes from the settings.
+  const meldora::LobbySettings stored = meldora::LoadLobbySettings(store, "");
+  parts.nickname = options.nickname.empty() ? stored.nickname : options.nickname;
+  parts.serverHost = options.server.empty() ? stored.server : options.server;
+  parts.serverPort = options.server.empty() ? stored.port : options.port;
   return RunScript(in, seed, interactive, parts.server ? &parts : nullptr);
 }
 
