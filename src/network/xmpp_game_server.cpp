@@ -137,8 +137,10 @@ class GameServer::Worker {
     pollfd waits[2] = {{wake_, POLLIN, 0}, {session.socket(), 0, 0}};
     waits[1].events = static_cast<short>(POLLIN | (session.wantsWrite() ? POLLOUT : 0));
     poll(waits, session.socket() >= 0 ? 2 : 1, session.waitMs());
-    uint64_t count = 0;
-    if (waits[0].revents & POLLIN) [[maybe_unused]] const ssize_t n = read(wake_, &count, sizeof count);
+    if (waits[0].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t read_ = read(wake_, &count, sizeof count);  // re-arms the wake-up
+    }
   }
 
   const int wake_;

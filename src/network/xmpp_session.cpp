@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -70,6 +72,12 @@ xmpp_stanza_t* Child(xmpp_stanza_t* stanza, const char* name, const char* ns = n
                        : xmpp_stanza_get_child_by_name(stanza, name);
 }
 
+// The first child of an element; nothing when the element is not there (any
+// part of a stanza may be missing: the server decides what it sends).
+xmpp_stanza_t* FirstChild(xmpp_stanza_t* element) {
+  return element != nullptr ? xmpp_stanza_get_children(element) : nullptr;
+}
+
 // The text inside an element, UTF-8 as received; nothing when there is no element.
 std::optional<std::string> TextOf(xmpp_stanza_t* element) {
   if (element == nullptr) return std::nullopt;
@@ -102,7 +110,7 @@ Jid SplitJid(std::string_view jid) {
 
 // The defined condition of an error stanza, e.g. "conflict".
 std::string ErrorCondition(xmpp_stanza_t* stanza) {
-  for (xmpp_stanza_t* child = xmpp_stanza_get_children(Child(stanza, "error")); child != nullptr;
+  for (xmpp_stanza_t* child = FirstChild(Child(stanza, "error")); child != nullptr;
        child = xmpp_stanza_get_next(child)) {
     const char* ns = xmpp_stanza_get_ns(child);
     const char* name = xmpp_stanza_get_name(child);
@@ -115,7 +123,7 @@ std::string ErrorCondition(xmpp_stanza_t* stanza) {
 
 std::vector<int> StatusCodes(xmpp_stanza_t* mucUser) {
   std::vector<int> codes;
-  for (xmpp_stanza_t* child = xmpp_stanza_get_children(mucUser); child != nullptr; child = xmpp_stanza_get_next(child)) {
+  for (xmpp_stanza_t* child = FirstChild(mucUser); child != nullptr; child = xmpp_stanza_get_next(child)) {
     const char* name = xmpp_stanza_get_name(child);
     if (name != nullptr && std::strcmp(name, "status") == 0) codes.push_back(std::atoi(Attribute(child, "code").c_str()));
   }
@@ -163,6 +171,24 @@ std::string ErrnoText(int error) {
     case ECONNABORTED: return "The connection to the game server broke off.";
     default: return std::string("The connection to the game server failed: ") + std::strerror(error) + ".";
   }
+}
+
+// The password an account on this server gets: the install's secret, keyed to
+// the server's domain, so that a server (or whoever poses as one) learns
+// nothing that opens the player's accounts elsewhere.
+std::string ServerPassword(const std::string& secret, const std::string& domain) {
+  const std::string message = "Meldora game server " + FoldAccountName(domain);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), digest, &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string password;
+  for (unsigned int i = 0; i < length; ++i) {
+    password += kHex[digest[i] >> 4];
+    password += kHex[digest[i] & 0xF];
+  }
+  return password;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -300,21 +326,28 @@ void Session::StartLogin() {
   Open(EscapeLocalpart(nickname_) + "@" + server_->host + "/" + kResource, false);
 }
 
-void Session::Login(const std::string& nickname, const std::string& password) {
-  if (!server_) return NotConnected();
-  if (conn_ != nullptr) return Emit(gs::kAlreadyLoggedIn, nickname);
+// A login or a registration may start: a server is known and no connection is open.
+bool Session::Begin(const std::string& nickname, const std::string& password, int alreadyConnected) {
+  if (!server_) {
+    NotConnected();
+    return false;
+  }
+  if (conn_ != nullptr) {
+    Emit(alreadyConnected, nickname);
+    return false;
+  }
   Reset();
   nickname_ = nickname;
-  password_ = password;
-  StartLogin();
+  password_ = ServerPassword(password, server_->host);
+  return true;
+}
+
+void Session::Login(const std::string& nickname, const std::string& password) {
+  if (Begin(nickname, password, gs::kAlreadyLoggedIn)) StartLogin();
 }
 
 void Session::Register(const std::string& nickname, const std::string& password) {
-  if (!server_) return NotConnected();
-  if (conn_ != nullptr) return Emit(gs::kRegisterLoggedIn, nickname);
-  Reset();
-  nickname_ = nickname;
-  password_ = password;
+  if (!Begin(nickname, password, gs::kRegisterLoggedIn)) return;
   phase_ = Phase::kRegistering;
   Open(server_->host, true);
 }
@@ -647,6 +680,7 @@ void Session::Presence(xmpp_stanza_t* stanza) {
   const std::vector<int> statuses = StatusCodes(mucUser);
   const std::string nick = FromXmlText(from.resource);
   const bool unavailable = type == "unavailable" || type == "error";
+  if (from.resource.empty() && type != "error") return;  // the room's own presence (some servers send one)
   if (type != "error" && !Has(statuses, kSelfPresence) && nick != nickname_)
     return OccupantPresence(room, nick, mucUser, unavailable);
   if (unavailable) {
@@ -737,7 +771,7 @@ void Session::GetUserList(const std::string& room) {
   }
   Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>", [this, room](xmpp_stanza_t* answer) {
     Emit(gs::kUserListStart, room);
-    for (xmpp_stanza_t* item = xmpp_stanza_get_children(Child(answer, "query")); item != nullptr;
+    for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
          item = xmpp_stanza_get_next(item))
       if (xmpp_stanza_is_tag(item)) Emit(gs::kUserListItem, FromXmlText(SplitJid(Attribute(item, "jid")).resource));
   });
@@ -748,12 +782,10 @@ void Session::GetAllRooms() {
   Request(kRoomService + server_->host, "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>",
           [this](xmpp_stanza_t* answer) {
             Emit(gs::kRoomListStart, "");
-            for (xmpp_stanza_t* item = xmpp_stanza_get_children(Child(answer, "query")); item != nullptr;
+            for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
                  item = xmpp_stanza_get_next(item)) {
               if (!xmpp_stanza_is_tag(item)) continue;
-              const std::string name = Attribute(item, "name");
-              Emit(gs::kRoomListItem,
-                   name.empty() ? UnescapeLocalpart(SplitJid(Attribute(item, "jid")).node) : FromXmlText(name));
+              Emit(gs::kRoomListItem, ListedRoomName(Attribute(item, "name"), SplitJid(Attribute(item, "jid")).node));
             }
             Emit(gs::kRoomListEnd, "");
           });

@@ -78,6 +78,7 @@ class Session {
 
   // Connections.
   bool RequiresVerifiedTls() const;
+  bool Begin(const std::string& nickname, const std::string& password, int alreadyConnected);
   bool Open(const std::string& jid, bool forRegistration);
   void StartLogin();
   void Connected();

@@ -129,4 +129,16 @@ std::string FoldAccountName(std::string_view name) {
 
 bool SameAccountName(std::string_view a, std::string_view b) { return FoldAccountName(a) == FoldAccountName(b); }
 
+std::string ListedRoomName(std::string_view listedName, std::string_view localpart) {
+  const std::string address = UnescapeLocalpart(localpart);
+  std::string name = FromXmlText(listedName);
+  if (SameAccountName(name, address)) return name;
+  const size_t open = name.rfind(" (");
+  const bool counted = open != std::string::npos && name.size() > open + 3 && name.back() == ')' &&
+                       std::all_of(name.begin() + static_cast<std::ptrdiff_t>(open + 2), name.end() - 1,
+                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (counted && SameAccountName(name.substr(0, open), address)) return name.substr(0, open);
+  return address;
+}
+
 }  // namespace meldora

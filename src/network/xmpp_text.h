@@ -28,4 +28,10 @@ std::string UnescapeLocalpart(std::string_view localpart);
 std::string FoldAccountName(std::string_view name);
 bool SameAccountName(std::string_view a, std::string_view b);
 
+// The name of a room in a room list: the name its maker gave it (UTF-8, as
+// listed) when that name leads back to the room's localpart, also once the
+// number of occupants some servers add ("Lobby (3)") is taken off; otherwise
+// the name of the localpart, so that joining the listed name finds the room.
+std::string ListedRoomName(std::string_view listedName, std::string_view localpart);
+
 }  // namespace meldora

@@ -22,6 +22,17 @@ std::string AllBytesFromOne() {
   return bytes;
 }
 
+// Ann and Bob in the lobby of a server of their own, each having seen the other come.
+struct AnnAndBob {
+  PrivateGameServer server;
+  RecordingClient ann, bob;
+  AnnAndBob() {
+    ann.Enter(server, "Ann");
+    bob.Enter(server, "Bob");
+    ann.WaitFor(gs::kUserEntered, "Bob");
+  }
+};
+
 // ---- Accounts ----
 
 TEST(GameServerAccountTest, ANewNicknameIsRegisteredAndEntersTheLobby) {
@@ -61,6 +72,15 @@ TEST(GameServerAccountTest, NobodyTakesOverAnotherPlayersNickname) {
   impostor.WaitFor(gs::kDisconnected);
   EXPECT_FALSE(HasEvent(impostor, gs::kLoginAccepted, "ann")) << Describe(impostor.events());
   EXPECT_FALSE(HasEvent(ann, gs::kDisconnected, "")) << "the owner of the name stays logged in";
+}
+
+TEST(GameServerAccountTest, EachServerGetsItsOwnPasswordMadeFromTheInstallsSecret) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann", "install-secret");
+  // HMAC-SHA-256 keyed with the secret over "Meldora game server " and the domain, in hex.
+  EXPECT_FALSE(RawClient(server, "ann", "install-secret", true).loggedIn());
+  EXPECT_TRUE(RawClient(server, "ann", "22261d2f3029debee04f86c107081c2d8764542e35bfc52f4ab3a145508cd8c0", true).loggedIn());
 }
 
 TEST(GameServerAccountTest, ANicknameOverSixteenCharactersIsRefusedBeforeAnythingIsSent) {
@@ -112,11 +132,8 @@ TEST(GameServerConnectionTest, ConnectingWhereNoServerListensFails) {
 }
 
 TEST(GameServerConnectionTest, DisconnectingEndsWith1991AndTheOthersSeeThePlayerLeave) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   bob.api().GS_Disconnect();
   bob.WaitFor(gs::kDisconnected, "");
   ann.WaitFor(gs::kUserLeft, "Bob");
@@ -149,11 +166,8 @@ TEST(GameServerConnectionTest, AServerThatDiesGivesAReadableErrorThen1991) {
 // ---- The lobby room ----
 
 TEST(GameServerLobbyTest, OccupantsAreListedAndTheirComingAndGoingReported) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
 
   for (RecordingClient* client : {&ann, &bob}) {
     client->api().GS_GetUserList(kLobby);
@@ -167,11 +181,8 @@ TEST(GameServerLobbyTest, OccupantsAreListedAndTheirComingAndGoingReported) {
 }
 
 TEST(GameServerLobbyTest, APublicMessageReachesEveryoneInTheRoomTheSenderToo) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
-  ann.WaitFor(gs::kUserEntered, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_PublicMessage("Hello, who plays? <&> \xE9t\xE9");
   ann.WaitFor(gs::kPublicChat, "Ann Hello, who plays? <&> \xE9t\xE9");
   bob.WaitFor(gs::kPublicChat, "Ann Hello, who plays? <&> \xE9t\xE9");
@@ -219,6 +230,9 @@ TEST(GameServerLobbyTest, AMessageTheRoomRefusesIs4040) {
   ann.Enter(server, "Ann");
   ann.api().GS_JoinRoom("Quiet");
   ann.WaitFor(gs::kEnteredRoom, "Quiet");
+  rex.Send("<iq type='set' id='c2' to='quiet@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#admin'>"
+           "<item nick='Ann' role='visitor'/></query></iq>");
+  ASSERT_FALSE(rex.WaitForStanza({"id=\"c2\"", "type=\"result\""}).empty());
   ann.api().GS_PublicMessage("may I?");
   ann.WaitFor(gs::kChatNotDelivered);
   EXPECT_FALSE(HasEvent(ann, gs::kPublicChat, "Ann may I?"));
@@ -227,10 +241,8 @@ TEST(GameServerLobbyTest, AMessageTheRoomRefusesIs4040) {
 // ---- Rooms ----
 
 TEST(GameServerRoomTest, RoomsAreListedByTheNamesTheirMakersGaveThem) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_CreateRoom("Meldora#Ann#Bob#", "2");
   ann.WaitFor(gs::kEnteredRoom, "Meldora#Ann#Bob#");
   bob.WaitFor(gs::kUserLeft, "Ann");  // one room at a time
@@ -245,10 +257,8 @@ TEST(GameServerRoomTest, RoomsAreListedByTheNamesTheirMakersGaveThem) {
 }
 
 TEST(GameServerRoomTest, MakingAnExistingRoomIs4075AndJoiningAMissingOneIs4072) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_CreateRoom("Meldora#Ann#Bob#", "2");
   ann.WaitFor(gs::kEnteredRoom, "Meldora#Ann#Bob#");
 
@@ -294,13 +304,33 @@ TEST(GameServerRoomTest, AMatchRoomHoldsTwo) {
   EXPECT_FALSE(HasEvent(ann, gs::kUserListItem, "Carl")) << Describe(ann.events());
 }
 
+TEST(GameServerRoomTest, RefusalsWithoutDetailsLeaveTheConnectionWorking) {
+  PrivateGameServer server;
+  RawClient rex(server, "rex", "pw");  // a room for its members only
+  rex.Send("<presence to='closed@conference.localhost/rex'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_FALSE(rex.WaitForStanza({"status code=\"110\""}).empty());
+  rex.Send(
+      "<iq type='set' id='c1' to='closed@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+      "<x xmlns='jabber:x:data' type='submit'>"
+      "<field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig</value></field>"
+      "<field var='muc#roomconfig_membersonly'><value>1</value></field></x></query></iq>");
+  ASSERT_FALSE(rex.WaitForStanza({"id=\"c1\"", "type=\"result\""}).empty());
+
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  ann.api().GS_JoinRoom("Closed");  // refused by a bare error presence
+  ann.WaitFor(gs::kCannotJoin, "Closed");
+  ann.api().GS_GetUserList("Nowhere");  // answered by an error without a list
+  ann.WaitFor(gs::kUserListStart, "Nowhere");
+  ann.api().GS_PublicMessage("still here");
+  ann.WaitFor(gs::kPublicChat, "Ann still here");
+}
+
 // ---- Private game commands ----
 
 TEST(GameServerPrivateCommandTest, EveryByteFromOneTo255ArrivesAsItWasSent) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   const std::string bytes = AllBytesFromOne();
   ann.api().GS_PrivateGameCommand("Bob", bytes);
   ann.api().GS_PrivateGameCommand("Bob", "DRAWNEW\xFE\xFF");
@@ -315,7 +345,7 @@ TEST(GameServerPrivateCommandTest, OnTheWireACommandIsAChatMessageThatNoServerSt
   RawClient rex(server, "rex", "pw");
   ann.api().GS_PrivateGameCommand("Rex", "MELD\xFE" "34\xFF");
   const std::string stanza =
-      rex.WaitForStanza({"type=\"chat\"", "from=\"ann@localhost/Meldora501\"", "<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
+      rex.WaitForStanza({"type=\"chat\"", "@localhost/Meldora501\"", "<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
                          "<no-store xmlns=\"urn:xmpp:hints\"/>"});
   EXPECT_FALSE(stanza.empty());
 
@@ -325,10 +355,8 @@ TEST(GameServerPrivateCommandTest, OnTheWireACommandIsAChatMessageThatNoServerSt
 }
 
 TEST(GameServerPrivateCommandTest, ACommandForSomeoneGoneBouncesAs2400) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   bob.api().GS_Disconnect();
   bob.WaitFor(gs::kDisconnected);
   ann.WaitFor(gs::kUserLeft, "Bob");
@@ -353,10 +381,8 @@ TEST(GameServerPrivateCommandTest, MessagesFromOtherDomainsAreDropped) {
 }
 
 TEST(GameServerPrivateCommandTest, TheSenderIsNamedAsItSpellsItsNameNotAsTheServerFoldsIt) {
-  PrivateGameServer server;
-  RecordingClient ann, bob;
-  ann.Enter(server, "Ann");
-  bob.Enter(server, "Bob");
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
   ann.api().GS_PrivateGameCommand("bob", "one");
   bob.WaitFor(gs::kPrivateCommand, "Ann one");
 

@@ -34,10 +34,16 @@ case "$kind" in
     # without a display, cannot ask for a keyring password.
     exec dbus-run-session -- "$binary" --gtest_filter='KeyringWithoutServiceTest.ThePasswordGoesToTheSecretsFolder' ;;
   gnome-keyring)
-    # The login keyring, unlocked with a password of the test's own, as a desktop login would.
-    exec dbus-run-session --config-file="$(bare_bus_config)" -- bash -c \
-      'printf test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$0" --gtest_filter="KeyringWithService*"' \
-      "$binary" ;;
+    # The login keyring, unlocked with a password of the test's own, as a desktop
+    # login would; the daemon answers before it has taken its name on the bus.
+    exec dbus-run-session --config-file="$(bare_bus_config)" -- bash -c '
+      printf test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+      for _ in $(seq 1 100); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+          org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true" && break
+        sleep 0.1
+      done
+      exec "$0" --gtest_filter="KeyringWithService*"' "$binary" ;;
 esac
 echo "unknown kind: $kind" >&2
 exit 2

@@ -96,9 +96,10 @@ void RecordingClient::Enter(const PrivateGameServer& server, const std::string& 
   WaitFor(gs::kEnteredRoom, "LOBBY-Meldora501");
 }
 
-RawClient::RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password)
+RawClient::RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
+                     bool existingAccount)
     : jid_(user + "@" + server.domain() + "/raw") {
-  server.AddAccount(user, password);
+  if (!existingAccount) server.AddAccount(user, password);
   xmpp_initialize();
   ctx_ = xmpp_ctx_new(nullptr, nullptr);
   conn_ = xmpp_conn_new(ctx_);
@@ -106,7 +107,11 @@ RawClient::RawClient(const PrivateGameServer& server, const std::string& user, c
   xmpp_conn_set_pass(conn_, password.c_str());
   RawClients().push_back(this);
   xmpp_connect_client(conn_, "127.0.0.1", static_cast<unsigned short>(server.port()), &OnConnection, this);
-  if (!RunUntil([this] { return connected_; })) ADD_FAILURE() << "the raw client " << jid_ << " could not log in";
+  RunUntil([this] { return connected_ || closed_; });
+  if (!connected_) {
+    if (!existingAccount) ADD_FAILURE() << "the raw client " << jid_ << " could not log in";
+    return;
+  }
   // Messages to the bare address reach only a client that is present: wait for the server's echo.
   Send("<presence/>");
   if (WaitForStanza({"<presence", "from=\"" + jid_ + "\""}).empty()) ADD_FAILURE() << jid_ << " is not present";
@@ -121,6 +126,7 @@ RawClient::~RawClient() {
 void RawClient::OnConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* self) {
   auto* client = static_cast<RawClient*>(self);
   client->connected_ = event == XMPP_CONN_CONNECT;
+  client->closed_ = !client->connected_;
   if (client->connected_) xmpp_handler_add(conn, &OnStanza, nullptr, nullptr, nullptr, self);
 }
 

@@ -55,7 +55,9 @@ class RecordingClient {
 // raw stanzas, to check the wire from the outside.
 class RawClient {
  public:
-  RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password);
+  // Registers the account first unless it is an existing one; logs in and is present.
+  RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
+            bool existingAccount = false);
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
@@ -64,6 +66,7 @@ class RawClient {
   // The first stanza received that contains every one of the parts; empty after the time is up.
   std::string WaitForStanza(const std::vector<std::string>& parts, std::chrono::milliseconds patience = 15s);
   const std::string& jid() const { return jid_; }
+  bool loggedIn() const { return connected_; }
 
   static void PumpAll();
 
@@ -76,6 +79,7 @@ class RawClient {
   xmpp_ctx_t* ctx_ = nullptr;
   xmpp_conn_t* conn_ = nullptr;
   bool connected_ = false;
+  bool closed_ = false;
   std::vector<std::string> received_;
 };
 

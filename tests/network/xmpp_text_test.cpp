@@ -79,5 +79,20 @@ TEST(XmppTextTest, AccountNamesCompareAsTheServerFoldsThem) {
   EXPECT_FALSE(SameAccountName("Ann", "Ann_"));
 }
 
+TEST(XmppTextTest, ListedRoomsGoByNamesThatLeadBackToThem) {
+  struct Case {
+    std::string listed, localpart, name;
+  };
+  const Case cases[] = {
+      {"LOBBY-Meldora501", "lobby-meldora501", "LOBBY-Meldora501"},        // the maker's spelling
+      {"LOBBY-Meldora501 (12)", "lobby-meldora501", "LOBBY-Meldora501"},   // with a count of occupants
+      {"", "meldora#ann#bob#", "meldora#ann#bob#"},                        // no name given
+      {"Tea room", "lobbymeldorasecret", "lobbymeldorasecret"},            // a name that leads elsewhere
+      {"My room (2)", "my\\20room\\20(2)", "My room (2)"},                 // a name that ends in a number
+      {"Caf\xC3\xA9 (3)", "caf\xC3\xA9", "Caf\xE9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListedRoomName(c.listed, c.localpart), c.name) << c.listed;
+}
+
 }  // namespace
 }  // namespace meldora

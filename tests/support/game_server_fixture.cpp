@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +16,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace meldora::testing_support {
 
@@ -64,20 +62,27 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// Runs a program with its output into a file of the data folder; the child's pid.
+// Runs a program with its output into a file of the data folder; the child's
+// pid. The child leads a process group of its own, so that everything it
+// starts ends with it, and is killed when the test process dies (a crash or
+// a time-out must not leave a server running).
 pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed != 0 ? -1 : pid;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here to exec: the test process has threads.
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
+    _exit(127);
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 // scripts/server, or a script that takes the same arguments and starts
@@ -114,7 +119,7 @@ bool PrivateGameServer::Start() {
   const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
   while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;  // it gave up (the port was taken meanwhile)
-    if (Accepts(port_)) return true;
+    if (Accepts(port_) && !fs::exists(folder_ / "starting")) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   Kill();
@@ -129,9 +134,13 @@ PrivateGameServer::~PrivateGameServer() {
 
 void PrivateGameServer::Kill() {
   if (pid_ < 0) return;
-  kill(pid_, SIGKILL);
+  kill(-pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+  // The script's children may outlive it a moment; the port is closed when they are gone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Accepts(port_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void PrivateGameServer::AddAccount(const std::string& user, const std::string& password) const {

@@ -17,7 +17,9 @@ namespace meldora::testing_support {
 //
 // Accounts come from the library's own registration, or from AddAccount.
 // MELDORA_TEST_SERVER_SCRIPT names another script with the same arguments
-// (to run the same tests against another server once).
+// (to run the same tests against another server once); such a script may
+// hold the tests back with a file "starting" in the data folder until its
+// server is fully set up.
 class PrivateGameServer {
  public:
   struct Options {
