@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak: pairs of meldora-cli drivers play whole games at the same time over
-# one private game server (scripts/server on a free port of 127.0.0.1), the
-# Expert in both seats. Checks that both sides of every pair end every game
+# one private game server (scripts/server, or MELDORA_TEST_SERVER_SCRIPT, on a
+# free port of 127.0.0.1), the Expert in both seats. Checks that both sides of every pair end every game
 # with the same totals (each side's own total is the other's opponent total)
 # after the same number of hands, and prints the commands per second and the
 # round-trip times (median, p99).
@@ -36,9 +36,9 @@ trap cleanup EXIT
 for attempt in 1 2 3 4 5 6 7 8; do
   port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
-  "$root/scripts/server" --port "$port" --data "$work/server" --logfile >"$work/server.out" 2>&1 &
+  "${MELDORA_TEST_SERVER_SCRIPT:-$root/scripts/server}" --port "$port" --data "$work/server" --logfile >"$work/server.out" 2>&1 &
   server_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break 2
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/game_state.h"
 #include "network/command_buffer.h"
@@ -119,6 +120,7 @@ void TLobby::Login(const LobbyFields& fields) {
   partner.clear();
   matchRoom.clear();
   inLobbyRoom = false;
+  acceptWaitsForRoom_ = false;
   lobbyType = static_cast<std::uint8_t>(fields.lobbyType);
   lobbyRoom = LobbyRoomName(fields.lobbyType, fields.privateRoom);
   pending_ = fields;
@@ -435,13 +437,26 @@ void TLobby::AskInvitation() {
       return;
     }
     state = kAccepted;
-    Send(partner, NickMessage(kInviteAccept, nickname));
+    // The inviter enters the match room on the confirmation: it must be there by then.
+    if (SameNickname(currentRoom, matchRoom)) Send(partner, NickMessage(kInviteAccept, nickname));
+    else acceptWaitsForRoom_ = true;
   } else {
     Send(partner, kInviteDeclined + "##");
     ToLobbyRoom();
   }
   beingInvited = false;
   Refresh();
+}
+
+bool TLobby::NoteRoom(int code, const std::string& room) {
+  const bool entered = code == gs::kEnteredRoom || code == gs::kEnteredRoomAgain;
+  if (entered) currentRoom = room;
+  if (!(entered || code == gs::kCannotJoin) || !SameNickname(room, matchRoom) ||
+      !std::exchange(acceptWaitsForRoom_, false))
+    return false;
+  // Accepted all the same when the room cannot be had: the match needs no room.
+  if (state == kAccepted) Send(partner, NickMessage(kInviteAccept, nickname));
+  return code == gs::kCannotJoin;
 }
 
 LobbyControls TLobby::Controls(const std::string& nicknameField, const std::string& selectedName) const {

@@ -89,6 +89,10 @@ class TLobby {
   std::string HandleInviteMessage(const std::string& event);
   // Window message 2028: asks the player about the invitation.
   void AskInvitation();
+  // Every room event, wherever it is handled: keeps currentRoom, and sends an
+  // acceptance that waited for the match room. True when the event needs
+  // nothing more.
+  bool NoteRoom(int code, const std::string& room);
 
   LobbyControls Controls(const std::string& nicknameField, const std::string& selectedName) const;
   // A login or logout is under way (waiting for the web server).
@@ -109,6 +113,8 @@ class TLobby {
   std::uint8_t lobbyType = kJustForFun;
   // The lobby room of the chosen type has been entered since the login.
   bool inLobbyRoom = false;
+  // The room the player was last let into.
+  std::string currentRoom;
   // lbLobby and lbCurrentMatches.
   std::vector<std::string> users;
   std::vector<std::string> currentMatches;
@@ -128,6 +134,7 @@ class TLobby {
   GameState& match_;
   LobbyFields pending_;
   bool busy_ = false;
+  bool acceptWaitsForRoom_ = false;
   std::vector<std::string> roomList_;
 };
 

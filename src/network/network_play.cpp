@@ -77,7 +77,7 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
   const std::string firstField = text.substr(0, text.find_first_of(" \r"));
-  if (code == gs::kEnteredRoom || code == gs::kEnteredRoomAgain) currentRoom_ = text.substr(0, text.find('\r'));
+  if (lobby_.NoteRoom(code, text.substr(0, text.find('\r')))) return;
   if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
     ReceiveGameCommand(text);
     return;
@@ -102,7 +102,7 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
     case gs::kUserLeft:
       // Only the opponent leaving the match room ends the match: strangers
       // come and go, and the opponent leaves the lobby room for the match room.
-      if (fromOpponent && SameNickname(currentRoom_, lobby_.matchRoom)) ConnectionLost();
+      if (fromOpponent && SameNickname(lobby_.currentRoom, lobby_.matchRoom)) ConnectionLost();
       break;
     case gs::kUserGone:
       // A command bounced: the opponent is no longer there.

@@ -114,7 +114,6 @@ class NetworkPlay {
   TLobby lobby_;
   CommandBuffer incoming_;
   std::string opponentRules_;
-  std::string currentRoom_;  // the room the player was last let into
   int connectionStatus_ = 0;
   bool lobbyOpen_ = false;
   bool deferForLobby_ = false;

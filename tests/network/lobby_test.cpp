@@ -232,6 +232,25 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   EXPECT_FALSE(p.b.net().lobbyWindowOpen());
 }
 
+// The inviter enters the match room on the confirmation, so the invited side
+// accepts only once it is in the room it made (a server may take a while).
+TEST(Invitation, TheAcceptanceWaitsForTheMatchRoom) {
+  for (int roomEvent : {2070, 4072}) {
+    World world;
+    Player bob(world, "bob");
+    bob.Run("lobby login");
+    TLobby& lobby = bob.lobby();
+    lobby.partner = "ann";
+    lobby.matchRoom = "Meldora#bob#ann#";
+    lobby.AskInvitation();
+    EXPECT_EQ(lobby.state, kAccepted);
+    EXPECT_FALSE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##"));
+    bob.Event(roomEvent, "Meldora#bob#ann#");
+    EXPECT_TRUE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##")) << roomEvent;
+    EXPECT_EQ(lobby.state, kAccepted) << "a room that cannot be had drops nothing";
+  }
+}
+
 TEST(Invitation, Declined) {
   TwoPlayers p;
   p.b.Run("answer no");
