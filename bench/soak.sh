@@ -25,6 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/meldora-soak.XXXXXX")"
+chmod 755 "$work"  # a server script may run as a user of its own (ejabberd does)
 server_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
@@ -39,7 +40,8 @@ for attempt in 1 2 3 4 5 6 7 8; do
   "${MELDORA_TEST_SERVER_SCRIPT:-$root/scripts/server}" --port "$port" --data "$work/server" --logfile >"$work/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 600); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break 2
+    # A server script may still be setting up behind an open port while its data folder holds "starting".
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && [ ! -e "$work/server/starting" ] && break 2
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
