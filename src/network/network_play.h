@@ -43,6 +43,8 @@ struct MatchTraffic {
 class NetworkPlay {
  public:
   NetworkPlay(Game& game, const LobbyServices& lobby, const MatchServices& match);
+  // Events still on their way go nowhere.
+  ~NetworkPlay() { server_.SetEventSink({}); }
   NetworkPlay(const NetworkPlay&) = delete;
   NetworkPlay& operator=(const NetworkPlay&) = delete;
 

@@ -72,7 +72,9 @@ class FakeClient : public GameServerApi {
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
 
   // An event delivered now, as the loop delivers the library's events.
-  void Deliver(int code, const std::string& text) { sink_(code, text); }
+  void Deliver(int code, const std::string& text) {
+    if (sink_) sink_(code, text);
+  }
 
   // What the test reads.
   const std::string& nickname() const { return nickname_; }
