@@ -79,6 +79,7 @@ Network play (--server names the game server, else the web server does;
                               (while the driver waits; local games too)
   play-until hand-over|game-over [SECONDS]
                               run until a hand or the game ends; time-out: exit 4
+  net-stats                   the commands sent and received, and the round trips
 Events print "net CODE TEXT", lobby lines "lobby TEXT", match chat "chat TEXT",
 and a match start "match started role=R opponent=NICK".
 
