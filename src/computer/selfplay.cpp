@@ -9,33 +9,7 @@ namespace meldora {
 
 namespace {
 
-// One slot per physical card kind: code and pack (jokers: two cards per slot).
-constexpr int kFirstCardKind = 2;  // code 1, pack 0
-constexpr int kCardKinds = 2 * (kJoker + 1);
-using CardKinds = std::array<std::uint8_t, kCardKinds>;
-
-int KindOf(const Card& c) { return 2 * c.code + c.deck; }
-Card CardOfKind(int kind) { return NewCard(kind / 2, kind % 2); }
-
-void CountKinds(const CardPile& pile, CardKinds& kinds) {
-  for (const Card& c : pile) ++kinds[KindOf(c)];
-}
-
-CardKinds KindsOf(std::initializer_list<const CardPile*> piles) {
-  CardKinds kinds{};
-  for (const CardPile* pile : piles) CountKinds(*pile, kinds);
-  return kinds;
-}
-
 int Gain(const CardKinds& before, const CardKinds& after, int kind) { return std::max(0, after[kind] - before[kind]); }
-
-// Exchanges two piles, copying only the cards in use.
-void SwapPiles(CardPile& a, CardPile& b) {
-  const int used = std::max(a.count, b.count);
-  std::swap_ranges(a.cards.begin(), a.cards.begin() + used, b.cards.begin());
-  std::swap(a.count, b.count);
-  std::swap(a.columns, b.columns);
-}
 
 // What the side to move had and saw before its turn, to tell afterwards which
 // cards it took with the pile and which it showed.
@@ -66,7 +40,7 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   const CardKinds pile = KindsOf({&s.discardPile});
   const bool drew = s.stock.count < start.stockCount;
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
-  for (int kind = kFirstCardKind; kind < kCardKinds; ++kind) {
+  for (int kind = kFirstCardKind; kind < static_cast<int>(owned.size()); ++kind) {
     int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
     int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
     if (tookTop && kind == start.topKind) {
@@ -216,15 +190,7 @@ SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
 }
 
 void SelfPlayTable::Mirror() {
-  GameState& s = game_.state;
-  SwapPiles(s.humanHand, s.opponentHand);
-  SwapPiles(s.humanMelds, s.opponentMelds);
-  std::swap(s.humanMeldInfo, s.opponentMeldInfo);
-  std::swap(s.humanTotal, s.opponentTotal);
-  std::swap(s.humanPointsBeforeTurn, s.opponentPointsBeforeTurn);
-  std::swap(s.opponentMeldPoints, parked_.meldPoints);
-  std::swap(s.memory, parked_.memory);
-  SwapPiles(s.knownHumanCards, parked_.known);
+  ExchangeSeats(game_.state, parked_);
   opponentSeat_ = 1 - opponentSeat_;
 }
 
@@ -326,7 +292,7 @@ bool SelfPlayTable::EveryCardOnce() const {
   const GameState& s = game_.state;
   const CardKinds kinds =
       KindsOf({&s.stock, &s.discardPile, &s.opponentHand, &s.humanHand, &s.opponentMelds, &s.humanMelds});
-  for (int kind = kFirstCardKind; kind < kCardKinds; ++kind)
+  for (int kind = kFirstCardKind; kind < static_cast<int>(kinds.size()); ++kind)
     if (kinds[kind] != (kind / 2 == kJoker ? 2 : 1)) return false;
   return true;
 }

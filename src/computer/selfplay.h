@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "computer/seats.h"
 #include "engine/game.h"
 
 namespace meldora {
@@ -115,11 +116,6 @@ class SelfPlayTable {
   Game& game() { return game_; }
 
  private:
-  struct ParkedSeat {
-    std::int32_t meldPoints = 0;
-    ComputerMemory memory;
-    CardPile known;
-  };
   void Mirror();
   void ForgetParkedHand();
   void RecordHandEnd();

@@ -159,6 +159,7 @@ void ResetHand(Game& g) {
   s.stockExhausted = false;
   s.handEndedByButton = false;
   s.opponentTakingPile = false;
+  s.opponentTakeUndoable = false;
   s.memory.EndgameHold = false;
   s.memory.PlannedDiscardRank = 0;
   s.discardClickCount = 0;

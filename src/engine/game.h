@@ -183,7 +183,15 @@ void DiscardFromOpponent(Game& g, Card card);
 // ---- Moves received from the peer -----------------------------------------
 PeerToken TokenFromWord(const std::string& word);
 const char* TokenWord(PeerToken token);
-// Applies one received command: its token word and its payload fields.
+// How many payload fields the token's receiver reads; -1 for every field left
+// (an unknown token).
+int PeerFieldCount(PeerToken token);
+// Whether the fields are as many as the receiver reads and within the ranges
+// a conforming peer sends: card codes 1..53, columns 0..13, a deal of 108
+// distinct slots, rule counts 1 or 2.
+bool PeerFieldsInRange(PeerToken token, const std::vector<std::string>& fields);
+// Applies one received command: its token word and its payload fields. A
+// command whose fields are out of range or too few is dropped whole.
 void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::string>& fields);
 std::string EncodeRules(const RuleSettings& rules);
 bool PeerHasGoneOut(GameState& s);

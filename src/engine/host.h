@@ -98,6 +98,9 @@ class Host {
   // Sound and network.
   virtual void PlaySoundEvent(int /*index*/) {}
   virtual void SendGameCommand(PeerToken, const std::string& /*payload*/) {}
+  // The end-of-hand processing begins: the peer's commands wait until it has
+  // ended with PostProcessCommands.
+  virtual void DeferCommands() {}
   virtual void PostProcessCommands() {}
 
   // Records kept across games.

@@ -1,7 +1,10 @@
 #include "network/xmpp_session.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -244,6 +247,9 @@ struct Callbacks {
   }
   static int Socket(xmpp_conn_t* conn, void* socket) {
     if (t_session != nullptr) t_session->socket_ = *static_cast<int*>(socket);
+    // A move is a small message: sent at once, not held back until the last one is acknowledged.
+    const int noDelay = 1;
+    setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     return xmpp_sockopt_cb_keepalive(conn, socket);  // notices a server that vanished without a word
   }
 };

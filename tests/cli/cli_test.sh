@@ -55,9 +55,21 @@ check "--machine: machine-wide only" bash -c "'$cli' settings --machine get 'Set
 check "--machine: not the user's" bash -c "! '$cli' settings --machine get 'settings\\level'"
 
 # Help and version.
-check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"
+check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[--server HOST\[:PORT\]\] \[--nick NAME\] \[SCRIPT\]'"
 check "--version" bash -c "'$cli' --version | grep -Eq '^meldora-cli 5\.0\.'"
 check "unknown option" bash -c "! '$cli' --frobnicate 2>/dev/null"
+check "a bad server is refused" bash -c "'$cli' --server host:0 </dev/null 2>/dev/null; test \$? -eq 2"
+
+# The autoplayed seat plays a whole local game against the computer, the same for the same seed.
+game='opponent expert\noption delayMs=0 showTurns=0\nnew\nautoplay expert\nplay-until game-over 120\nstate\n'
+printf "$game" | "$cli" --seed 7 >"$work/auto.txt"; status=$?
+printf "$game" | "$cli" --seed 7 >"$work/auto2.txt"
+check "autoplay: a whole game" bash -c "test $status -eq 0 && grep -q '^game-over ' '$work/auto.txt'"
+check "autoplay: same seed, same game" cmp -s "$work/auto.txt" "$work/auto2.txt"
+# A wait that sees nothing ends with status 4 and names its line.
+printf 'opponent script\nwait nothing\shere 0\n' | "$cli" --seed 1 >/dev/null 2>"$work/wait.err"; status=$?
+check "wait: time-out status 4" test "$status" -eq 4
+check "wait: line named" grep -q "^line 2: time-out: no line with 'nothing here' came" "$work/wait.err"
 
 echo "$passed passed, $failed failed"
 test "$failed" -eq 0
