@@ -13,18 +13,6 @@ namespace meldora {
 
 namespace {
 
-constexpr size_t kChatLineLimit = 255;
-
-// The peer's separator bytes never appear in a chat line.
-std::string ChatLineFor(const std::string& ownName, const std::string& text) {
-  std::string line = (ownName + ": " + text).substr(0, kChatLineLimit);
-  for (char& c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 250) c = '_';
-  }
-  return line;
-}
-
 std::string JoinFields(const std::vector<std::string>& fields) {
   std::string text;
   for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "\xFE" : "") + fields[i];
@@ -32,6 +20,21 @@ std::string JoinFields(const std::vector<std::string>& fields) {
 }
 
 }  // namespace
+
+std::string MatchChatLine(const std::string& ownName, const std::string& text) {
+  std::string line = ownName + ": " + text;
+  if (line.size() > kChatLineLimit) {
+    // Typed text is UTF-8: cut before the character the limit falls into, not through it.
+    size_t cut = kChatLineLimit;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
+  }
+  for (char& c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 250) c = '_';
+  }
+  return line;
+}
 
 NetworkPlay::NetworkPlay(Game& game, const LobbyServices& lobby, const MatchServices& match)
     : game_(game),
@@ -258,7 +261,7 @@ void NetworkPlay::SetEngineRunning(bool running) {
 void NetworkPlay::SendChat(const std::string& text) {
   const GameState& s = game_.state;
   if (s.networkRole == 2) return;
-  const std::string line = ChatLineFor(s.ownName, text);
+  const std::string line = MatchChatLine(s.ownName, text);
   Send(PeerToken::Chat, line);
   host_.ChatLine(line, false);
 }

@@ -16,6 +16,13 @@
 
 namespace meldora {
 
+inline constexpr size_t kChatLineLimit = 255;
+
+// The match chat line sent for what the player typed: own name, ": ", the
+// text, cut to kChatLineLimit bytes; every byte below 32 or above 250 becomes
+// "_", so the protocol's separators 0xFE and 0xFF never travel inside a line.
+std::string MatchChatLine(const std::string& ownName, const std::string& text);
+
 // What a match needs from the program besides the lobby's services.
 struct MatchServices {
   // The rules as stored ("LoadRules"): they replace the peer's when a match ends.

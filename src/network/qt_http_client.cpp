@@ -9,8 +9,6 @@ namespace meldora {
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
-
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -24,7 +22,7 @@ void QtHttpClient::Get(const std::string& url, const ProxySettings& proxy,
                                     Text(proxy.user), Text(proxy.password)));
   }
   QNetworkRequest request{QUrl(Text(url))};
-  request.setTransferTimeout(kTimeoutMs);
+  request.setTransferTimeout(timeoutMs_);
   QNetworkReply* reply = manager_.get(request);
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
     const bool ok = reply->error() == QNetworkReply::NoError;

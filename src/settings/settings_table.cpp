@@ -62,6 +62,10 @@ std::vector<SettingDef> BuildTable() {
       {"Network\\Web Server", std::string("meldora.example.org")},
       {"Network\\Allow Unencrypted", false},  // a game server without verified TLS beyond this computer
       {"Network\\CA File", std::string()},     // more certificate authorities to trust (PEM)
+      Computed("Chat\\Left"),  // the main window's left
+      Computed("Chat\\Top"),   // the main window's top
+      {"Chat\\Width", 429},
+      {"Chat\\Height", 108},
   };
   for (const RuleField& field : RuleFields()) table.push_back(RuleSetting(field));
   return table;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "automation.h"
 #include "command_line.h"
 #include "form_helpers.h"
 #include "main_window.h"
@@ -53,5 +54,7 @@ int main(int argc, char* argv[]) {
   options.seed = line.seed;
   meldora::TfmMelMain window(options, std::move(splash));
   window.show();
+  std::unique_ptr<meldora::Automation> automation;
+  if (qEnvironmentVariable("MELDORA_AUTOMATION") == "1") automation = std::make_unique<meldora::Automation>(window);
   return QApplication::exec();
 }

@@ -23,6 +23,15 @@
 #include "form_helpers.h"
 #include "help_window.h"
 #include "highscores_dialog.h"
+#include "integration/home_page.h"
+#include "integration/messenger.h"
+#include "chat_window.h"
+#include "lobby_window.h"
+#include "network/network_play.h"
+#include "network/xmpp_game_server.h"
+#include "rule_differences_window.h"
+#include "switchable_game_server.h"
+#include "network/keyring_secret_store.h"
 #include "main_menu.h"
 #include "motion.h"
 #include "records_dialogs.h"
@@ -33,14 +42,12 @@
 #include "settings/store_start.h"
 #include "splash.h"
 #include "status_panels.h"
+#include "web_links.h"
 #include "whose_turn.h"
 
 namespace meldora {
 
 namespace {
-
-// The vendor's site is not settled; this address stands in for it.
-constexpr const char* kHomePage = "https://meldora.example.org/";
 
 std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -74,7 +81,11 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
     StartSettingsStore(store_, [this](const std::string& text) { TellAboutStore(text); });
     // Saves a crash stopped, the autosave at the last close above all.
     RemoveStaleTemporaries(DataDir());
+    RegisterWithMessenger(store_, QApplication::applicationFilePath().toStdString(), kHomePage);
   }
+  links_ = std::make_unique<WebLinks>(store_, MakeSecretStore());
+  SetUpNetwork();
+  ConnectNetworkMenu();
   ReadSettings();
   StartMedia();
   PlaceWindow();
@@ -182,7 +193,9 @@ void TfmMelMain::FinishStartUp() {
     TfmSelectPlayer(records_, this).exec();
   startingUp_ = false;
   table_->SetStartingUp(false);
-  ResumeOrDeal();
+  // "/ip:" (the messenger starts the program so): the lobby with automatic login instead of the autosave.
+  if (ClassifyParameter(options_.parameter) == StartParameter::kLobby) OpenLobby(true);
+  if (!game_.state.networkGameActive) ResumeOrDeal();
 }
 
 // Until the window is up, a notice waits for the end of the splash.
@@ -235,28 +248,38 @@ void TfmMelMain::RunPlayerMove(const std::function<void(Game&)>& action) {
 }
 
 void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
-  if (engineBusy_ || startingUp_) return;
+  if (engineBusy_ || networkBusy_ || startingUp_) return;
   engineBusy_ = true;
+  network_->SetEngineRunning(true);
   try {
     action(game_);
   } catch (const GameStopped&) {
-    // The message box has been shown; the game cannot go on.
-    gameStopped_ = true;
-    closeRequested_ = true;
+    StopAfterFailure();
   }
   engineBusy_ = false;
+  network_->SetEngineRunning(false);
+  RunHeldEvents();
   if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // ---- The close ---------------------------------------------------------------
 
 void TfmMelMain::closeEvent(QCloseEvent* event) {
-  if (engineBusy_) {
+  if (engineBusy_ || networkBusy_) {
     // The engine is in the middle of a move: close once it has returned.
     closeRequested_ = true;
     event->ignore();
     return;
   }
+  closeRequested_ = false;
+  if (!gameStopped_ && network_->connectionStatus() == 2 &&
+      MessageBox(MessageKind::Confirmation, "You have a network game running. Are you sure you want to quit?",
+                 Buttons::YesNo) != Answer::Yes) {
+    event->ignore();
+    return;
+  }
+  if (lobbyWindow_) lobbyWindow_->CloseForExit();
+  RunNetworkWork([this] { network_->Disconnect(); });
   FormDestroy();
   if (help_) help_->close();
   event->accept();
@@ -340,6 +363,7 @@ void TfmMelMain::ConnectMenu() {
   on("miRules", &TfmMelMain::miRulesClick);
   on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
   on("miHomePage", &TfmMelMain::miHomePageClick);
+  connect(actions_["miCheckUpgrade"], &QAction::triggered, this, [this] { links_->CheckForUpgrade(this); });
   on("miAbout", &TfmMelMain::miAboutClick);
 }
 
@@ -411,8 +435,8 @@ void TfmMelMain::miRulesClick() {
     s.pileFrozen = rules.initiallyFrozen;
     table_->update();
   }
-  // AnnounceRules: a network peer learns the new rules.
-  Report(game_, PeerToken::Rules, EncodeRules(rules));
+  // A network peer learns the new rules, and the two sides compare them.
+  network_->AnnounceRules();
 }
 
 void TfmMelMain::miHelpTopicsClick() {

@@ -6,15 +6,18 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "card_images.h"
 #include "engine/game.h"
 #include "engine/random.h"
+#include "network/network_host.h"
 #include "media/media_players.h"
 #include "records/records.h"
 #include "splash.h"
@@ -27,9 +30,17 @@ class QAction;
 
 namespace meldora {
 
+class GameServerApi;
+class EventLoop;
+class SwitchableGameServer;
+class NetworkPlay;
 class StatusPanels;
+class TfmChat;
+class TfmLobbyGS;
+class TfmRuleDifferences;
 class TfmWhoseTurn;
 class THelpWindow;
+class WebLinks;
 
 // How the program was started.
 struct StartOptions {
@@ -38,12 +49,15 @@ struct StartOptions {
   // A picture of a fresh deal: this table size whatever the screen, no
   // splash, no whose-turn window, no motion, and nothing written.
   std::optional<int> screenshotSize;
+  // The game server's client library; tests give one of their own.
+  std::function<std::unique_ptr<GameServerApi>()> gameServer;
   // Where sounds and music go; else the sound card.
   std::shared_ptr<AudioDevice> audio;
 };
 
-// The main window: owns the one game, is its host, and draws it.
-class TfmMelMain : public QMainWindow, public Host, public TableInput {
+// The main window: owns the one game, is its host, and draws it; it runs
+// network play and shows it.
+class TfmMelMain : public QMainWindow, public Host, public TableInput, public NetworkHost {
  public:
   TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash = nullptr);
   ~TfmMelMain() override;
@@ -66,6 +80,13 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   TableWidget* table() const { return table_; }
   StatusPanels* panels() const { return panels_; }
   QAction* Action(const QString& name) const { return actions_.value(name); }
+  WebLinks& Links() { return *links_; }
+  NetworkPlay& Network() { return *network_; }
+  TfmLobbyGS* LobbyWindow() const;
+  TfmChat* ChatWindow() const { return chat_.get(); }
+  TfmRuleDifferences* RuleDifferencesWindow() const { return ruleDifferences_.get(); }
+  // "Lobby...": the lobby window, modal; with autoLogin it logs in at once.
+  void OpenLobby(bool autoLogin);
   bool EngineBusy() const { return engineBusy_; }
 
   // Host: motion and painting.
@@ -99,6 +120,27 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
                        const std::string& opponent) override;
   void SavePlayers() override;
   void ShowHighScores(int level, int kind, int place) override;
+  // Host: network.
+  void SendGameCommand(PeerToken token, const std::string& payload) override;
+  void DeferCommands() override;
+  void PostProcessCommands() override;
+
+  // NetworkHost: the lobby window.
+  void LobbyLine(const std::string& line) override;
+  void ClearLobbyChat() override;
+  void LobbyChanged() override;
+  void CloseLobbyWindow() override;
+  void SetWaitCursor(bool wait) override;
+  void AlertInvitation() override;
+  void ShowLobbyActive(bool shown) override;
+  // NetworkHost: the match.
+  void MatchStarted(int role, const std::string& opponent) override;
+  void MatchEnded() override;
+  void ShowConnectionStatus(const std::string& text) override;
+  void ChatLine(const std::string& line, bool fromPeer) override;
+  void PrepareRuleDifferences() override;
+  void ShowRuleDifferences(const std::vector<RuleDifference>& rows) override;
+  void HideRuleDifferences() override;
 
   // TableInput.
   void TableMouseUp(MouseButton button, QPoint at, Modifiers mods) override;
@@ -119,6 +161,16 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void ConnectMenu();
   void TellAboutStore(const std::string& text);
   void ResumeOrDeal();
+  void SetUpNetwork();
+  void ConnectNetworkMenu();
+  void EnableMatchMenu(bool match);
+  // Network work: the game-server's events and the calls network play posts.
+  // Game input waits meanwhile; events that come while the engine runs wait
+  // until it has returned.
+  void RunNetworkWork(const std::function<void()>& work);
+  void OnServerEvent(int code, const std::string& text);
+  void RunHeldEvents();
+  void StopAfterFailure();
   void FormDestroy();
   bool KeepsUnresumedAutosave() const;
   void WaitMs(int ms);
@@ -157,6 +209,14 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   QHash<QString, QAction*> actions_;
   QPointer<TfmWhoseTurn> whoseTurn_;
   QPointer<THelpWindow> help_;
+  std::unique_ptr<WebLinks> links_;
+  std::unique_ptr<SwitchableGameServer> server_;
+  std::unique_ptr<EventLoop> loop_;
+  std::unique_ptr<NetworkPlay> network_;
+  std::deque<std::pair<int, std::string>> heldEvents_;
+  QPointer<TfmLobbyGS> lobbyWindow_;
+  std::unique_ptr<TfmChat> chat_;
+  std::unique_ptr<TfmRuleDifferences> ruleDifferences_;
 
   int maxResolution_ = 0;
   int resolution_ = 0;
@@ -171,6 +231,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   bool startingUp_ = true;
   bool animating_ = false;
   bool engineBusy_ = false;
+  bool networkBusy_ = false;
+  bool waitCursor_ = false;
   bool hintShown_ = false;
   bool closeRequested_ = false;
   bool gameStopped_ = false;

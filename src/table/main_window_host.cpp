@@ -13,6 +13,7 @@
 #include "score_windows.h"
 #include "settings/paths.h"
 #include "status_panels.h"
+#include "web_links.h"
 #include "whose_turn.h"
 
 namespace meldora {
@@ -171,7 +172,20 @@ void TfmMelMain::ShowScoring(const HandResultView& view) {
 }
 
 bool TfmMelMain::ShowGameOver(const GameOverView& view) {
-  return TfmGameOver(view, this).exec() == QDialog::Accepted;
+  if (!view.network) return TfmGameOver(view, this).exec() == QDialog::Accepted;
+  const GameState& s = game_.state;
+  MatchReport report;
+  report.playerName = records_.CurrentPlayerName();
+  report.playerScore = view.humanTotal;
+  report.opponentLabel = view.opponentCaption;
+  report.opponentName = s.opponentName;
+  report.opponentScore = view.opponentTotal;
+  report.gameType = store_.ReadSettingInt("Network\\GameType", 0);
+  TfmGameOver window(view, this, [this, &report] { WebLinks::SendResultByMail(this, report); });
+  window.exec();
+  // OK plays on, as Yes does.
+  links_->LogMatch(report);
+  return true;
 }
 
 void TfmMelMain::QuitAfterGame() {

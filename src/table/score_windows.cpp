@@ -109,7 +109,8 @@ TfmDetails::TfmDetails(const HandResultView& view, const QString& playerColumn, 
   WidenToTitle(this);
 }
 
-TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent) : QDialog(parent) {
+TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent, std::function<void()> sendResult)
+    : QDialog(parent) {
   setWindowTitle("Game Over");
   auto* comment = new QLabel(Qs(view.verdict));
   comment->setObjectName("lbComment");
@@ -129,9 +130,11 @@ TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent) : QDialog(pa
   if (view.network) {
     layout->addWidget(new QLabel("Press OK to continue."), 0, Qt::AlignCenter);
     QPushButton* ok = AddResultButton(this, "&OK", QDialog::Accepted, "bnOK");
-    // Reporting the result belongs to network play.
-    QPushButton* send = AddResultButton(this, "Send &Result", QDialog::Accepted, "btSendResult");
-    send->setEnabled(false);
+    ok->setDefault(true);
+    auto* send = new QPushButton("Send &Result", this);
+    send->setObjectName("btSendResult");
+    send->setEnabled(static_cast<bool>(sendResult));
+    connect(send, &QPushButton::clicked, this, [sendResult] { sendResult(); });
     layout->addLayout(ButtonRow({ok, send}));
   } else {
     layout->addWidget(new QLabel("Do you want to play another game?"), 0, Qt::AlignCenter);

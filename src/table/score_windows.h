@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "engine/host.h"
 
 namespace meldora {
@@ -21,9 +23,11 @@ class TfmDetails : public QDialog {
 };
 
 // "Game Over": the verdict, both totals and the question whether to play again.
+// After a network match: "&OK" and "Send &Result", which reports the result
+// and leaves the window open.
 class TfmGameOver : public QDialog {
  public:
-  TfmGameOver(const GameOverView& view, QWidget* parent = nullptr);
+  TfmGameOver(const GameOverView& view, QWidget* parent = nullptr, std::function<void()> sendResult = {});
 };
 
 }  // namespace meldora

@@ -103,6 +103,8 @@ void StatusPanels::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) SizeFigurePanels();
 }
 
+void StatusPanels::ShowLobbyActive(bool shown) { panels_[kLobbyPanel]->setVisible(shown); }
+
 void StatusPanels::SetText(int panel, const QString& text) {
   if (panel == 0) message_->SetMessage(text);
   else if (panels_[panel]->text() != text) panels_[panel]->setText(text);

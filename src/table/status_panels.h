@@ -20,6 +20,9 @@ class StatusPanels : public QWidget {
 
   explicit StatusPanels(QWidget* parent = nullptr);
 
+  // "Lobby Active": the player stays available in the lobby with its window closed.
+  void ShowLobbyActive(bool shown);
+
   void SetText(int panel, const QString& text);
   // The whole text, also where panel 0 shows it cut short.
   QString Text(int panel) const;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace meldora {
+
+class TRegistryMeldora;
+
+// A line from the game server as a window shows it: UTF-8, always plain text,
+// on one line (control characters as "_").
+QString ChatLineText(const std::string& line);
+
+// Where a window goes: a stored edge off the screen falls back to the main
+// window's edge.
+QPoint KeptOnScreen(QPoint stored, QSize screen, QPoint mainWindow);
+
+// "Meldora Chat": the two players of a match talk here. It exists only while
+// a match runs; closing it only hides it.
+class TfmChat : public QWidget {
+ public:
+  static constexpr int kMaxLines = 101;
+  static constexpr int kHighlightMs = 200;
+
+  // Enter hands the typed text (UTF-8) to send, which makes the line, sends
+  // it, and adds it here; keyTarget gets the game's function keys typed here.
+  TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
+          std::function<void(const std::string& typed)> send);
+  ~TfmChat() override;
+
+  // Keeps the last kMaxLines lines.
+  void AddChatLine(const QString& text);
+  // A line from the peer: the window comes to the front and lights up.
+  void ShowIncoming(const std::string& line);
+  void SetStayOnTop(bool onTop);
+
+  QPlainTextEdit* Memo() const { return mmChat_; }
+  QLineEdit* Input() const { return edChat_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void SendTyped();
+  void ChangeFont();
+  void ApplyStoredFont();
+  void LayOut();
+  void ShowContextMenu(QWidget* control, QPoint at);
+  void tmMessageTimer();
+
+  TRegistryMeldora& store_;
+  QWidget* mainWindow_;
+  QWidget* keyTarget_;
+  std::function<void(const std::string& typed)> send_;
+  QPlainTextEdit* mmChat_;
+  QLineEdit* edChat_;
+  QTimer tmMessage_;
+};
+
+}  // namespace meldora
