@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 
 #include "main_window.h"
+#include "network/network_play.h"
 
 namespace meldora {
 
@@ -64,6 +66,29 @@ bool PressModalButton(QWidget& modal, const QString& text) {
 Automation::Automation(TfmMelMain& window)
     : window_(window), input_(STDIN_FILENO, QSocketNotifier::Read) {
   connect(&input_, &QSocketNotifier::activated, this, &Automation::ReadCommands);
+  autoplayTimer_.setInterval(50);
+  autoplayTimer_.callOnTimeout(this, &Automation::PlayTurnIfDue);
+}
+
+QString Automation::Autoplay(const QString& level) {
+  static const std::map<QString, int> levels = {
+      {"off", -1}, {"beginner", kBeginner}, {"advanced", kAdvanced}, {"expert", kExpert}};
+  const auto it = levels.find(level);
+  if (it == levels.end()) return "error autoplay takes off, beginner, advanced or expert";
+  autoplayLevel_ = it->second;
+  if (autoplayLevel_ < 0) autoplayTimer_.stop();
+  else autoplayTimer_.start();
+  return "ok";
+}
+
+// One whole turn when the player's seat is to start one, as a person would
+// play it: never while a window waits for an answer, and in a match only once
+// the hand lies on the table.
+void Automation::PlayTurnIfDue() {
+  const GameState& s = window_.game().state;
+  if (QApplication::activeModalWidget() != nullptr || !SeatAutoplay::HumanToStartTurn(s)) return;
+  if (s.networkGameActive && !window_.Network().MatchHandOnTable()) return;
+  window_.RunPlayerMove([this](Game& g) { autoplay_.PlayTurn(g, autoplayLevel_); });
 }
 
 void Automation::ReadCommands() {
@@ -158,6 +183,7 @@ QString Automation::Run(const QString& line) {
     const QPixmap picture = widget != nullptr ? widget->grab() : QGuiApplication::primaryScreen()->grabWindow(0);
     return picture.save(file, "PNG") ? "ok" : "error cannot write " + file;
   }
+  if (command == "autoplay") return Autoplay(name);
   if (command == "quit") {
     QTimer::singleShot(0, &window_, &QWidget::close);
     return "ok";

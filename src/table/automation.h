@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
+
+#include "computer/autoplay.h"
 
 namespace meldora {
 
@@ -23,6 +26,7 @@ class TfmMelMain;
 //   answer TEXT           presses the button of the open modal window with that caption
 //   game                  "game " and the match and turn fields of the game state, your cards last
 //   shot FILE [NAME]      a PNG of the screen, or of one window or control
+//   autoplay LEVEL        beginner, advanced or expert plays the player's seat from now on; off stops it
 //   quit                  closes the main window
 //
 // Texts in answers are written with \n for line breaks and \\ for a backslash;
@@ -36,10 +40,15 @@ class Automation : public QObject {
   QString Run(const QString& line);
   QObject* Find(const QString& name) const;
   QString Describe(QObject* object) const;
+  QString Autoplay(const QString& level);
+  void PlayTurnIfDue();
 
   TfmMelMain& window_;
   QSocketNotifier input_;
   QByteArray pending_;
+  SeatAutoplay autoplay_;
+  int autoplayLevel_ = -1;
+  QTimer autoplayTimer_;
 };
 
 }  // namespace meldora
