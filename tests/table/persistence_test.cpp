@@ -106,6 +106,18 @@ TEST_F(PersistenceTest, AStoreLockedByAnotherCopyIsToldAboutAndTheGameIsStillSav
 // the player has made a move in the new one.
 class UnresumedAutosave : public PersistenceTest, public ::testing::WithParamInterface<const char*> {
  protected:
+  void SetUp() override {
+    PersistenceTest::SetUp();
+    // "/ip:" opens the lobby first, and it logs in to a server that is not
+    // there; the player closes what it shows, and the start-up goes on.
+    if (std::string(GetParam()).starts_with("/ip:")) {
+      closeWaitingWindows_.callOnTimeout([] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      });
+      closeWaitingWindows_.start(50);
+    }
+  }
+
   QString Parameter() {
     const std::string parameter = GetParam();
     if (parameter == "another saved game") {
@@ -115,6 +127,9 @@ class UnresumedAutosave : public PersistenceTest, public ::testing::WithParamInt
     if (parameter == "a missing saved game") return QString::fromStdString((DataDir() / "missing.mel").string());
     return QString::fromStdString(parameter);
   }
+
+ private:
+  QTimer closeWaitingWindows_;
 };
 
 TEST_P(UnresumedAutosave, IsNotReplacedByAGameWithoutAMove) {
