@@ -160,6 +160,33 @@ class GameServer:
         self.log.close()
 
 
+class Session:
+    """A fresh folder with a game server and the copies of the game started in it; all of it
+    goes at the end (the folder stays with KEEP_FOLDERS=1, for a look at the logs)."""
+
+    def __init__(self, source, build, prefix):
+        self.build = build
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        self.server = GameServer(source, self.root)
+        self.players = []
+
+    def start(self, name, **options):
+        player = Game(name, self.build, self.root, self.server.port, **options)
+        self.players.append(player)
+        return player
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *error):
+        for player in self.players:
+            player.stop()
+        self.server.stop()
+        if os.environ.get("KEEP_FOLDERS") != "1":
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+
 def log_in(player):
     # Menu commands wait for no computer turn: one given meanwhile is dropped.
     player.until(player.game, lambda g: g["opponentsTurn"] == "0")

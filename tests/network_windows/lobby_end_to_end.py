@@ -12,11 +12,9 @@ against the computer.
 
 import argparse
 import os
-import shutil
 import sys
-import tempfile
 
-from automation_harness import Game, GameServer, check, log_in, say_in_match, start_match
+from automation_harness import Session, check, log_in, say_in_match, start_match
 
 
 def discard_key(cards):
@@ -34,12 +32,9 @@ def main():
     parser.add_argument("--build", required=True)
     args = parser.parse_args()
 
-    root = tempfile.mkdtemp(prefix="meldora-lobby-")
-    server = GameServer(args.source, root)
-    players = []
-    try:
-        ann = Game("ann", args.build, root, server.port)
-        bob = Game("bob", args.build, root, server.port)
+    with Session(args.source, args.build, "meldora-lobby-") as session:
+        ann = session.start("ann")
+        bob = session.start("bob")
         players = [ann, bob]
         for player in players:
             player.until(player.game, lambda g: g["stock"] != "0")  # started up and dealt
@@ -94,12 +89,6 @@ def main():
         print("bob plays on against the computer:", bob.ask("game"))
         print("PASS")
         return 0
-    finally:
-        for player in players:
-            player.stop()
-        server.stop()
-        if os.environ.get("KEEP_FOLDERS") != "1":
-            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -12,13 +12,10 @@ from their own seats, and the network game-over window.
 """
 
 import argparse
-import os
-import shutil
 import sys
-import tempfile
 import time
 
-from automation_harness import Game, GameServer, check, log_in, start_match
+from automation_harness import Session, check, log_in, start_match
 
 ANSWERS = ("OK", "Yes")
 
@@ -47,13 +44,10 @@ def main():
     parser.add_argument("--minutes", type=float, default=20)
     args = parser.parse_args()
 
-    root = tempfile.mkdtemp(prefix="meldora-whole-match-")
-    server = GameServer(args.source, root)
-    players = []
     started = time.time()
-    try:
-        ann = Game("ann", args.build, root, server.port)
-        bob = Game("bob", args.build, root, server.port)
+    with Session(args.source, args.build, "meldora-whole-match-") as session:
+        ann = session.start("ann")
+        bob = session.start("bob")
         players = [ann, bob]
         for player in players:
             player.until(player.game, lambda g: g["stock"] != "0")
@@ -97,12 +91,6 @@ def main():
         print("windows answered:", ", ".join("%s x%d" % item for item in sorted(seen.items())))
         print("PASS")
         return 0
-    finally:
-        for player in players:
-            player.stop()
-        server.stop()
-        if os.environ.get("KEEP_FOLDERS") != "1":
-            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
