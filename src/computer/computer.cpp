@@ -5,31 +5,22 @@
 
 namespace meldora {
 
-namespace {
-
-template <typename Level>
-void PlayLevel(Game& g) {
-  Level level(g);
-  PlayTurn(g, level);
+std::unique_ptr<Strategy> MakeStrategy(Game& g, int level) {
+  switch (level) {
+    case kBeginner:
+      return std::make_unique<Beginner>(g);
+    case kAdvanced:
+      return std::make_unique<Advanced>(g);
+    case kExpert:
+      return std::make_unique<Expert>(g);
+    default:
+      // A network peer, a script or the search player plays the seat.
+      return nullptr;
+  }
 }
 
-}  // namespace
-
 void PlayComputerTurn(Game& g) {
-  switch (g.state.options.level) {
-    case kBeginner:
-      PlayLevel<Beginner>(g);
-      break;
-    case kAdvanced:
-      PlayLevel<Advanced>(g);
-      break;
-    case kExpert:
-      PlayLevel<Expert>(g);
-      break;
-    default:
-      // A network peer or a script plays the seat.
-      break;
-  }
+  if (const std::unique_ptr<Strategy> strategy = MakeStrategy(g, g.state.options.level)) PlayTurn(g, *strategy);
 }
 
 }  // namespace meldora

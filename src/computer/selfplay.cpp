@@ -37,6 +37,11 @@ void SwapPiles(CardPile& a, CardPile& b) {
   std::swap(a.columns, b.columns);
 }
 
+void CopyUsedCards(const CardPile& from, CardPile& to) {
+  std::copy(from.begin(), from.end(), to.cards.begin());
+  to.count = from.count;
+}
+
 // What the side to move had and saw before its turn, to tell afterwards which
 // cards it took with the pile and which it showed.
 struct TurnStart {
@@ -89,6 +94,8 @@ std::string LevelName(int level) {
       return "advanced";
     case kExpert:
       return "expert";
+    case kSearchLevel:
+      return "search";
     default:
       return "";
   }
@@ -108,18 +115,25 @@ SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
   s.options.showTurns = false;
   s.options.dealNextHand = false;
   SetColumnOrigins(s);
+  for (HumanPlacePlayer* player : setup.humanPlace)
+    if (player) player->NewGame(seed);
 }
 
-void SelfPlayTable::Mirror() {
-  GameState& s = game_.state;
+void ExchangeSeats(GameState& s, ParkedSeat& parked) {
   SwapPiles(s.humanHand, s.opponentHand);
   SwapPiles(s.humanMelds, s.opponentMelds);
   std::swap(s.humanMeldInfo, s.opponentMeldInfo);
   std::swap(s.humanTotal, s.opponentTotal);
   std::swap(s.humanPointsBeforeTurn, s.opponentPointsBeforeTurn);
-  std::swap(s.opponentMeldPoints, parked_.meldPoints);
-  std::swap(s.memory, parked_.memory);
-  SwapPiles(s.knownHumanCards, parked_.known);
+  std::swap(s.opponentMeldPoints, parked.meldPoints);
+  std::swap(s.memory, parked.memory);
+  SwapPiles(s.knownHumanCards, parked.known);
+  // The seat now in the human's place knows what the parked pile says.
+  CopyUsedCards(parked.known, s.knownOpponentCards);
+}
+
+void SelfPlayTable::Mirror() {
+  ExchangeSeats(game_.state, parked_);
   opponentSeat_ = 1 - opponentSeat_;
 }
 
@@ -159,13 +173,33 @@ void SelfPlayTable::DealHand() {
 
 void SelfPlayTable::PlayTurn() {
   GameState& s = game_.state;
-  SeatAsOpponent(mover_);
-  const TurnStart start = NoteTurnStart(s);
-  StartOpponentTurn(game_);
-  NoteWhatTheMoverShowed(s, start, parked_.known);
+  if (HumanPlacePlayer* player = setup_.humanPlace[mover_]) {
+    PlayFromHumanPlace(*player);
+  } else {
+    SeatAsOpponent(mover_);
+    const TurnStart start = NoteTurnStart(s);
+    StartOpponentTurn(game_);
+    NoteWhatTheMoverShowed(s, start, parked_.known);
+  }
   ++turns_;
   if (s.turnPhase == kPhaseHandOver) RecordHandEnd();
   mover_ = 1 - mover_;
+}
+
+// The mover takes the human's place and plays its turn as the human does; its
+// discard hands the turn over without starting the other seat's turn, which
+// the next PlayTurn plays.
+void SelfPlayTable::PlayFromHumanPlace(HumanPlacePlayer& player) {
+  SeatAsOpponent(1 - mover_);
+  GameState& s = game_.state;
+  s.options.level = kScriptedLevel;
+  s.opponentsTurn = false;
+  SetPhase(game_, kPhaseDraw);
+  // The minimum of a seat dealt in the opponent's place follows its own total.
+  if (HumanMeldPoints(s, true) == 0) s.humanMinimumMeld = InitialMeldMinimum(s.humanTotal);
+  TakeTurnSnapshot(s);
+  player.PlayTurn(game_);
+  parked_.meldPoints = HumanMeldPoints(s, false);
 }
 
 void SelfPlayTable::RecordHandEnd() {

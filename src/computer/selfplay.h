@@ -14,12 +14,39 @@ namespace meldora {
 // "beginner", "advanced", "expert"; empty for any other level.
 std::string LevelName(int level);
 
+// A player that plays its seat from the human's place, through the human's
+// own moves (the search player).
+class HumanPlacePlayer {
+ public:
+  virtual ~HumanPlacePlayer() = default;
+  // A game begins; its seed.
+  virtual void NewGame(std::uint64_t seed) = 0;
+  // Plays the whole turn of the human's seat.
+  virtual void PlayTurn(Game& g) = 0;
+};
+
 // Two computer levels, one per seat, under one set of rules.
 struct SelfPlaySetup {
   std::array<int, 2> levels{kExpert, kExpert};
   RuleSettings rules;
   int aggression = 50;
+  // A seat played from the human's place instead of by its level (at most
+  // one: the human's place keeps flags for one seat only).
+  std::array<HumanPlacePlayer*, 2> humanPlace{};
 };
+
+// What the engine keeps for the opponent's seat only, parked for the seat in
+// the human's place while two computer seats take turns: its melded points,
+// its memory, and the cards it knows the other seat took with the pile.
+struct ParkedSeat {
+  std::int32_t meldPoints = 0;
+  ComputerMemory memory;
+  CardPile known;
+};
+
+// Exchanges the two seats of the game state: hands, melds, canastas, totals,
+// points before the turn, and each seat's own computer state.
+void ExchangeSeats(GameState& s, ParkedSeat& parked);
 
 // What the self-play host saw of the engine: the end-of-hand and game-over
 // windows, and the "Meld error" boxes.
@@ -72,12 +99,8 @@ class SelfPlayTable {
   Game& game() { return game_; }
 
  private:
-  struct ParkedSeat {
-    std::int32_t meldPoints = 0;
-    ComputerMemory memory;
-    CardPile known;
-  };
   void Mirror();
+  void PlayFromHumanPlace(HumanPlacePlayer& player);
   void ForgetParkedHand();
   void RecordHandEnd();
 

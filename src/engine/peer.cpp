@@ -106,6 +106,8 @@ void ReceiveUn(Game& g, const std::vector<std::string>& fields) {
     if (c.code != code || MeldColumnOf(s, c) != column) continue;
     Card card = TakeBackFromMelds(g, kOpponent, i);
     if (!card.IsRedThree()) s.opponentMeldPoints -= card.points;
+    // It has been seen on the table.
+    PushCard(s.knownOpponentCards, card);
     AddToComputerHand(g, card, true);
     return;
   }
@@ -139,7 +141,11 @@ void ReceiveDrawPileTop(Game& g) {
 void ReceiveDrawPileRest(Game& g) {
   GameState& s = g.state;
   s.opponentPhase = kPhaseMeld;
-  while (!s.discardPile.Empty()) OpponentTakesOver(g, PopCard(s.discardPile));
+  while (!s.discardPile.Empty()) {
+    const Card card = PopCard(s.discardPile);
+    if (!card.IsRedThree()) PushCard(s.knownOpponentCards, card);
+    OpponentTakesOver(g, card);
+  }
   s.pileFrozen = false;
   s.opponentTakingPile = false;
 }
