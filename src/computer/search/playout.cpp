@@ -1,0 +1,65 @@
+#include "computer/search/playout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "computer/selfplay.h"
+#include "computer/strategy.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr int kGameTarget = 5000;
+// Expert against Expert: the points the leading side makes in a hand, and
+// the spread of the difference of two hand totals.
+constexpr double kLeaderPointsPerHand = 900.0;
+constexpr double kHandSpread = 1100.0;
+
+}  // namespace
+
+double GameValue(int ownTotal, int otherTotal) {
+  if (ownTotal >= kGameTarget || otherTotal >= kGameTarget)
+    return ownTotal > otherTotal ? 1.0 : ownTotal < otherTotal ? 0.0 : 0.5;
+  const double handsLeft = std::max(1.0, (kGameTarget - std::max(ownTotal, otherTotal)) / kLeaderPointsPerHand);
+  const double z = (ownTotal - otherTotal) / (kHandSpread * std::sqrt(handsLeft));
+  return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
+
+double Playout::Run(const GameState& position, const SeatMove& move, std::uint64_t seed) {
+  quiet_.Load(position);
+  quiet_.random.Seed(seed);
+  Game& g = quiet_.game;
+  GameState& s = g.state;
+  PlayMove(g, move);
+
+  // The seat in the human's place keeps its computer state parked.
+  ParkedSeat parked;
+  parked.meldPoints = HumanMeldPoints(s, false);
+  std::copy(s.knownOpponentCards.begin(), s.knownOpponentCards.end(), parked.known.cards.begin());
+  parked.known.count = s.knownOpponentCards.count;
+  bool searcherIsOpponent = false;
+  const auto seat = [&](bool searcher) {
+    if (searcher != searcherIsOpponent) {
+      ExchangeSeats(s, parked);
+      searcherIsOpponent = searcher;
+    }
+    s.options.level = searcher ? levels_.searcher : levels_.opponent;
+  };
+
+  if (!TurnOver(s)) {
+    seat(true);
+    const std::unique_ptr<Strategy> strategy = MakeStrategy(g, levels_.searcher);
+    strategy->BeginTurn();
+    FinishTurn(g, *strategy, move.kind != MoveKind::DoneMelding);
+  }
+  bool searcherMoves = false;
+  for (int turns = 0; s.turnPhase != kPhaseHandOver && turns < kMaxTurnsPerHand; ++turns) {
+    seat(searcherMoves);
+    StartOpponentTurn(g);
+    searcherMoves = !searcherMoves;
+  }
+  return searcherIsOpponent ? GameValue(s.opponentTotal, s.humanTotal) : GameValue(s.humanTotal, s.opponentTotal);
+}
+
+}  // namespace meldora
