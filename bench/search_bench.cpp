@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "computer/search/search_player.h"
+#include "computer/selfplay.h"
 
 namespace meldora {
 namespace {

@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "computer/human_place_player.h"
 #include "engine/game.h"
 
 namespace meldora {
 
 // "beginner", "advanced", "expert"; empty for any other level.
 std::string LevelName(int level);
-
-// A player that plays its seat from the human's place, through the human's
-// own moves (the search player).
-class HumanPlacePlayer {
- public:
-  virtual ~HumanPlacePlayer() = default;
-  // A game begins; its seed.
-  virtual void NewGame(std::uint64_t seed) = 0;
-  // Plays the whole turn of the human's seat.
-  virtual void PlayTurn(Game& g) = 0;
-};
 
 // Two computer levels, one per seat, under one set of rules.
 struct SelfPlaySetup {

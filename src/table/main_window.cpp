@@ -21,6 +21,7 @@
 #include "form_helpers.h"
 #include "help_window.h"
 #include "highscores_dialog.h"
+#include "hint_control.h"
 #include "main_menu.h"
 #include "motion.h"
 #include "records_dialogs.h"
@@ -54,6 +55,7 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
       game_(*this, random_), records_(store_, *this), splash_(std::move(splash)) {
   setObjectName("fmMelMain");
   actions_ = BuildMainMenu(menuBar());
+  hint_ = std::make_unique<HintControl>(*this);
   ConnectMenu();
   panels_ = new StatusPanels;
   statusBar()->addWidget(panels_, 1);
@@ -208,6 +210,7 @@ void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
     closeRequested_ = true;
   }
   engineBusy_ = false;
+  hint_->GameChanged();
   if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -250,6 +253,8 @@ void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
   RunEngine([&](Game& g) { KeyDown(g, key, mods); });
 }
 
+std::optional<ClickTarget> TfmMelMain::HintTarget() const { return hint_->Target(); }
+
 // After a menu hint the phase message comes back as soon as the mouse is over the table.
 void TfmMelMain::TableMouseMoved() {
   if (!hintShown_ || startingUp_) return;
@@ -284,6 +289,7 @@ void TfmMelMain::ConnectMenu() {
   on("miHiscores", &TfmMelMain::miHiscoresClick);
   on("miWinRatio", &TfmMelMain::miWinRatioClick);
   on("miMatchHistory", &TfmMelMain::miMatchHistoryClick);
+  connect(actions_["miHint"], &QAction::triggered, this, [this] { hint_->Ask(); });
   onEngine("miUndoMeld", UndoMeld);
   onEngine("miUndoAll", UndoAll);
   connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);

@@ -24,6 +24,7 @@ class QAction;
 
 namespace meldora {
 
+class HintControl;
 class StatusPanels;
 class TfmWhoseTurn;
 class THelpWindow;
@@ -95,6 +96,9 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void TableMouseMoved() override;
   void TableKey(const std::string& key, Modifiers mods) override;
   void TablePainted() override;
+  std::optional<ClickTarget> HintTarget() const override;
+
+  HintControl& hint() { return *hint_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -155,6 +159,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
 
   QTimer tmSplash_;
   QTimer tmWhoseTurn_;
+  // Last, so that a hint still being worked out stops before the game goes.
+  std::unique_ptr<HintControl> hint_;
 };
 
 }  // namespace meldora

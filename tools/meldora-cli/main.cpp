@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [SCRIPT]
        meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...|hoyle]
-                            [--aggression N] [--json]
+                            [--aggression N] [--budget-ms N | --nodes N] [--json]
        meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH
                             | delete-key NAME | list [KEY]
        meldora-cli --help | --version
@@ -48,6 +48,7 @@ Commands:
   answer yes|no|TEXT          answer the next question or input box
   save FILE | load FILE       the Save and Load commands with FILE chosen
   state | show                the state as JSON | the table as text
+  hint [nodes=N]              the search player's suggestion for your next move
 
 Cards: 2..10 J Q K A with S C D H (10H, QS), JK for a joker; /1 names the
 second pack (9S/1). Bytes in peer fields may be written \xHH, a blank \s.

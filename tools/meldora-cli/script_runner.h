@@ -42,9 +42,11 @@ class ScriptRunner {
   LineResult Answer(const Words& words);
   LineResult SaveTo(const Words& words);
   LineResult LoadFrom(const Words& words);
+  LineResult HintLine(const Words& words);
   void ClickAt(MouseButton button, const Card& card, Modifiers mods);
 
   std::ostream& out_;
+  std::uint64_t seed_;
   ScriptHost host_;
   Random random_;
   Game game_;

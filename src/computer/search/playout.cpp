@@ -11,18 +11,25 @@ namespace meldora {
 namespace {
 
 constexpr int kGameTarget = 5000;
-// Expert against Expert: the points the leading side makes in a hand, and
-// the spread of the difference of two hand totals.
-constexpr double kLeaderPointsPerHand = 900.0;
-constexpr double kHandSpread = 1100.0;
+
+// How hands go between two Experts: the points the winner of the game makes
+// in a hand on average, and the spread of the difference of the two hand
+// totals. Two canastas to go out make long hands with big scores.
+struct HandScale {
+  double winnerPointsPerHand;
+  double spread;
+};
+constexpr HandScale kOneCanastaHands{750.0, 880.0};
+constexpr HandScale kTwoCanastaHands{1300.0, 1220.0};
 
 }  // namespace
 
-double GameValue(int ownTotal, int otherTotal) {
+double GameValue(int ownTotal, int otherTotal, const RuleSettings& rules) {
   if (ownTotal >= kGameTarget || otherTotal >= kGameTarget)
     return ownTotal > otherTotal ? 1.0 : ownTotal < otherTotal ? 0.0 : 0.5;
-  const double handsLeft = std::max(1.0, (kGameTarget - std::max(ownTotal, otherTotal)) / kLeaderPointsPerHand);
-  const double z = (ownTotal - otherTotal) / (kHandSpread * std::sqrt(handsLeft));
+  const HandScale scale = rules.canastasToGoOut == 2 ? kTwoCanastaHands : kOneCanastaHands;
+  const double handsLeft = std::max(1.0, (kGameTarget - std::max(ownTotal, otherTotal)) / scale.winnerPointsPerHand);
+  const double z = (ownTotal - otherTotal) / (scale.spread * std::sqrt(handsLeft));
   return 0.5 * std::erfc(-z / std::sqrt(2.0));
 }
 
@@ -59,7 +66,8 @@ double Playout::Run(const GameState& position, const SeatMove& move, std::uint64
     StartOpponentTurn(g);
     searcherMoves = !searcherMoves;
   }
-  return searcherIsOpponent ? GameValue(s.opponentTotal, s.humanTotal) : GameValue(s.humanTotal, s.opponentTotal);
+  return searcherIsOpponent ? GameValue(s.opponentTotal, s.humanTotal, s.rules)
+                            : GameValue(s.humanTotal, s.opponentTotal, s.rules);
 }
 
 }  // namespace meldora

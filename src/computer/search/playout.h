@@ -15,8 +15,8 @@ struct PlayoutLevels {
 
 // The searcher's chance to win the game from the totals after a hand: 1 or
 // 0 (or 0.5 for a draw) when the hand ended the game; otherwise a normal
-// estimate from the lead and the hands likely left.
-double GameValue(int ownTotal, int otherTotal);
+// estimate from the lead and the hands likely left under these rules.
+double GameValue(int ownTotal, int otherTotal, const RuleSettings& rules);
 
 // Plays a hand out from a position in which the human's seat (the searcher)
 // makes a move: the move, the rest of the searcher's turn by its playout

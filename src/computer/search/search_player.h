@@ -6,7 +6,7 @@
 
 #include "computer/search/moves.h"
 #include "computer/search/playout.h"
-#include "computer/selfplay.h"
+#include "computer/human_place_player.h"
 
 namespace meldora {
 

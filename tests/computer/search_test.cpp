@@ -1,0 +1,318 @@
+// The search player: it sees only what the human's seat sees, decides the
+// same on the same seed, plays only moves the engine allows the human, and
+// names its moves as the hint shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "computer/search/determinize.h"
+#include "computer/search/hint.h"
+#include "computer/search/search_player.h"
+#include "computer/selfplay.h"
+#include "table_fixture.h"
+
+namespace meldora::testing {
+namespace {
+
+SearchSettings Nodes(int nodes) {
+  SearchSettings settings;
+  settings.budget.nodes = nodes;
+  return settings;
+}
+
+struct Decision {
+  GameState state;
+  bool doneMelding = false;
+};
+
+// Plays the human's place with a small search, keeping every decision with
+// more than one candidate, and checks after each turn that the table stands
+// as the human's rules want it.
+class WatchedSearch : public HumanPlacePlayer {
+ public:
+  explicit WatchedSearch(int nodes) : player_(Nodes(nodes), 1) {}
+  void NewGame(std::uint64_t seed) override { player_.NewGame(seed); }
+  void PlayTurn(Game& g) override {
+    bool doneMelding = false;
+    while (!TurnOver(g.state)) {
+      const std::optional<SeatMove> move = player_.Decide(g.state, doneMelding);
+      ASSERT_TRUE(move) << "no move in a turn not over";
+      if (player_.LastReport().candidates > 1) decisions.push_back({g.state, doneMelding});
+      if (move->kind == MoveKind::DoneMelding) doneMelding = true;
+      else PlayMove(g, *move);
+    }
+    ++turns;
+    // A side may end a turn with an empty hand only by going out.
+    GameState& s = g.state;
+    if (!MeldsValid(s)) brokenTables.push_back(s.discardRefusal);
+  }
+
+  std::vector<Decision> decisions;
+  std::vector<std::string> brokenTables;
+  int turns = 0;
+
+ private:
+  SearchPlayer player_;
+};
+
+SelfPlaySetup SearchAgainst(int level, HumanPlacePlayer& player, const RuleSettings& rules, int seat = 0) {
+  SelfPlaySetup setup;
+  setup.levels[seat] = kSearchLevel;
+  setup.levels[1 - seat] = level;
+  setup.humanPlace[seat] = &player;
+  setup.rules = rules;
+  return setup;
+}
+
+// Decisions of the search player in a few hands against the Expert.
+const std::vector<Decision>& SomeDecisions() {
+  static const std::vector<Decision> decisions = [] {
+    WatchedSearch search(8);
+    const SelfPlaySetup setup = SearchAgainst(kExpert, search, RuleSettings{});
+    for (std::uint64_t seed = 1; search.decisions.size() < 60; ++seed) {
+      SelfPlayTable table(setup, seed);
+      table.DealHand();
+      while (!table.HandOver() && table.TurnsThisHand() < kMaxTurnsPerHand) table.PlayTurn();
+    }
+    return search.decisions;
+  }();
+  return decisions;
+}
+
+int KindOf(const Card& c) { return 2 * c.code + c.deck; }
+
+std::multiset<int> Kinds(const CardPile& pile) {
+  std::multiset<int> kinds;
+  for (const Card& c : pile) kinds.insert(KindOf(c));
+  return kinds;
+}
+
+TEST(Determinizer, DealsAnewOnlyWhatTheHumanCannotSee) {
+  Random random(3);
+  for (const Decision& d : SomeDecisions()) {
+    GameState view = d.state;
+    view.memory.PlannedDiscardRank = 7;
+    const Determinizer deals(view);
+    GameState deal;
+    deals.Deal(random, deal);
+    // What the human sees stays as it is.
+    EXPECT_EQ(Kinds(deal.humanHand), Kinds(view.humanHand));
+    EXPECT_EQ(Kinds(deal.humanMelds), Kinds(view.humanMelds));
+    EXPECT_EQ(Kinds(deal.opponentMelds), Kinds(view.opponentMelds));
+    EXPECT_EQ(Kinds(deal.discardPile), Kinds(view.discardPile));
+    EXPECT_EQ(deal.stock.count, view.stock.count);
+    EXPECT_EQ(deal.opponentHand.count, view.opponentHand.count);
+    // The hidden cards are the same cards, and the known ones stay in the opponent's hand.
+    std::multiset<int> hidden = Kinds(view.stock);
+    for (int k : Kinds(view.opponentHand)) hidden.insert(k);
+    std::multiset<int> dealt = Kinds(deal.stock);
+    for (int k : Kinds(deal.opponentHand)) dealt.insert(k);
+    EXPECT_EQ(dealt, hidden);
+    for (const Card& known : view.knownOpponentCards)
+      EXPECT_GE(CountRank(deal.opponentHand, known.rank), CountRank(view.knownOpponentCards, known.rank));
+    // The opponent's plans are hidden too.
+    EXPECT_EQ(deal.memory.PlannedDiscardRank, 0);
+    EXPECT_EQ(CardsAccountedFor(deal), kDeckSize);
+  }
+}
+
+// The two games differ only in the cards the human cannot see (and in what
+// the opponent has in mind): the search decides the same in both.
+TEST(SearchPlayer, DecidesTheSameWhateverTheHiddenCards) {
+  Random shuffle(77);
+  int stages[3] = {0, 0, 0};
+  for (const Decision& d : SomeDecisions()) {
+    GameState twin;
+    Determinizer(d.state).Deal(shuffle, twin);
+    twin.memory.EndgameHold = true;
+    twin.memory.PlannedDiscardRank = 9;
+    ASSERT_NE(Kinds(twin.opponentHand), Kinds(d.state.opponentHand)) << "the twin should hold other cards";
+    SearchPlayer first(Nodes(40), 5);
+    SearchPlayer second(Nodes(40), 5);
+    const std::optional<SeatMove> a = first.Decide(d.state, d.doneMelding);
+    const std::optional<SeatMove> b = second.Decide(twin, d.doneMelding);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b) << DescribeMove(d.state, *a) << " / " << DescribeMove(twin, *b);
+    ++stages[static_cast<int>(StageOf(d.state, d.doneMelding))];
+  }
+  // The positions cover every decision of a turn.
+  for (int stage : stages) EXPECT_GT(stage, 0);
+}
+
+// A whole game twice with the same seed and a budget of nodes: the same game.
+TEST(SearchPlayer, SameSeedSameGame) {
+  std::array<SelfPlayGame, 2> games;
+  for (SelfPlayGame& game : games) {
+    SearchPlayer search(Nodes(12), 1);
+    SelfPlaySetup setup;
+    setup.levels = {kSearchLevel, kExpert};
+    setup.humanPlace[0] = &search;
+    game = PlaySelfPlayGame(setup, 21);
+  }
+  ASSERT_TRUE(games[0].finished);
+  EXPECT_EQ(games[0].totals, games[1].totals);
+  EXPECT_EQ(games[0].hands, games[1].hands);
+}
+
+struct RuleMix {
+  const char* name;
+  RuleSettings rules;
+};
+
+std::vector<RuleMix> RuleMixes() {
+  RuleSettings strict;
+  strict.canastaRequired = true;
+  strict.naturalPairForExisting = true;
+  strict.redThreeFreezes = true;
+  strict.bonusCountsForMeld = true;
+  RuleSettings loose;
+  loose.naturalPairRequired = false;
+  loose.topCardCounts = false;
+  loose.initiallyFrozen = false;
+  loose.redThreeDrawsExtra = false;
+  loose.cardsPerDraw = 2;
+  return {{"default", RuleSettings{}}, {"hoyle", HoyleRules()}, {"strict", strict}, {"loose", loose}};
+}
+
+// Whole games against each level from either seat: no violation, and after
+// every turn of the search the table is one the human's rules accept.
+TEST(SearchPlayer, PlaysByTheHumansRulesUnderEveryRuleMix) {
+#ifdef MELDORA_SLOW_BUILD
+  constexpr int kGames = 1;
+#else
+  constexpr int kGames = 2;
+#endif
+  for (const RuleMix& mix : RuleMixes()) {
+    for (int level : {kBeginner, kExpert}) {
+      for (int seat : {0, 1}) {
+        SCOPED_TRACE(std::string(mix.name) + " against " + LevelName(level) + ", seat " + std::to_string(seat));
+        WatchedSearch search(6);
+        const SelfPlaySetup setup = SearchAgainst(level, search, mix.rules, seat);
+        for (int game = 0; game < kGames; ++game) {
+          const SelfPlayGame played = PlaySelfPlayGame(setup, 100 + static_cast<std::uint64_t>(game));
+          std::string notes;
+          for (const std::string& note : played.violations) notes += note + "\n";
+          EXPECT_TRUE(played.finished) << notes;
+          EXPECT_EQ(played.meldErrors, 0);
+        }
+        EXPECT_GT(search.turns, 0);
+        EXPECT_TRUE(search.brokenTables.empty()) << search.brokenTables.front();
+      }
+    }
+  }
+}
+
+// ---- Moves on hand-made tables -----------------------------------------------
+
+std::vector<SeatMove> Candidates(Table& t, bool doneMelding = false) { return CandidateMoves(t.s(), doneMelding); }
+
+bool Has(const std::vector<SeatMove>& moves, const SeatMove& move) {
+  return std::find(moves.begin(), moves.end(), move) != moves.end();
+}
+
+TEST(CandidateMoves, TheDrawOffersTheStockThePileWithItsMatchAndNothingElse) {
+  Table t;
+  t.DealHand({.human = "KS KH QS QH QD", .pile = "KD"});
+  const std::vector<SeatMove> moves = Candidates(t);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_TRUE(Has(moves, {MoveKind::Draw, {}, 0}));
+  // The frozen pile needs the natural pair, and the first meld the queens for its 50 points.
+  EXPECT_TRUE(Has(moves, {MoveKind::TakePile, {{12, 2, 0}, {11, 3, 0}}, 0}));
+  for (const SeatMove& m : moves) EXPECT_TRUE(m.kind == MoveKind::Draw || m.kind == MoveKind::TakePile);
+}
+
+// Every candidate, played, leaves a table from which the turn can end by the rules.
+TEST(CandidateMoves, EveryMoveLeavesATableTheRulesAccept) {
+  Table t;
+  t.DealHand({.human = "KS KH KD 9S 9H JK 2C 5S 5H 5D", .pile = "7C", .next = "9D"});
+  t.Run("draw");
+  const std::vector<SeatMove> moves = Candidates(t);
+  ASSERT_GT(moves.size(), 2u);
+  for (const SeatMove& move : moves) {
+    if (move.kind == MoveKind::DoneMelding) continue;
+    Table copy;
+    copy.s() = t.s();
+    PlayMove(copy.game(), move);
+    EXPECT_TRUE(MeldsValid(copy.s())) << DescribeMove(t.s(), move) << ": " << copy.s().discardRefusal;
+    EXPECT_GE(HumanMeldPoints(copy.s(), false), copy.s().humanMinimumMeld) << DescribeMove(t.s(), move);
+  }
+}
+
+TEST(CandidateMoves, APendingTakeIsFinishedBeforeAnythingElse) {
+  Table t;
+  t.DealHand({.human = "KS KH QS QH QD 5C", .pile = "KD"});
+  t.Run("take");
+  ASSERT_TRUE(t.s().topCardPending);
+  const std::vector<SeatMove> moves = Candidates(t);
+  ASSERT_FALSE(moves.empty());
+  for (const SeatMove& move : moves) {
+    ASSERT_EQ(move.kind, MoveKind::Meld);
+    Table copy;
+    copy.s() = t.s();
+    PlayMove(copy.game(), move);
+    EXPECT_FALSE(copy.s().topCardPending) << DescribeMove(t.s(), move);
+  }
+}
+
+TEST(DescribeMove, NamesTheMoveAndWhereToClick) {
+  Table t;
+  t.DealHand({.human = "KS KH KD 7D 9S", .pile = "KC", .next = "4H"});
+  t.Run("draw");
+  const GameState& s = t.s();
+  struct Case {
+    SeatMove move;
+    const char* text;
+    ClickTarget::Place place;
+  };
+  const Case cases[] = {
+      {{MoveKind::Draw, {}, 0}, "Draw from the stock", ClickTarget::Place::Stock},
+      {{MoveKind::TakePile, {{12, 2, 0}}, 0}, "Take the discard pile", ClickTarget::Place::DiscardPile},
+      {{MoveKind::EndHand, {}, 0}, "End the hand", ClickTarget::Place::EndHandButton},
+      {{MoveKind::Meld, {{12, 3, 0}}, 0}, "Meld the three kings", ClickTarget::Place::Hand},
+      {{MoveKind::Meld, {{12, 2, 1}}, 0}, "Meld two kings and a wild card", ClickTarget::Place::Hand},
+      {{MoveKind::Meld, {{12, 3, 0}, {8, 3, 0}}, 0}, "Meld the three kings, then meld the three nines",
+       ClickTarget::Place::Hand},
+      {{MoveKind::Discard, {}, ParseCardCode("7D")}, "Discard 7\u2666", ClickTarget::Place::Hand},
+      {{MoveKind::Discard, {}, kJoker}, "Discard a joker", ClickTarget::Place::Hand},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DescribeMove(s, c.move), c.text);
+    EXPECT_EQ(TargetOf(s, c.move).place, c.place) << c.text;
+  }
+  // The card outlined is the one the words name.
+  const ClickTarget seven = TargetOf(s, {MoveKind::Discard, {}, ParseCardCode("7D")});
+  EXPECT_EQ(s.humanHand.cards[seven.index].code, ParseCardCode("7D"));
+  const ClickTarget king = TargetOf(s, {MoveKind::Meld, {{12, 3, 0}}, 0});
+  EXPECT_EQ(s.humanHand.cards[king.index].rank, 12);
+
+  // Laid kings: adding to them names the meld, and the click goes to the meld.
+  t.Run("meld KS\nmeld KH\nmeld KD");
+  EXPECT_EQ(DescribeMove(t.s(), {MoveKind::Meld, {{12, 0, 1}}, 0}), "Add a wild card to your kings");
+  EXPECT_EQ(TargetOf(t.s(), {MoveKind::Meld, {{12, 0, 1}}, 0}).place, ClickTarget::Place::Melds);
+  EXPECT_EQ(DescribeMove(t.s(), {MoveKind::Meld, {{12, 1, 0}}, 0}), "Add the king to your kings");
+}
+
+// ---- Hints ---------------------------------------------------------------------
+
+TEST(Hint, OnlyOnTheHumansTurnAndOnlyForTheTableItWasAskedFor) {
+  Table t;
+  t.DealHand({.human = "KS KH QS QH QD", .pile = "KD"});
+  const GameState asked = t.s();
+  const std::optional<Hint> hint = ComputeHint(t.s(), Nodes(30), 1);
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text, DescribeMove(t.s(), hint->move));
+  EXPECT_TRUE(HintStillFits(asked, t.s()));
+  t.Run("option aggression=10");
+  EXPECT_TRUE(HintStillFits(asked, t.s())) << "an option is not a move";
+  t.Run("draw");
+  EXPECT_FALSE(HintStillFits(asked, t.s()));
+
+  Table waiting;
+  waiting.DealHand({.humanFirst = false});
+  ASSERT_TRUE(waiting.s().opponentsTurn) << "the scripted opponent has not moved";
+  EXPECT_FALSE(ComputeHint(waiting.s(), Nodes(30), 1));
+}
+
+}  // namespace
+}  // namespace meldora::testing
