@@ -72,28 +72,48 @@ class ColumnOfX {
   std::uint64_t inverse_;
 };
 
-}  // namespace
-
-void Recount(GameState& s) {
+void ClearCounts(GameState& s) {
   for (int side = 0; side < 2; ++side) {
     std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
     std::fill(std::begin(s.handCount[side]), std::end(s.handCount[side]), 0);
   }
-  const ColumnOfX columnOf(s.geometry);
-  for (const Card& c : s.humanMelds) ++s.meldCount[kHuman][columnOf(c.x)];
-  for (const Card& c : s.opponentMelds) ++s.meldCount[kOpponent][columnOf(c.x)];
+}
+
+void CountHands(GameState& s) {
   for (const Card& c : s.humanHand) ++s.handCount[kHuman][c.rank];
   for (const Card& c : s.opponentHand) ++s.handCount[kOpponent][c.rank];
 }
 
+// A meld pile by the columns its cards lie in and, for the tally, by their own ranks.
+void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (&byColumn)[kColumns],
+                std::array<int, kColumns>* byRank) {
+  for (const Card& c : melds) {
+    ++byColumn[columnOf(c.x)];
+    if (byRank) ++(*byRank)[c.rank];
+  }
+}
+
+}  // namespace
+
+void Recount(GameState& s) {
+  ClearCounts(s);
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], nullptr);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], nullptr);
+  CountHands(s);
+}
+
+// Recount and the tally in one pass over each pile.
 void RefreshRankTally(GameState& s) {
-  Recount(s);
+  ClearCounts(s);
   RankTally& t = s.tally;
   t = RankTally{};
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], &t.humanTabled);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], &t.tabled);
+  CountHands(s);
   std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
   for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
-  for (const Card& c : s.opponentMelds) ++t.tabled[c.rank];
-  for (const Card& c : s.humanMelds) ++t.humanTabled[c.rank];
   for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
   for (int r = kRankThree; r < kColumns; ++r)
     t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
