@@ -93,7 +93,7 @@ TEST(Determinizer, DealsAnewOnlyWhatTheHumanCannotSee) {
   for (const Decision& d : SomeDecisions()) {
     GameState view = d.state;
     view.memory.PlannedDiscardRank = 7;
-    const Determinizer deals(view);
+    Determinizer deals(view, kExpert);
     GameState deal;
     deals.Deal(random, deal);
     // What the human sees stays as it is.
@@ -117,6 +117,32 @@ TEST(Determinizer, DealsAnewOnlyWhatTheHumanCannotSee) {
   }
 }
 
+// A player seldom throws away a card of a rank it holds more of: deals weighed
+// by the opponent's level give it fewer cards of the rank it just discarded.
+TEST(Determinizer, ExplainsTheOpponentsLastDiscard) {
+  int withModel = 0;
+  int without = 0;
+  int discards = 0;
+  for (const Decision& d : SomeDecisions()) {
+    if (d.state.discardPile.count < 2 || d.state.stock.count > 60) continue;
+    const int rank = d.state.discardPile.Top().rank;
+    if (rank < kRankFour) continue;
+    ++discards;
+    Determinizer weighed(d.state, kExpert);
+    Determinizer plain(d.state, kScriptedLevel);
+    Random random(11);
+    GameState deal;
+    for (int i = 0; i < 50; ++i) {
+      weighed.Deal(random, deal);
+      withModel += CountRank(deal.opponentHand, rank);
+      plain.Deal(random, deal);
+      without += CountRank(deal.opponentHand, rank);
+    }
+  }
+  ASSERT_GT(discards, 5);
+  EXPECT_LT(withModel, without * 3 / 4) << withModel << " against " << without;
+}
+
 // The two games differ only in the cards the human cannot see (and in what
 // the opponent has in mind): the search decides the same in both.
 TEST(SearchPlayer, DecidesTheSameWhateverTheHiddenCards) {
@@ -124,7 +150,7 @@ TEST(SearchPlayer, DecidesTheSameWhateverTheHiddenCards) {
   int stages[3] = {0, 0, 0};
   for (const Decision& d : SomeDecisions()) {
     GameState twin;
-    Determinizer(d.state).Deal(shuffle, twin);
+    Determinizer(d.state, kScriptedLevel).Deal(shuffle, twin);
     twin.memory.EndgameHold = true;
     twin.memory.PlannedDiscardRank = 9;
     ASSERT_NE(Kinds(twin.opponentHand), Kinds(d.state.opponentHand)) << "the twin should hold other cards";

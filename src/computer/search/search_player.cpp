@@ -58,7 +58,7 @@ void SearchPlayer::NewGame(std::uint64_t seed) { random_.Seed(seed); }
 // Successive halving on common deals: in each stage every candidate still in
 // play is played out on the same fresh deals with the same random draws,
 // then the weaker half is dropped, until one is left.
-SeatMove SearchPlayer::Weigh(const GameState& firstDeal, const Determinizer& deals, const std::vector<SeatMove>& moves) {
+SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, const std::vector<SeatMove>& moves) {
   std::vector<double> value(moves.size(), 0.0);
   std::vector<size_t> alive(moves.size());
   std::iota(alive.begin(), alive.end(), size_t{0});
@@ -88,7 +88,7 @@ SeatMove SearchPlayer::Weigh(const GameState& firstDeal, const Determinizer& dea
 std::optional<SeatMove> SearchPlayer::Decide(const GameState& view, bool doneMelding) {
   report_ = SearchReport{};
   if (StageOf(view, doneMelding) == TurnStage::Over) return std::nullopt;
-  const Determinizer deals(view);
+  Determinizer deals(view, settings_.levels.opponent);
   // The candidates are found on a deal, never on the cards the seat cannot see.
   GameState firstDeal;
   deals.Deal(random_, firstDeal);

@@ -56,7 +56,7 @@ class SearchPlayer : public HumanPlacePlayer {
   SearchSettings& settings() { return settings_; }
 
  private:
-  SeatMove Weigh(const GameState& firstDeal, const class Determinizer& deals, const std::vector<SeatMove>& moves);
+  SeatMove Weigh(const GameState& firstDeal, class Determinizer& deals, const std::vector<SeatMove>& moves);
 
   SearchSettings settings_;
   Random random_;
