@@ -64,10 +64,6 @@ bool TopIsOpponentsDiscard(const GameState& s) {
   return !TurnOver(s) && s.discardPile.count >= 2 && !s.discardPile.Top().IsRedThree() && !FreshDeal(s);
 }
 
-std::uint64_t SeedFrom(Random& random) {
-  return static_cast<std::uint64_t>(random.Below(1 << 30)) << 30 | static_cast<std::uint64_t>(random.Below(1 << 30));
-}
-
 }  // namespace
 
 Determinizer::Determinizer(const GameState& view, int opponentModel)
@@ -100,7 +96,7 @@ void Determinizer::Deal(Random& random, GameState& into) {
 bool Determinizer::ExplainsDiscard(const GameState& deal, Random& random) {
   Game& g = trial_->game;
   trial_->Load(deal);
-  trial_->random.Seed(SeedFrom(random));
+  trial_->random.Seed(DrawSeed(random));
   GameState& s = g.state;
   const Card discarded = PopCard(s.discardPile);
   AddToComputerHand(g, discarded, false);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "computer/meld_building.h"
 #include "computer/search/quiet_game.h"
 #include "computer/tallies.h"
 
@@ -87,92 +89,115 @@ struct SeatCounts {
   }
 };
 
+// The ranks of the hand that can start a new meld: groups of three or more
+// natural cards, and pairs (with a wild card), from aces down.
+class NewMeldRanks {
+ public:
+  NewMeldRanks(const SeatCounts& c, int skipRank) : c_(c) {
+    for (int r = kRankAce; r >= kRankFour; --r) {
+      if (r == skipRank || c.meld[r] != 0) continue;
+      if (c.hand[r] >= 3 && groups_.size() < kMostGroups) groups_.push_back(r);
+      else if (c.hand[r] == 2) pairs_.push_back(r);
+    }
+  }
+
+  // Sets of groups are bit masks over the groups.
+  int Sets() const { return 1 << groups_.size(); }
+  int AllGroups() const { return Sets() - 1; }
+  int Points(int set) const { return Sum(set, [&](int r) { return RankPoints(r) * c_.hand[r]; }); }
+  int Cards(int set) const { return Sum(set, [&](int r) { return c_.hand[r]; }); }
+  std::vector<LayStep> Steps(int set) const {
+    std::vector<LayStep> steps;
+    for (size_t i = 0; i < groups_.size(); ++i)
+      if (set & (1 << i)) steps.push_back({groups_[i], c_.hand[groups_[i]], 0});
+    return steps;
+  }
+  const std::vector<int>& pairs() const { return pairs_; }
+
+ private:
+  static constexpr size_t kMostGroups = 8;
+  template <typename PerRank>
+  int Sum(int set, PerRank perRank) const {
+    int sum = 0;
+    for (size_t i = 0; i < groups_.size(); ++i)
+      if (set & (1 << i)) sum += perRank(groups_[i]);
+    return sum;
+  }
+  const SeatCounts& c_;
+  std::vector<int> groups_;
+  std::vector<int> pairs_;
+};
+
+// The smallest sets of natural groups that reach `need` points (none of their
+// own subsets does), fewest cards first.
+std::vector<int> SmallestSetsReaching(const NewMeldRanks& ranks, int need) {
+  std::vector<int> reaching;
+  for (int set = 0; set < ranks.Sets(); ++set)
+    if (ranks.Points(set) >= need) reaching.push_back(set);
+  std::vector<int> smallest;
+  for (int set : reaching) {
+    const auto within = [set](int other) { return other != set && (other & set) == other; };
+    if (std::none_of(reaching.begin(), reaching.end(), within)) smallest.push_back(set);
+  }
+  std::sort(smallest.begin(), smallest.end(), [&](int a, int b) { return ranks.Cards(a) < ranks.Cards(b); });
+  return smallest;
+}
+
+// A set of groups short of `need`, helped out by pairs with a wild card each,
+// then by wild cards on its groups (jokers first); none when it stays short.
+std::optional<std::vector<LayStep>> WithWildCards(const SeatCounts& c, const NewMeldRanks& ranks, int set, int need,
+                                                  int wildsTaken) {
+  int points = ranks.Points(set);
+  int wildsLeft = c.Wilds() - wildsTaken;
+  int jokersUsed = std::min(wildsTaken, c.jokers);
+  const auto takeWild = [&] {
+    points += c.WildPoints(1, jokersUsed);
+    jokersUsed += jokersUsed < c.jokers ? 1 : 0;
+    --wildsLeft;
+  };
+  std::vector<LayStep> steps = ranks.Steps(set);
+  for (int r : ranks.pairs()) {
+    if (points >= need || wildsLeft == 0) break;
+    points += 2 * RankPoints(r);
+    takeWild();
+    steps.push_back({r, 2, 1});
+  }
+  for (LayStep& step : steps)
+    for (; points < need && wildsLeft > 0 && step.wilds < std::min(step.naturals, kMostWildsInCanasta); ++step.wilds)
+      takeWild();
+  if (points < need) return std::nullopt;
+  return steps;
+}
+
 // Sets of new melds that bring the table `need` points further, for a first
 // meld: the smallest sets of natural groups that reach it, every group at
-// once, and groups helped out by pairs and wild cards.
+// once, and sets helped out by pairs and wild cards.
 std::vector<std::vector<LayStep>> FirstMelds(const SeatCounts& c, int need, int skipRank, int wildsTaken) {
-  std::vector<int> groups;
-  std::vector<int> pairs;
-  for (int r = kRankAce; r >= kRankFour; --r) {
-    if (r == skipRank || c.meld[r] != 0) continue;
-    if (c.hand[r] >= 3) groups.push_back(r);
-    else if (c.hand[r] == 2) pairs.push_back(r);
-  }
-  groups.resize(std::min<size_t>(groups.size(), 8));
-  const int subsets = 1 << groups.size();
-  const auto naturalPoints = [&](int mask) {
-    int points = 0;
-    for (size_t i = 0; i < groups.size(); ++i)
-      if (mask & (1 << i)) points += RankPoints(groups[i]) * c.hand[groups[i]];
-    return points;
-  };
-  const auto stepsOf = [&](int mask) {
-    std::vector<LayStep> steps;
-    for (size_t i = 0; i < groups.size(); ++i)
-      if (mask & (1 << i)) steps.push_back({groups[i], c.hand[groups[i]], 0});
-    return steps;
-  };
-
+  constexpr size_t kMostSmallestSets = 4;
+  constexpr int kMostWithWilds = 3;
+  const NewMeldRanks ranks(c, skipRank);
+  std::vector<int> smallest = SmallestSetsReaching(ranks, need);
+  if (smallest.size() > kMostSmallestSets) smallest.resize(kMostSmallestSets);
   std::vector<std::vector<LayStep>> plans;
-  std::vector<int> reaching;
-  for (int mask = 0; mask < subsets; ++mask)
-    if (naturalPoints(mask) >= need) reaching.push_back(mask);
-  // The smallest sets: none of their own subsets reaches the minimum.
-  std::vector<int> smallest;
-  for (int mask : reaching)
-    if (std::none_of(reaching.begin(), reaching.end(), [&](int other) { return other != mask && (other & mask) == other; }))
-      smallest.push_back(mask);
-  const auto cards = [&](int mask) {
-    int n = 0;
-    for (size_t i = 0; i < groups.size(); ++i) n += mask & (1 << i) ? c.hand[groups[i]] : 0;
-    return n;
-  };
-  std::sort(smallest.begin(), smallest.end(), [&](int a, int b) { return cards(a) < cards(b); });
-  if (smallest.size() > 4) smallest.resize(4);
-  for (int mask : smallest) plans.push_back(stepsOf(mask));
-  if (!reaching.empty() && std::find(smallest.begin(), smallest.end(), subsets - 1) == smallest.end() &&
-      naturalPoints(subsets - 1) >= need)
-    plans.push_back(stepsOf(subsets - 1));
+  for (int set : smallest) plans.push_back(ranks.Steps(set));
+  const bool allIsSmallest = std::find(smallest.begin(), smallest.end(), ranks.AllGroups()) != smallest.end();
+  if (ranks.Points(ranks.AllGroups()) >= need && !allIsSmallest) plans.push_back(ranks.Steps(ranks.AllGroups()));
 
-  // Short of the minimum with natural cards alone: pairs with a wild card
-  // each, then wild cards on the groups, jokers first.
   int withWilds = 0;
-  for (int mask = 0; mask < subsets && withWilds < 3; ++mask) {
-    if (naturalPoints(mask) >= need) continue;
-    int points = naturalPoints(mask);
-    int wildsLeft = c.Wilds() - wildsTaken;
-    int jokersUsed = std::min(wildsTaken, c.jokers);
-    std::vector<LayStep> steps = stepsOf(mask);
-    const auto takeWild = [&] {
-      points += c.WildPoints(1, jokersUsed);
-      jokersUsed += jokersUsed < c.jokers ? 1 : 0;
-      --wildsLeft;
-    };
-    for (int r : pairs) {
-      if (points >= need || wildsLeft == 0) break;
-      points += 2 * RankPoints(r);
-      takeWild();
-      steps.push_back({r, 2, 1});
+  for (int set = 0; set < ranks.Sets() && withWilds < kMostWithWilds; ++set) {
+    if (ranks.Points(set) >= need) continue;
+    if (std::optional<std::vector<LayStep>> steps = WithWildCards(c, ranks, set, need, wildsTaken)) {
+      plans.push_back(std::move(*steps));
+      ++withWilds;
     }
-    for (LayStep& step : steps) {
-      while (points < need && wildsLeft > 0 && step.wilds < std::min(step.naturals, 3)) {
-        takeWild();
-        ++step.wilds;
-      }
-    }
-    if (points < need) continue;
-    plans.push_back(steps);
-    ++withWilds;
   }
   return plans;
 }
 
-// A copy of the game to try a move on.
-struct Trial {
-  explicit Trial(const GameState& s) { quiet.Load(s); }
-  GameState& state() { return quiet.game.state; }
-  QuietGame quiet;
-};
+// A canasta on the table stands for the minimum of a first meld under that rule.
+bool CanastaStandsForMinimum(const GameState& s) {
+  return s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount > 0;
+}
 
 bool CanEndTurn(GameState& s) {
   if (TurnOver(s)) return true;
@@ -190,9 +215,10 @@ int CardsLaid(const SeatMove& move) {
 
 // The move did what it says, and the turn can still end by the rules.
 bool Works(const GameState& s, const SeatMove& move) {
-  Trial trial(s);
-  PlayMove(trial.quiet.game, move);
-  GameState& after = trial.state();
+  QuietGame trial;
+  trial.Load(s);
+  PlayMove(trial.game, move);
+  GameState& after = trial.game.state;
   if (TurnOver(after)) return true;
   if (move.kind == MoveKind::TakePile && (after.mayDraw || after.topCardPending)) return false;
   const int laid = after.humanMelds.count - s.humanMelds.count;
@@ -216,15 +242,13 @@ std::vector<std::vector<LayStep>> CompletionPlans(GameState& s) {
   if (n > 2) options.push_back({t, 2, 0});
   if (n == 1 && !s.naturalsRequired && c.Wilds() > 0) options.push_back({t, 1, 1});
 
-  // A canasta on the table stands for the minimum under that rule.
-  const bool canastaCounts = s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount > 0;
   std::vector<std::vector<LayStep>> plans;
   for (const LayStep& option : options) {
     // The top card's column counts once it holds three cards.
     int points = HumanMeldPoints(s, true) + (c.meld[t] < 3 ? PointsInColumn(s, t) : 0) +
                  option.naturals * RankPoints(t) + c.WildPoints(option.wilds);
     const int need = s.humanMinimumMeld - points;
-    if (canastaCounts || need <= 0) {
+    if (CanastaStandsForMinimum(s) || need <= 0) {
       plans.push_back({option});
       continue;
     }
@@ -238,21 +262,21 @@ std::vector<std::vector<LayStep>> CompletionPlans(GameState& s) {
   return plans;
 }
 
-std::vector<SeatMove> DrawMoves(const GameState& s) {
+std::vector<SeatMove> DrawMoves(GameState& s) {
   std::vector<SeatMove> moves;
-  GameState view = s;
   if (!s.stockExhausted && !s.stock.Empty()) moves.push_back({MoveKind::Draw, {}, 0});
-  if (CanTakePile(view, true)) {
-    Trial taken(s);
-    TakePile(taken.quiet.game);
-    if (!taken.state().topCardPending) {
+  if (CanTakePile(s, true)) {
+    QuietGame taken;
+    taken.Load(s);
+    TakePile(taken.game);
+    if (!taken.game.state.topCardPending) {
       AddWorking(moves, s, {MoveKind::TakePile, {}, 0});
     } else {
-      for (std::vector<LayStep>& plan : CompletionPlans(taken.state()))
+      for (std::vector<LayStep>& plan : CompletionPlans(taken.game.state))
         AddWorking(moves, s, {MoveKind::TakePile, std::move(plan), 0});
     }
   }
-  if (s.stockExhausted && !IsForced(view, kHuman)) moves.push_back({MoveKind::EndHand, {}, 0});
+  if (s.stockExhausted && !IsForced(s, kHuman)) moves.push_back({MoveKind::EndHand, {}, 0});
   return moves;
 }
 
@@ -280,36 +304,32 @@ std::vector<LayStep> SingleMelds(const GameState& s, const SeatCounts& c) {
   return steps;
 }
 
-std::vector<SeatMove> MeldMoves(const GameState& s) {
+std::vector<SeatMove> MeldMoves(GameState& s) {
   std::vector<SeatMove> moves;
-  GameState view = s;
   if (s.topCardPending) {
-    for (std::vector<LayStep>& plan : CompletionPlans(view)) AddWorking(moves, s, {MoveKind::Meld, std::move(plan), 0});
+    for (std::vector<LayStep>& plan : CompletionPlans(s)) AddWorking(moves, s, {MoveKind::Meld, std::move(plan), 0});
     return moves;
   }
-  const SeatCounts c(view);
+  const SeatCounts c(s);
   // Below the minimum (nothing laid yet, or a first meld begun by hand) a
   // first meld is made whole; single melds may finish one begun.
-  const int onTable = HumanMeldPoints(view, false);
-  const bool firstMeldDue = onTable < s.humanMinimumMeld &&
-                            !(s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount > 0);
-  if (firstMeldDue)
+  const int onTable = HumanMeldPoints(s, false);
+  if (onTable < s.humanMinimumMeld && !CanastaStandsForMinimum(s))
     for (std::vector<LayStep>& plan : FirstMelds(c, s.humanMinimumMeld - onTable, -1, 0))
       AddWorking(moves, s, {MoveKind::Meld, std::move(plan), 0});
   if (onTable > 0)
     for (const LayStep& step : SingleMelds(s, c)) AddWorking(moves, s, {MoveKind::Meld, {step}, 0});
-  if (CanEndTurn(view)) moves.push_back({MoveKind::DoneMelding, {}, 0});
+  if (CanEndTurn(s)) moves.push_back({MoveKind::DoneMelding, {}, 0});
   return moves;
 }
 
-std::vector<SeatMove> DiscardMoves(const GameState& s) {
+std::vector<SeatMove> DiscardMoves(GameState& s) {
   std::vector<SeatMove> moves;
-  GameState view = s;
   for (int r = 0; r < kColumns; ++r) {
     const int i = LastOfRank(s.humanHand, r);
-    if (i >= 0 && CanDiscard(view, i)) moves.push_back({MoveKind::Discard, {}, s.humanHand.cards[i].code});
+    if (i >= 0 && CanDiscard(s, i)) moves.push_back({MoveKind::Discard, {}, s.humanHand.cards[i].code});
   }
-  if (s.rules.redThreeFreezes && CanDiscard(view))
+  if (s.rules.redThreeFreezes && CanDiscard(s))
     for (const Card& c : s.humanMelds)
       if (c.IsRedThree()) {
         moves.push_back({MoveKind::DiscardRedThree, {}, c.code});
@@ -343,12 +363,14 @@ void PlayLayStep(Game& g, const LayStep& step) {
   }
 }
 
+std::string NumberWord(int n) { return kNumberWords[std::clamp(n, 0, static_cast<int>(kNumberWords.size()) - 1)]; }
+
 std::string CountedCards(int n, int rank) {
   if (n == 1) return std::string("the ") + kRankWords[rank];
-  return std::string("the ") + kNumberWords[std::min(n, 14)] + " " + kRankPlurals[rank];
+  return "the " + NumberWord(n) + " " + kRankPlurals[rank];
 }
 
-std::string WildCards(int n) { return n == 1 ? "a wild card" : std::string(kNumberWords[std::min(n, 14)]) + " wild cards"; }
+std::string WildCards(int n) { return n == 1 ? "a wild card" : NumberWord(n) + " wild cards"; }
 
 int CardsInColumn(const GameState& s, int column) {
   int n = 0;
@@ -361,13 +383,13 @@ std::string DescribeStep(const GameState& s, const LayStep& step) {
   if (step.column == kWildColumn)
     return inMeld == 0 ? "meld " + WildCards(step.wilds) + " as a wild-card canasta"
                        : "add " + WildCards(step.wilds) + " to your wild-card canasta";
-  if (step.column == kThreesColumn) return std::string("meld the ") + kNumberWords[step.naturals] + " black threes";
+  if (step.column == kThreesColumn) return "meld the " + NumberWord(step.naturals) + " black threes";
   const std::string column = kRankPlurals[step.column];
   if (step.naturals == 0) return "add " + WildCards(step.wilds) + " to your " + column;
   const std::string withWilds = step.wilds > 0 ? " and " + WildCards(step.wilds) : "";
   if (inMeld == 0) {
     if (step.wilds == 0) return "meld " + CountedCards(step.naturals, step.column);
-    return std::string("meld ") + kNumberWords[step.naturals] + " " + column + withWilds;
+    return "meld " + NumberWord(step.naturals) + " " + column + withWilds;
   }
   return "add " + CountedCards(step.naturals, step.column) + withWilds + " to your " + column;
 }
@@ -394,13 +416,15 @@ TurnStage StageOf(const GameState& s, bool doneMelding) {
 }
 
 std::vector<SeatMove> CandidateMoves(const GameState& s, bool doneMelding) {
+  // The rule queries recount the table they are asked about.
+  GameState view = s;
   switch (StageOf(s, doneMelding)) {
     case TurnStage::Draw:
-      return DrawMoves(s);
+      return DrawMoves(view);
     case TurnStage::Meld:
-      return MeldMoves(s);
+      return MeldMoves(view);
     case TurnStage::Discard:
-      return DiscardMoves(s);
+      return DiscardMoves(view);
     case TurnStage::Over:
       break;
   }

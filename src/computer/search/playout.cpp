@@ -43,8 +43,7 @@ double Playout::Run(const GameState& position, const SeatMove& move, std::uint64
   // The seat in the human's place keeps its computer state parked.
   ParkedSeat parked;
   parked.meldPoints = HumanMeldPoints(s, false);
-  std::copy(s.knownOpponentCards.begin(), s.knownOpponentCards.end(), parked.known.cards.begin());
-  parked.known.count = s.knownOpponentCards.count;
+  parked.known = s.knownOpponentCards;
   bool searcherIsOpponent = false;
   const auto seat = [&](bool searcher) {
     if (searcher != searcherIsOpponent) {

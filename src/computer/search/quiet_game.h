@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/game.h"
 
 namespace meldora {
@@ -30,5 +32,10 @@ struct QuietGame {
   Random random;
   Game game{host, random};
 };
+
+// A seed for another generator, drawn from this one.
+inline std::uint64_t DrawSeed(Random& random) {
+  return static_cast<std::uint64_t>(random.Below(1 << 30)) << 30 | static_cast<std::uint64_t>(random.Below(1 << 30));
+}
 
 }  // namespace meldora

@@ -21,10 +21,6 @@ int HalvingsToOne(size_t n) {
   return rounds;
 }
 
-std::uint64_t NextSeed(Random& random) {
-  return static_cast<std::uint64_t>(random.Below(1 << 30)) << 30 | static_cast<std::uint64_t>(random.Below(1 << 30));
-}
-
 // What is left of a budget of playouts or of time.
 class Allowance {
  public:
@@ -71,7 +67,7 @@ SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, co
     do {
       if (!firstRound) deals.Deal(random_, deal);
       firstRound = false;
-      const std::uint64_t seed = NextSeed(random_);
+      const std::uint64_t seed = DrawSeed(random_);
       for (size_t i : alive) value[i] += playout_.Run(deal, moves[i], seed);
       const int played = static_cast<int>(alive.size());
       stage.Spend(played);
