@@ -10,6 +10,7 @@
 #include "computer/search/hint.h"
 #include "computer/search/search_player.h"
 #include "computer/selfplay.h"
+#include "position.h"
 #include "table_fixture.h"
 
 namespace meldora::testing {
@@ -226,6 +227,23 @@ TEST(SearchPlayer, PlaysByTheHumansRulesUnderEveryRuleMix) {
         EXPECT_TRUE(search.brokenTables.empty()) << search.brokenTables.front();
       }
     }
+  }
+}
+
+// The human saw the rest of the pile go into the computer's hand: those cards
+// are known to be there until the computer lays or discards them.
+TEST(KnownOpponentCards, TheRestOfATakenPileUntilItLeavesTheHand) {
+  PositionTable t({.hand = "9S 9H 5D 6D 7D", .melds = "QS QH QD QS/1 QH/1 QD/1 QC", .pile = "4C 8D 9C"});
+  PlayComputerTurn(t.g());
+  const GameState& s = t.s();
+  ASSERT_EQ(CountRank(s.opponentMelds, RankValueOf(ParseCardCode("9C"))), 3) << "the Beginner took the pile";
+  int stillHeld = 0;
+  for (const char* name : {"4C", "8D"})
+    for (const Card& c : s.opponentHand) stillHeld += c.code == ParseCardCode(name) ? 1 : 0;
+  EXPECT_EQ(s.knownOpponentCards.count, stillHeld);
+  for (const Card& known : s.knownOpponentCards) {
+    EXPECT_TRUE(known.code == ParseCardCode("4C") || known.code == ParseCardCode("8D")) << CardShortName(known.code);
+    EXPECT_GE(CountRank(s.opponentHand, known.rank), 1);
   }
 }
 
