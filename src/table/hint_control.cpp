@@ -49,13 +49,12 @@ void HintControl::Ask() {
 void HintControl::Arrived() {
   const std::shared_ptr<Job> job = std::move(job_);
   if (!job || job->cancel || !Fits(job->asked)) return;
-  StatusPanels* panels = window_.panels();
   if (!job->result) {
-    panels->ShowMessage(kNoHintText);
+    window_.ShowMessage(kNoHintText);
     return;
   }
   shown_ = std::make_unique<Shown>(Shown{job->asked, *job->result});
-  panels->ShowMessage(QString::fromStdString(job->result->text));
+  window_.ShowMessage(QString::fromStdString(job->result->text));
   window_.table()->update();
 }
 
@@ -70,7 +69,7 @@ void HintControl::GameChanged() {
   const QString text = QString::fromStdString(shown_->hint.text);
   shown_.reset();
   const GameState& s = window_.game().state;
-  if (window_.panels()->Text(0) == text) window_.panels()->ShowMessage(QString::fromStdString(PhaseText(s, s.turnPhase)));
+  if (window_.panels()->Text(0) == text) window_.ShowMessage(QString::fromStdString(PhaseText(s, s.turnPhase)));
   window_.table()->update();
 }
 

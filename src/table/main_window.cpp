@@ -255,6 +255,11 @@ void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
 
 std::optional<ClickTarget> TfmMelMain::HintTarget() const { return hint_->Target(); }
 
+void TfmMelMain::ShowMessage(const QString& text) {
+  hintShown_ = false;
+  panels_->ShowMessage(text);
+}
+
 // After a menu hint the phase message comes back as soon as the mouse is over the table.
 void TfmMelMain::TableMouseMoved() {
   if (!hintShown_ || startingUp_) return;

@@ -99,6 +99,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   std::optional<ClickTarget> HintTarget() const override;
 
   HintControl& hint() { return *hint_; }
+  // Panel 0 shows the text until the next phase message; a menu hint seen before is over.
+  void ShowMessage(const QString& text);
 
  protected:
   bool event(QEvent* event) override;

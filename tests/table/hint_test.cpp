@@ -2,6 +2,7 @@
 // an outline and in words, never played, and dropped once the game moves on.
 #include <QAction>
 #include <QApplication>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include "computer/search/hint.h"
@@ -57,6 +58,20 @@ TEST_F(HintTest, OutlinesTheClickAndNamesTheMoveWithoutPlayingIt) {
   ASSERT_TRUE(target->place == ClickTarget::Place::Stock || target->place == ClickTarget::Place::DiscardPile)
       << "a turn begins with the stock or the pile";
   EXPECT_EQ(table.pixelColor(card.center().x(), card.top() - 2), QColor(255, 215, 0));
+}
+
+// Asked from the menu: the menu item's own status-bar text came first, and
+// the mouse coming back to the table must not take the hint's words away.
+TEST_F(HintTest, TheWordsStayWhenTheMouseComesBackFromTheMenu) {
+  StartWithHand();
+  QStatusTipEvent tip("Suggest your next move");
+  QApplication::sendEvent(window.get(), &tip);
+  AskAndWait();
+  const std::optional<QString> text = window->hint().Text();
+  ASSERT_TRUE(text);
+  QTest::mouseMove(window->table(), QPoint(300, 100));
+  QTest::mouseMove(window->table(), QPoint(320, 110));
+  EXPECT_EQ(window->panels()->Text(0), *text);
 }
 
 TEST_F(HintTest, F12AsksForAHintInTheMeldPhase) {
