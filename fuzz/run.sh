@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the saved-game loader's fuzz target with clang (libFuzzer, ASan,
-# UBSan) in build-fuzz/ and runs it from the seed corpus for a bounded time.
-# Exits non-zero on any crash; the crashing input is left in build-fuzz/.
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build-fuzz/
+# and runs each from its seed corpus for a bounded time: the saved-game loader,
+# then the receiver of a network peer's commands. Exits non-zero on any crash;
+# the crashing input is left in build-fuzz/crashes/.
 #   fuzz/run.sh [SECONDS] [libFuzzer options...]
 set -euo pipefail
 
@@ -15,14 +16,23 @@ if [ ! -f "$build/build.ninja" ]; then
     -DMELDORA_SANITIZE=ON -DMELDORA_WITH_QT=OFF -DMELDORA_WITH_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
-cmake --build "$build" --target meldora_savegame -j 2
+cmake --build "$build" --target meldora_savegame meldora_netplay -j 2
 
-fuzzer="$build/saved_game_fuzzer"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root/src" "$root/fuzz/saved_game_fuzzer.cpp" \
-  "$build/src/savegame/libmeldora_savegame.a" "$build/src/engine/libmeldora_engine.a" -o "$fuzzer"
+libs=("$build/src/network/libmeldora_netplay.a" "$build/src/savegame/libmeldora_savegame.a"
+      "$build/src/engine/libmeldora_engine.a")
 
-# New inputs go to the first folder; the committed seeds stay as they are.
-mkdir -p "$build/corpus" "$build/crashes"
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$build/crashes/" "$@" "$build/corpus" "$root/fuzz/corpus"
+# fuzz NAME SEED_FOLDER: builds fuzz/NAME.cpp and runs it.
+fuzz() {
+  local name="$1" seeds="$2"
+  shift 2
+  local fuzzer="$build/$name"
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I"$root/src" "$root/fuzz/$name.cpp" "${libs[@]}" -o "$fuzzer"
+  # New inputs go to the first folder; the committed seeds stay as they are.
+  mkdir -p "$build/corpus-$name" "$build/crashes"
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$name-" "$@" "$build/corpus-$name" "$seeds"
+}
+
+fuzz saved_game_fuzzer "$root/fuzz/corpus" "$@"
+fuzz game_commands_fuzzer "$root/fuzz/command-corpus" "$@"

@@ -12,6 +12,8 @@ MELDORA_PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
   kdegames-card-data-kf5
   xvfb xauth
+  libsdl2-mixer-dev timgm6mb-soundfont
+  prosody libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
 )
 
 as_root() {

@@ -15,11 +15,11 @@ bool HumanMeldRefuses(const Tallies& t, int rank, int limit, bool addTopCardToCa
 
 }  // namespace
 
-InitialMeldVerdict Advanced::InitialMeldTest(const Tallies& t) const {
+InitialMeldVerdict Advanced::InitialMeldTest(const Tallies& t, int cardsComing) const {
   const InitialMeldCount count = CountInitialMeld(t, minimum_);
   const bool pairsAllowed = minimum_ < 90 ? count.pairs == 0 : minimum_ < 120 ? count.pairs < 2 : true;
   // At least seven cards stay in the hand.
-  const bool holds = count.cards < t.handCount - 6 && count.points >= minimum_ && pairsAllowed;
+  const bool holds = count.cards < t.handCount + cardsComing - 6 && count.points >= minimum_ && pairsAllowed;
   return {holds, count.pairs};
 }
 
@@ -40,7 +40,8 @@ int Advanced::CanastaInitialMeld(const Tallies& t) const {
 
 bool Advanced::PileDecision(int topRank) {
   const Tallies t = Read().WithCardInHand(topRank);
-  const InitialMeldVerdict verdict = t.Melded() ? InitialMeldVerdict{true, 0} : InitialMeldTest(t);
+  // The rest of the pile comes into the hand with the take.
+  const InitialMeldVerdict verdict = t.Melded() ? InitialMeldVerdict{true, 0} : InitialMeldTest(t, t.pileCount - 1);
   const bool meldOK = verdict.holds;
   if (!t.HasCanastas() && s_.rules.canastaRequired) return TakeForCanasta(t, topRank, verdict.pairs, meldOK);
 

@@ -69,6 +69,8 @@ void Beginner::TakePile() {
   UnfreezeAndPause();
   LayRank(TakeTopCardIntoHand());
   MakeInitialMeld(g_, melds_, minimum_, InitialMeldTest(Read()).pairs);
+  // The pile decision counted the wild cards towards the minimum: they are laid for it.
+  AddWildsToMinimum(g_, minimum_);
 }
 
 void Beginner::MeldPhase() {

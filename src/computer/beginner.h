@@ -17,6 +17,7 @@ class Beginner : public Strategy {
 
   void TakePile() override;
   DiscardChoice ChooseDiscard() override;
+  std::unique_ptr<Strategy> Twin(Game& g) const override { return std::make_unique<Beginner>(g); }
 
  protected:
   bool PileDecision(int topRank) override;

@@ -306,7 +306,7 @@ void Expert::CompleteInitialMeld() {
     for (int r = kHighestMeldRank; r >= kLowestMeldRank && below(); --r) {
       const Tallies t = Read();
       if (t.meld[r] == 0 || t.meld[r] + t.pile[r] != size) continue;
-      for (int added = 0; added < 4 && wilds > 0 && below(); ++added, --wilds) AddWildToMeld(g_, r);
+      for (int added = 0; added < 4 && wilds > 0 && below(); ++added, --wilds) AddWildCards(g_, r, 1);
     }
   }
 }

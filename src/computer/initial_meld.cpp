@@ -49,8 +49,21 @@ void MakeInitialMeld(Game& g, const MeldPolicy& policy, int minimum, int pairs) 
   }
   while (g.state.opponentMeldPoints < minimum) {
     const int r = FirstMeldableCard(g.state);
-    if (r == 0) break;
-    LayRank(g, policy, r);
+    const int handCards = g.state.opponentHand.count;
+    if (r != 0) LayRank(g, policy, r);
+    // Stops when nothing is left to lay, or the hand's last card must stay.
+    if (g.state.opponentHand.count == handCards) break;
+  }
+}
+
+void AddWildsToMinimum(Game& g, int minimum) {
+  for (int r = kHighestMeldRank; r >= kLowestMeldRank; --r) {
+    while (g.state.opponentMeldPoints < minimum) {
+      const Tallies t = ReadTallies(g.state);
+      if (t.Wilds() == 0 || t.tabled[r] <= t.WildsInMeld(r)) break;
+      AddWildCards(g, r, 1);
+      if (g.state.opponentHand.count == t.handCount) return;  // the last card stays
+    }
   }
 }
 

@@ -25,5 +25,8 @@ struct InitialMeldVerdict {
 // Lays the counted pairs (each with its wild card), then whole ranks of the
 // first hand cards that can make a meld, until the melds reach the minimum.
 void MakeInitialMeld(Game& g, const MeldPolicy& policy, int minimum, int pairs);
+// Adds wild cards from the hand onto the melds, aces downwards, while the
+// melds are below the minimum and a meld's natural cards outnumber its wild ones.
+void AddWildsToMinimum(Game& g, int minimum);
 
 }  // namespace meldora

@@ -35,27 +35,23 @@ void LayBlackThrees(Game& g) {
   }
 }
 
-int WildRoomOf(const Tallies& t, const MeldPolicy& policy, int rank) {
-  if (t.meld[rank] >= kCanastaSize) return 0;
-  return policy.wildRoom == WildRoom::NaturalsOverWilds ? t.tabled[rank] - t.WildsInMeld(rank) : t.tabled[rank];
-}
+// The wild cards a meld can still take: its natural cards outnumber its wild ones.
+int WildRoomOf(const Tallies& t, int rank) { return std::max(0, t.tabled[rank] - t.WildsInMeld(rank)); }
 
-// Puts target wild cards onto the melds from fours upwards, each within its
-// room; what does not fit goes onto the first canasta, or stays in the hand.
-void SpreadWildCards(Game& g, const MeldPolicy& policy, int target) {
+// Puts target wild cards onto the melds below seven cards from fours upwards,
+// then onto the canastas, each within its room; what finds no room stays in
+// the hand.
+void SpreadWildCards(Game& g, int target) {
   int placed = 0;
-  for (int r = kLowestMeldRank; r <= kHighestMeldRank && placed < target; ++r) {
-    const int room = std::min(WildRoomOf(ReadTallies(g.state), policy, r), target - placed);
-    if (room <= 0) continue;
-    AddWildCards(g, r, room);
-    placed += room;
-  }
-  if (placed >= target) return;
-  const Tallies t = ReadTallies(g.state);
-  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) {
-    if (t.meld[r] < kCanastaSize) continue;
-    AddWildCards(g, r, target - placed);
-    return;
+  for (bool ontoCanastas : {false, true}) {
+    for (int r = kLowestMeldRank; r <= kHighestMeldRank && placed < target; ++r) {
+      const Tallies t = ReadTallies(g.state);
+      if ((t.meld[r] >= kCanastaSize) != ontoCanastas) continue;
+      const int room = std::min(WildRoomOf(t, r), target - placed);
+      if (room <= 0) continue;
+      AddWildCards(g, r, room);
+      placed += room;
+    }
   }
 }
 
@@ -68,10 +64,18 @@ void LayRedThrees(Game& g, const MeldPolicy& policy) {
   }
 }
 
+bool MayLayLastCard(GameState& s, int column, bool wild) {
+  const Tallies t = ReadTallies(s);
+  if (t.handCount > 1 || t.HasCanastas()) return true;
+  const int naturals = t.tabled[column] + (wild ? 0 : 1);
+  const bool completesCanasta = t.meld[column] == kCanastaSize - 1 && naturals >= 4;
+  return completesCanasta && t.canastas + 1 >= t.required;
+}
+
 void LayCardsOfRank(Game& g, ScanOrder order, int rank, int limit) {
   for (int laid = 0; limit == 0 || laid < limit; ++laid) {
     const int i = FindRank(g.state, order, rank);
-    if (i < 0) return;
+    if (i < 0 || !MayLayLastCard(g.state, rank, false)) return;
     LayFromComputerHand(g, i);
   }
 }
@@ -82,11 +86,11 @@ void LayRank(Game& g, const MeldPolicy& policy, int rank, int limit) {
   // a pair of any rank and the others' for a pair above three agree.
   if (rank <= kRankThree) return;
   Recount(g.state);
-  if (g.state.meldCount[kOpponent][rank] == 2) AddWildToMeld(g, rank);
+  if (g.state.meldCount[kOpponent][rank] == 2) AddWildCards(g, rank, 1);
 }
 
 void AddWildCards(Game& g, int rank, int count) {
-  for (int i = 0; i < count; ++i) AddWildToMeld(g, rank);
+  for (int i = 0; i < count && MayLayLastCard(g.state, rank, true); ++i) AddWildToMeld(g, rank);
 }
 
 int CanastaTargetScan(const Tallies& t, int topRank, int wildsReserved) {
@@ -132,18 +136,29 @@ void ExtendMelds(Game& g, const MeldPolicy& policy, int keep) {
 
 void LayOutHand(Game& g, const MeldPolicy& policy) {
   const Tallies t = ReadTallies(g.state);
-  int pairs = 0;
-  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) pairs += t.hand[r] == 2 ? 1 : 0;
-  const int spare = t.Wilds() - pairs;
+  if (!t.HasCanastas()) return;
+  // A pair with no meld of its rank takes a wild card; one joining its meld does not.
+  int newPairs = 0;
+  int joiningPairs = 0;
+  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) {
+    if (t.hand[r] != 2) continue;
+    ++(t.meld[r] == 0 ? newPairs : joiningPairs);
+  }
+  const int spare = t.Wilds() - newPairs;
   const bool withBlackThrees = policy.layOutBlackThrees && t.blackThrees > 2;
-  const int rest = t.handCount - 3 * pairs - spare - (withBlackThrees ? t.blackThrees : 0);
+  const int rest = t.handCount - 3 * newPairs - 2 * joiningPairs - spare - (withBlackThrees ? t.blackThrees : 0);
   if (spare < 0 || rest > 1) return;
+  // The Beginner keeps a card to discard: the odd card, or else a wild card.
+  const int target = policy.keepWildForDiscard ? spare + rest - 1 : spare;
+  int room = 0;
+  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r)
+    room += t.hand[r] == 2 ? WildRoomOf(t.WithPairLaid(r), r) : WildRoomOf(t, r);
+  if (room < target) return;
 
   for (int r = kHighestMeldRank; r >= kLowestMeldRank; --r)
     if (t.hand[r] == 2) LayRank(g, policy, r);
   if (withBlackThrees) LayBlackThrees(g);
-  // The Beginner keeps a card to discard: the odd card, or else a wild card.
-  SpreadWildCards(g, policy, policy.keepWildForDiscard ? spare + rest - 1 : spare);
+  SpreadWildCards(g, target);
 }
 
 }  // namespace meldora

@@ -11,12 +11,6 @@ inline constexpr int kMostWildsInCanasta = 3;
 
 enum class ScanOrder { FromFirst, FromLast };
 
-// How LayOutHand measures the room a meld below seven cards has for wild cards.
-enum class WildRoom {
-  NaturalsOverWilds,  // natural cards minus the wild cards already in it
-  Naturals,           // its natural cards
-};
-
 // How one level builds its melds. The three levels share the meld-building
 // operations and differ only in these values.
 struct MeldPolicy {
@@ -29,7 +23,6 @@ struct MeldPolicy {
   int reservePerKeep;
   bool layOneLessOnExactBudget;  // ExtendMelds lays one card less of a rank that uses up the budget
   bool layOutBlackThrees;        // LayOutHand lays three or more black threes too
-  WildRoom wildRoom;             // room for wild cards in LayOutHand
   bool keepWildForDiscard;       // LayOutHand keeps a card for the discard, a wild card if need be
 };
 
@@ -41,7 +34,6 @@ inline constexpr MeldPolicy kExpertMelds{
     .reservePerKeep = 2,
     .layOneLessOnExactBudget = false,
     .layOutBlackThrees = true,
-    .wildRoom = WildRoom::NaturalsOverWilds,
     .keepWildForDiscard = false,
 };
 
@@ -53,7 +45,6 @@ inline constexpr MeldPolicy kAdvancedMelds{
     .reservePerKeep = 0,
     .layOneLessOnExactBudget = false,
     .layOutBlackThrees = true,
-    .wildRoom = WildRoom::NaturalsOverWilds,
     .keepWildForDiscard = false,
 };
 
@@ -65,17 +56,21 @@ inline constexpr MeldPolicy kBeginnerMelds{
     .reservePerKeep = 0,
     .layOneLessOnExactBudget = true,
     .layOutBlackThrees = false,
-    .wildRoom = WildRoom::Naturals,
     .keepWildForDiscard = true,
 };
 
+// Whether the last card of the hand may be laid onto that column: emptying the
+// hand is going out, which needs the canastas once the card lies there. True
+// while the hand holds more than one card.
+bool MayLayLastCard(GameState& s, int column, bool wild);
 // Lays every red three of the hand, each followed by a pause.
 void LayRedThrees(Game& g, const MeldPolicy& policy);
-// Lays cards of the rank from the hand in the policy's order, up to limit (0: all).
+// Lays cards of the rank from the hand in the policy's order, up to limit (0:
+// all), never the last card unless it goes out.
 void LayCardsOfRank(Game& g, ScanOrder order, int rank, int limit = 0);
 // LayCardsOfRank, then a wild card when the meld (fours and up) holds exactly two cards.
 void LayRank(Game& g, const MeldPolicy& policy, int rank, int limit = 0);
-// Adds count wild cards to the meld of that rank.
+// Adds count wild cards to the meld of that rank, never the last card unless it goes out.
 void AddWildCards(Game& g, int rank, int count);
 // The highest rank that the hand (top card included), the pile and the melds
 // could make a canasta of; 0 when there is none.
@@ -86,7 +81,9 @@ void CompleteCanastas(Game& g, const MeldPolicy& policy);
 // Lays the ranks that can be laid while keeping the policy's reserve in hand.
 void ExtendMelds(Game& g, const MeldPolicy& policy, int keep);
 // Goes out by melding when the hand allows it: pairs with a wild card each,
-// the remaining wild cards spread over the melds.
+// the remaining wild cards spread over the melds, each meld keeping at least
+// as many natural cards as wild cards. Nothing is laid without the canastas
+// to go out, nor when a wild card would find no place.
 void LayOutHand(Game& g, const MeldPolicy& policy);
 
 }  // namespace meldora

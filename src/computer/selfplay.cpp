@@ -9,38 +9,7 @@ namespace meldora {
 
 namespace {
 
-// One slot per physical card kind: code and pack (jokers: two cards per slot).
-constexpr int kFirstCardKind = 2;  // code 1, pack 0
-constexpr int kCardKinds = 2 * (kJoker + 1);
-using CardKinds = std::array<std::uint8_t, kCardKinds>;
-
-int KindOf(const Card& c) { return 2 * c.code + c.deck; }
-Card CardOfKind(int kind) { return NewCard(kind / 2, kind % 2); }
-
-void CountKinds(const CardPile& pile, CardKinds& kinds) {
-  for (const Card& c : pile) ++kinds[KindOf(c)];
-}
-
-CardKinds KindsOf(std::initializer_list<const CardPile*> piles) {
-  CardKinds kinds{};
-  for (const CardPile* pile : piles) CountKinds(*pile, kinds);
-  return kinds;
-}
-
 int Gain(const CardKinds& before, const CardKinds& after, int kind) { return std::max(0, after[kind] - before[kind]); }
-
-// Exchanges two piles, copying only the cards in use.
-void SwapPiles(CardPile& a, CardPile& b) {
-  const int used = std::max(a.count, b.count);
-  std::swap_ranges(a.cards.begin(), a.cards.begin() + used, b.cards.begin());
-  std::swap(a.count, b.count);
-  std::swap(a.columns, b.columns);
-}
-
-void CopyUsedCards(const CardPile& from, CardPile& to) {
-  std::copy(from.begin(), from.end(), to.cards.begin());
-  to.count = from.count;
-}
 
 // What the side to move had and saw before its turn, to tell afterwards which
 // cards it took with the pile and which it showed.
@@ -71,7 +40,7 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   const CardKinds pile = KindsOf({&s.discardPile});
   const bool drew = s.stock.count < start.stockCount;
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
-  for (int kind = kFirstCardKind; kind < kCardKinds; ++kind) {
+  for (int kind = kFirstCardKind; kind < static_cast<int>(owned.size()); ++kind) {
     int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
     int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
     if (tookTop && kind == start.topKind) {
@@ -84,6 +53,22 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   }
 }
 
+// Draws from the stock and discards a card at random; ends the hand at an
+// exhausted stock.
+class PlainHuman : public HumanPlacePlayer {
+ public:
+  void NewGame(std::uint64_t) override {}
+  void PlayTurn(Game& g) override {
+    GameState& s = g.state;
+    if (s.stockExhausted) {
+      EndHandButton(g);
+      return;
+    }
+    DrawFromStock(g);
+    if (s.hasDrawn) Discard(g, g.random.Below(s.humanHand.count));
+  }
+};
+
 }  // namespace
 
 std::string LevelName(int level) {
@@ -94,6 +79,8 @@ std::string LevelName(int level) {
       return "advanced";
     case kExpert:
       return "expert";
+    case kPlainHuman:
+      return "plain";
     case kSearchLevel:
       return "search";
     default:
@@ -106,6 +93,106 @@ Answer SelfPlayHost::MessageBox(MessageKind kind, const std::string& text, Butto
   return Host::MessageBox(kind, text, buttons);
 }
 
+// ---- The referee -----------------------------------------------------------
+
+namespace {
+
+// The cards one draw takes from the stock: as many as the rules draw, each red
+// three replaced by a further card when the rules say so.
+int CardsADrawTakes(const GameState& s) {
+  int taken = 0;
+  for (int drawn = 0, i = s.stock.count - 1; drawn < s.rules.cardsPerDraw && i >= 0; --i, ++taken)
+    if (!(s.stock.cards[i].IsRedThree() && s.rules.redThreeDrawsExtra)) ++drawn;
+  return taken;
+}
+
+}  // namespace
+
+void TurnReferee::StartTurn(GameState& s) {
+  minimum_ = InitialMeldMinimum(s.opponentTotal);
+  terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
+  mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
+  forced_ = s.stockExhausted && IsForced(s, kOpponent);
+  restTaken_ = false;
+  stockCount_ = s.stock.count;
+  pileCount_ = s.discardPile.count;
+  cardsADrawTakes_ = CardsADrawTakes(s);
+}
+
+void TurnReferee::RestOfPileTaken(GameState& s) {
+  restTaken_ = true;
+  if (!mayTakeWholePile_) breaks_.push_back("took a pile the human could not take");
+  if (TakeTermsMet(s, kOpponent, terms_)) return;
+  const std::string refusal = MeldRefusal(s, kOpponent, s.opponentHand.count, terms_.minimum);
+  breaks_.push_back("took the rest of the pile before matching its top card as the human must" +
+                    (refusal.empty() ? std::string() : " (" + refusal + ")"));
+}
+
+void TurnReferee::EndTurn(GameState& s) {
+  CheckDrawAndDiscard(s);
+  CheckTable(s, restTaken_ ? terms_.minimum : minimum_);
+}
+
+void TurnReferee::CheckDrawAndDiscard(GameState& s) {
+  const bool drew = s.stock.count < stockCount_;
+  const bool endedAtStock = !drew && !restTaken_ && s.handEndedByButton;
+  const bool tookForcedCard = !drew && !restTaken_ && !endedAtStock;
+  if (endedAtStock && (forced_ || !s.stockExhausted)) breaks_.push_back("ended the hand while it had to take the pile");
+  if (tookForcedCard && !forced_) breaks_.push_back("neither drew nor took the pile");
+  if (drew && stockCount_ - s.stock.count != cardsADrawTakes_)
+    breaks_.push_back("drew " + std::to_string(stockCount_ - s.stock.count) + " cards where a draw takes " +
+                      std::to_string(cardsADrawTakes_));
+  const int left = restTaken_ ? 0 : pileCount_ - (tookForcedCard ? 1 : 0);
+  const int discarded = s.discardPile.count - left;
+  if (discarded < 0 || discarded > 1) {
+    breaks_.push_back("discarded " + std::to_string(discarded) + " cards");
+    return;
+  }
+  if (discarded == 1 && s.discardPile.Top().IsRedThree() && !s.rules.redThreeFreezes)
+    breaks_.push_back("discarded a red three");
+  // A turn ends with a discard unless the hand is over or one card is left
+  // without the canastas to go out (a discard emptying the hand then is
+  // caught with the table).
+  const bool handGoesOn = s.turnPhase != kPhaseHandOver && !endedAtStock;
+  const bool passes = s.opponentHand.count == 1 && s.opponentMeldInfo.canastaCount < s.rules.canastasToGoOut;
+  if (discarded == 0 && handGoesOn && !passes) breaks_.push_back("ended its turn without a discard");
+}
+
+void TurnReferee::CheckTable(GameState& s, int minimum) {
+  const int handCards = s.opponentHand.count;
+  if (const std::string refusal = MeldRefusal(s, kOpponent, handCards, minimum); !refusal.empty())
+    breaks_.push_back("left a table the human could not discard from: " + refusal);
+  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
+    breaks_.push_back("emptied its hand without the canastas to go out");
+  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
+    breaks_.push_back("kept a red three in its hand");
+
+  std::array<int, kColumns> cards{};
+  std::array<int, kColumns> naturals{};
+  for (const Card& c : s.opponentMelds) {
+    const int column = MeldColumnOf(s, c);
+    ++cards[column];
+    naturals[column] += c.IsWild() ? 0 : 1;
+    // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.
+    const bool placed = c.IsWild() ? column == kWildColumn || column >= kRankFour : column == c.rank;
+    if (!placed) breaks_.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
+  }
+  if (cards[kWildColumn] > 0 && (!s.rules.wildcardCanastaAllowed || naturals[kWildColumn] > 0))
+    breaks_.push_back("laid a wild-card canasta the rules do not allow");
+  const MeldSummary& info = s.opponentMeldInfo;
+  int canastas = 0;
+  for (int column = kWildColumn; column < kColumns; ++column) {
+    if (column == kThreesColumn) continue;
+    const bool complete = cards[column] >= 7 && (column == kWildColumn || naturals[column] >= 4);
+    const bool counted = info.canastaKind[column] != kNoCanasta;
+    canastas += counted ? 1 : 0;
+    if (complete != counted) breaks_.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
+  }
+  if (canastas != info.canastaCount) breaks_.push_back("the canasta count is wrong");
+}
+
+// ---- The table ---------------------------------------------------------------
+
 SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
     : setup_(setup), random_(seed), game_(host_, random_), firstMover_(static_cast<int>(seed % 2)) {
   GameState& s = game_.state;
@@ -115,52 +202,47 @@ SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
   s.options.showTurns = false;
   s.options.dealNextHand = false;
   SetColumnOrigins(s);
-  for (HumanPlacePlayer* player : setup.humanPlace)
-    if (player) player->NewGame(seed);
-}
-
-void ExchangeSeats(GameState& s, ParkedSeat& parked) {
-  SwapPiles(s.humanHand, s.opponentHand);
-  SwapPiles(s.humanMelds, s.opponentMelds);
-  std::swap(s.humanMeldInfo, s.opponentMeldInfo);
-  std::swap(s.humanTotal, s.opponentTotal);
-  std::swap(s.humanPointsBeforeTurn, s.opponentPointsBeforeTurn);
-  std::swap(s.opponentMeldPoints, parked.meldPoints);
-  std::swap(s.memory, parked.memory);
-  SwapPiles(s.knownHumanCards, parked.known);
-  // The seat now in the human's place knows what the parked pile says.
-  CopyUsedCards(parked.known, s.knownOpponentCards);
-}
-
-void SelfPlayTable::Mirror() {
-  ExchangeSeats(game_.state, parked_);
-  opponentSeat_ = 1 - opponentSeat_;
+  host_.restOfPileTaken = [this] { referee_.RestOfPileTaken(game_.state); };
+  for (int seat : {0, 1}) {
+    if (setup.levels[seat] == kPlainHuman && !setup.humanPlace[seat]) {
+      plainHuman_ = std::make_unique<PlainHuman>();
+      humanPlacePlayer_ = plainHuman_.get();
+    } else if (setup.humanPlace[seat]) {
+      humanPlacePlayer_ = setup.humanPlace[seat];
+    } else {
+      continue;
+    }
+    humanPlaceSeat_ = seat;
+    humanPlacePlayer_->NewGame(seed);
+  }
 }
 
 void SelfPlayTable::SeatAsOpponent(int seat) {
-  if (opponentSeat_ != seat) Mirror();
+  seats_.SeatAsOpponent(game_.state, seat);
   game_.state.options.level = setup_.levels[seat];
 }
 
 const CardPile& SelfPlayTable::HandOf(int seat) const {
-  return seat == opponentSeat_ ? game_.state.opponentHand : game_.state.humanHand;
+  return seat == seats_.OpponentSide() ? game_.state.opponentHand : game_.state.humanHand;
 }
 
 const CardPile& SelfPlayTable::KnownBy(int seat) const {
-  return seat == opponentSeat_ ? game_.state.knownHumanCards : parked_.known;
+  return seat == seats_.OpponentSide() ? game_.state.knownHumanCards : seats_.parked().known;
 }
 
 // The deal resets what the engine knows of the opponent's seat; the seat in
 // the human's place forgets the same.
 void SelfPlayTable::ForgetParkedHand() {
-  parked_.meldPoints = 0;
-  parked_.memory.EndgameHold = false;
-  parked_.memory.PlannedDiscardRank = 0;
-  parked_.known.count = 0;
+  ParkedSeat& parked = seats_.parked();
+  parked.meldPoints = 0;
+  parked.memory.EndgameHold = false;
+  parked.memory.PlannedDiscardRank = 0;
+  parked.known.count = 0;
 }
 
 void SelfPlayTable::DealHand() {
-  SeatAsOpponent(firstMover_);
+  GameState& s = game_.state;
+  SeatAsOpponent(humanPlaceSeat_ >= 0 ? 1 - humanPlaceSeat_ : firstMover_);
   ResetHand(game_);
   ForgetParkedHand();
   BuildStock(game_);
@@ -169,44 +251,46 @@ void SelfPlayTable::DealHand() {
   firstMover_ = 1 - firstMover_;
   turns_ = 0;
   handOver_ = false;
+  if (mover_ == humanPlaceSeat_) {
+    s.opponentsTurn = false;
+    SetPhase(game_, kPhaseDraw);
+  }
 }
 
 void SelfPlayTable::PlayTurn() {
-  GameState& s = game_.state;
-  if (HumanPlacePlayer* player = setup_.humanPlace[mover_]) {
-    PlayFromHumanPlace(*player);
-  } else {
-    SeatAsOpponent(mover_);
-    const TurnStart start = NoteTurnStart(s);
-    StartOpponentTurn(game_);
-    NoteWhatTheMoverShowed(s, start, parked_.known);
-  }
+  if (mover_ == humanPlaceSeat_) PlayFromHumanPlace(*humanPlacePlayer_);
+  else PlayComputerSeatTurn();
   ++turns_;
-  if (s.turnPhase == kPhaseHandOver) RecordHandEnd();
+  if (game_.state.turnPhase == kPhaseHandOver) RecordHandEnd();
   mover_ = 1 - mover_;
 }
 
-// The mover takes the human's place and plays its turn as the human does; its
-// discard hands the turn over without starting the other seat's turn, which
-// the next PlayTurn plays.
-void SelfPlayTable::PlayFromHumanPlace(HumanPlacePlayer& player) {
-  SeatAsOpponent(1 - mover_);
+void SelfPlayTable::PlayComputerSeatTurn() {
   GameState& s = game_.state;
+  SeatAsOpponent(mover_);
+  const TurnStart start = NoteTurnStart(s);
+  referee_.StartTurn(s);
+  StartOpponentTurn(game_);
+  referee_.EndTurn(s);
+  NoteWhatTheMoverShowed(s, start, seats_.parked().known);
+}
+
+// The seat in the human's place moves through the human's own operations.
+// Its discard would start the computer's turn at once; the table starts that
+// turn itself, so that the referee sees it from its beginning.
+void SelfPlayTable::PlayFromHumanPlace(HumanPlacePlayer& player) {
+  GameState& s = game_.state;
+  const int level = s.options.level;
   s.options.level = kScriptedLevel;
-  s.opponentsTurn = false;
-  SetPhase(game_, kPhaseDraw);
-  // The minimum of a seat dealt in the opponent's place follows its own total.
-  if (HumanMeldPoints(s, true) == 0) s.humanMinimumMeld = InitialMeldMinimum(s.humanTotal);
-  TakeTurnSnapshot(s);
   player.PlayTurn(game_);
-  parked_.meldPoints = HumanMeldPoints(s, false);
+  s.options.level = level;
 }
 
 void SelfPlayTable::RecordHandEnd() {
   const GameState& s = game_.state;
   handOver_ = true;
   const HandResultView& view = *host_.scoring;
-  const int opp = opponentSeat_;
+  const int opp = seats_.OpponentSide();
   handSums_[1 - opp] += view.human[HandScore::kTotal];
   handSums_[opp] += view.opponent[HandScore::kTotal];
   std::array<int, 2> totals{};
@@ -227,7 +311,7 @@ bool SelfPlayTable::EveryCardOnce() const {
   const GameState& s = game_.state;
   const CardKinds kinds =
       KindsOf({&s.stock, &s.discardPile, &s.opponentHand, &s.humanHand, &s.opponentMelds, &s.humanMelds});
-  for (int kind = kFirstCardKind; kind < kCardKinds; ++kind)
+  for (int kind = kFirstCardKind; kind < static_cast<int>(kinds.size()); ++kind)
     if (kinds[kind] != (kind / 2 == kJoker ? 2 : 1)) return false;
   return true;
 }
@@ -247,6 +331,9 @@ SelfPlayGame PlaySelfPlayGame(const SelfPlaySetup& setup, std::uint64_t seed) {
           break;
         }
         table.PlayTurn();
+        for (const std::string& rule : table.TakeRuleBreaks())
+          game.violations.push_back(hand + ", turn " + std::to_string(table.TurnsThisHand()) + ": " +
+                                    LevelName(setup.levels[1 - table.SeatToMove()]) + " " + rule);
         if (!table.EveryCardOnce()) {
           game.violations.push_back(hand + ", turn " + std::to_string(table.TurnsThisHand()) +
                                     ": the 108 cards are not all accounted for");

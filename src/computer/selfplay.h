@@ -3,19 +3,28 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "computer/human_place_player.h"
+#include "computer/seats.h"
 #include "engine/game.h"
 
 namespace meldora {
 
-// "beginner", "advanced", "expert"; empty for any other level.
+// A seat played as a plain human would: it draws from the stock and discards
+// a card at random, never melds, and ends the hand at an exhausted stock.
+inline constexpr int kPlainHuman = -1;
+
+// "beginner", "advanced", "expert", "plain"; empty for any other level.
 std::string LevelName(int level);
 
-// Two computer levels, one per seat, under one set of rules.
+// Two computer levels, one per seat, under one set of rules; one seat may be
+// played from the human's place instead: the plain human, or a player given
+// here (the search player).
 struct SelfPlaySetup {
   std::array<int, 2> levels{kExpert, kExpert};
   RuleSettings rules;
@@ -24,19 +33,6 @@ struct SelfPlaySetup {
   // one: the human's place keeps flags for one seat only).
   std::array<HumanPlacePlayer*, 2> humanPlace{};
 };
-
-// What the engine keeps for the opponent's seat only, parked for the seat in
-// the human's place while two computer seats take turns: its melded points,
-// its memory, and the cards it knows the other seat took with the pile.
-struct ParkedSeat {
-  std::int32_t meldPoints = 0;
-  ComputerMemory memory;
-  CardPile known;
-};
-
-// Exchanges the two seats of the game state: hands, melds, canastas, totals,
-// points before the turn, and each seat's own computer state.
-void ExchangeSeats(GameState& s, ParkedSeat& parked);
 
 // What the self-play host saw of the engine: the end-of-hand and game-over
 // windows, and the "Meld error" boxes.
@@ -49,9 +45,44 @@ class SelfPlayHost : public Host {
     return true;
   }
 
+  void OpponentTakesRestOfPile() override {
+    if (restOfPileTaken) restOfPileTaken();
+  }
+
   std::optional<HandResultView> scoring;
   std::optional<GameOverView> gameOver;
   int meldErrors = 0;
+  std::function<void()> restOfPileTaken;
+};
+
+// Holds every turn of a computer level to the rules the human is held to:
+// what it may take and how many cards a draw takes, the terms of a pile take
+// before the rest of the pile joins the hand, the table it leaves (the checks
+// of every discard, the canastas to go out, where each card may lie, the
+// canasta count, no red three kept in hand), and that it discards one card
+// unless it passes or the hand is over. The side to move sits in the
+// opponent's seat.
+class TurnReferee {
+ public:
+  void StartTurn(GameState& s);
+  void RestOfPileTaken(GameState& s);
+  void EndTurn(GameState& s);
+  // The rules broken since the last call, one line each.
+  std::vector<std::string> TakeBreaks() { return std::exchange(breaks_, {}); }
+
+ private:
+  void CheckTable(GameState& s, int minimum);
+  void CheckDrawAndDiscard(GameState& s);
+
+  std::vector<std::string> breaks_;
+  int minimum_ = 0;
+  TakeTerms terms_;
+  bool mayTakeWholePile_ = false;
+  bool forced_ = false;
+  bool restTaken_ = false;
+  int stockCount_ = 0;
+  int pileCount_ = 0;
+  int cardsADrawTakes_ = 0;
 };
 
 // Two computer levels playing each other on one game state. The levels play
@@ -59,7 +90,9 @@ class SelfPlayHost : public Host {
 // human's place the two seats are exchanged ("mirrored"): hands, melds,
 // canastas, totals, points before the turn, and each side's own computer
 // state (melded points, memory, the cards it knows the other side took).
-// The driver deals every hand itself, so no turn starts inside a deal.
+// A seat played from the human's place stays there, and moves through the
+// human's own operations. The driver deals every hand itself, so no turn
+// starts inside a deal.
 class SelfPlayTable {
  public:
   SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed);
@@ -81,6 +114,8 @@ class SelfPlayTable {
   // The running totals are the sums of the hand totals scored so far.
   bool TotalsAddUp() const { return totalsAddUp_; }
   int MeldErrors() const { return host_.meldErrors; }
+  // The rules the computer levels broke since the last call.
+  std::vector<std::string> TakeRuleBreaks() { return referee_.TakeBreaks(); }
   // Puts that seat in the opponent's place (the place the levels play).
   void SeatAsOpponent(int seat);
   const CardPile& HandOf(int seat) const;
@@ -89,17 +124,20 @@ class SelfPlayTable {
   Game& game() { return game_; }
 
  private:
-  void Mirror();
-  void PlayFromHumanPlace(HumanPlacePlayer& player);
   void ForgetParkedHand();
   void RecordHandEnd();
+  void PlayComputerSeatTurn();
+  void PlayFromHumanPlace(HumanPlacePlayer& player);
 
   SelfPlaySetup setup_;
   SelfPlayHost host_;
   Random random_;
   Game game_;
-  ParkedSeat parked_;
-  int opponentSeat_ = 0;
+  SeatExchange seats_;
+  TurnReferee referee_;
+  std::unique_ptr<HumanPlacePlayer> plainHuman_;
+  HumanPlacePlayer* humanPlacePlayer_ = nullptr;
+  int humanPlaceSeat_ = -1;  // the seat of that player, which always sits in the human's place
   int mover_ = 0;
   int firstMover_ = 0;
   int turns_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "computer/meld_building.h"
@@ -30,7 +31,8 @@ class Strategy {
   // The initial-meld minimum of the turn, then whatever the level decides anew each turn.
   void BeginTurn();
   // The pile decision: raises the minimum for a top card that does not count
-  // towards it, then asks MayTakePile and the level.
+  // towards it, then asks MayTakePile and the level; a take the level would
+  // not complete as the human's rules ask is not made.
   bool DecidePile();
   // Lays the red threes of the hand, then the level's melds.
   void PlayMeldPhase();
@@ -44,6 +46,8 @@ class Strategy {
   // Whether a hand ended at an exhausted stock runs the whole end of the turn.
   virtual bool WholeEndOfTurnWhenEndingHand() const { return false; }
   virtual DiscardChoice ChooseDiscard() = 0;
+  // The same level playing another game, for trials on a copy.
+  virtual std::unique_ptr<Strategy> Twin(Game& g) const = 0;
 
  protected:
   virtual void StartOfTurn() {}
@@ -52,6 +56,15 @@ class Strategy {
   virtual void MeldPhase() = 0;
 
   Tallies Read() { return ReadTallies(s_); }
+  // Plays a step of this level on a copy of the game, out of sight, and
+  // tells whether the copy then passes the test.
+  bool TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const;
+  // Whether the level's TakePile meets the terms the human's rules set for
+  // taking the pile.
+  bool TakeMeetsTerms() const;
+  // Whether the level's meld phase, as the initial meld, leaves a table the
+  // human's rules accept once the level has discarded.
+  bool InitialMeldStands() const;
   void LayRank(int rank, int limit = 0) { meldora::LayRank(g_, melds_, rank, limit); }
   // Pops the top card of the discard pile into the hand; returns its rank.
   int TakeTopCardIntoHand();

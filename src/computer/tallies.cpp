@@ -51,6 +51,13 @@ Tallies Tallies::WithoutCardInHand(int rank) const {
   return trial;
 }
 
+Tallies Tallies::WithPairLaid(int rank) const {
+  Tallies trial = *this;
+  trial.meld[rank] += meld[rank] == 0 ? 3 : 2;
+  trial.tabled[rank] += 2;
+  return trial;
+}
+
 Tallies Tallies::WithPileInHand() const {
   Tallies trial = *this;
   for (int r = 0; r < kColumns; ++r) trial.hand[r] += pile[r];

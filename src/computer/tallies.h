@@ -45,6 +45,9 @@ struct Tallies {
   Tallies WithCardInHand(int rank) const;
   // The hand as it would be with one card of that rank less.
   Tallies WithoutCardInHand(int rank) const;
+  // The melds as they would be with the pair of that rank in hand laid, with
+  // a wild card when it starts a meld (the hand is left as it is).
+  Tallies WithPairLaid(int rank) const;
   // The hand as it would be with the whole discard pile in it.
   Tallies WithPileInHand() const;
 };

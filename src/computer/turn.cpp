@@ -33,6 +33,7 @@ bool DrawPhase(Game& g, Strategy& strategy) {
   GameState& s = g.state;
   if (strategy.DecidePile()) {
     strategy.TakePile();
+    g.host.OpponentTakesRestOfPile();
     TakeRestOfPileIntoHand(g);
     return true;
   }
@@ -89,6 +90,15 @@ void EndHandAtExhaustedStock(Game& g, const Strategy& strategy) {
   EndOfHandCheck(g);
 }
 
+// The table as the discard phase will leave it: one card fewer unless the
+// computer passes, judged by the rules of the human's discard.
+bool TableStandsAfterDiscard(GameState& s, int minimum) {
+  const int hand = s.opponentHand.count;
+  const bool discards = hand >= 2 || (hand == 1 && !EmptiesHandWithoutCanastas(s, kOpponent, 0));
+  const int left = discards ? hand - 1 : hand;
+  return MeldRefusal(s, kOpponent, left, minimum).empty() && !EmptiesHandWithoutCanastas(s, kOpponent, left);
+}
+
 }  // namespace
 
 bool MayTakePile(GameState& s) {
@@ -126,11 +136,38 @@ bool Strategy::DecidePile() {
   // The raised minimum stays in force for the rest of the turn, taken or not.
   if (!s_.rules.topCardCounts) minimum_ += s_.discardPile.Top().points;
   if (!MayTakePile(s_)) return false;
-  return PileDecision(s_.discardPile.Top().rank);
+  // A pile open only to the forced take gives the top card alone, which the
+  // draw phase lays when the pile is not taken.
+  if (!CanTakePile(s_, false, kOpponent)) return false;
+  return PileDecision(s_.discardPile.Top().rank) && TakeMeetsTerms();
+}
+
+bool Strategy::TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const {
+  Host quiet;
+  const std::unique_ptr<Random> random = g_.random.Copy();
+  Game trial(quiet, *random);
+  trial.state = s_;
+  const std::unique_ptr<Strategy> twin = Twin(trial);
+  twin->minimum_ = minimum_;
+  ((*twin).*step)();
+  return test(trial.state);
+}
+
+bool Strategy::TakeMeetsTerms() const {
+  const TakeTerms terms = TermsOfTake(s_, kOpponent, InitialMeldMinimum(s_.opponentTotal));
+  return TryOnCopy(&Strategy::TakePile, [&](GameState& after) { return TakeTermsMet(after, kOpponent, terms); });
+}
+
+bool Strategy::InitialMeldStands() const {
+  const int minimum = InitialMeldMinimum(s_.opponentTotal);
+  return TryOnCopy(&Strategy::MeldPhase,
+                   [minimum](GameState& after) { return TableStandsAfterDiscard(after, minimum); });
 }
 
 void Strategy::PlayMeldPhase() {
   LayRedThrees(g_, melds_);
+  // An initial meld that would fall short of the human's rules is not made this turn.
+  if (s_.opponentMeldPoints == 0 && !InitialMeldStands()) return;
   MeldPhase();
 }
 

@@ -64,22 +64,48 @@ void TurnUpPile(GameState& s) {
 }
 
 // Moves the named cards to the top of the stock, in order from the top down.
+// Cards named with their pack are placed first, so that a card named without
+// one never takes the copy another pick names.
 void ArrangeStockTop(GameState& s, const std::vector<StockPick>& picks) {
   CardPile& stock = s.stock;
-  int place = stock.count - 1;
-  for (const StockPick& pick : picks) {
-    for (int i = place; i >= 0; --i) {
+  const int topSlot = stock.count - 1;
+  std::vector<bool> placed(picks.size(), false);
+  const auto place = [&](size_t k) {
+    const StockPick& pick = picks[k];
+    const int slot = topSlot - static_cast<int>(k);
+    for (int i = topSlot; i >= 0; --i) {
       const Card& c = stock.cards[i];
-      if (c.code == pick.code && (pick.deck < 0 || c.deck == pick.deck)) {
-        std::swap(stock.cards[i], stock.cards[place]);
-        break;
-      }
+      const size_t pickAtSlot = static_cast<size_t>(topSlot - i);
+      const bool taken = pickAtSlot < picks.size() && placed[pickAtSlot];
+      if (taken || c.code != pick.code || (pick.deck >= 0 && c.deck != pick.deck)) continue;
+      std::swap(stock.cards[i], stock.cards[slot]);
+      placed[k] = true;
+      return;
     }
-    --place;
-  }
+  };
+  for (size_t k = 0; k < picks.size(); ++k)
+    if (picks[k].deck >= 0) place(k);
+  for (size_t k = 0; k < picks.size(); ++k)
+    if (picks[k].deck < 0) place(k);
 }
 
 }  // namespace
+
+int CardNamedTooOften(const std::vector<StockPick>& picks) {
+  // Copies left per card and pack: one of each card, two jokers, in each pack.
+  std::array<std::array<int, 2>, kJoker + 1> left{};
+  for (int code = 1; code <= kJoker; ++code) left[code] = {code == kJoker ? 2 : 1, code == kJoker ? 2 : 1};
+  for (bool named : {true, false}) {
+    for (const StockPick& pick : picks) {
+      if ((pick.deck >= 0) != named) continue;
+      std::array<int, 2>& copies = left[pick.code];
+      const int deck = named ? pick.deck : (copies[0] > 0 ? 0 : 1);
+      if (copies[deck] == 0) return pick.code;
+      --copies[deck];
+    }
+  }
+  return 0;
+}
 
 void SetColumnOrigins(GameState& s) {
   const TableGeometry& geo = s.geometry;
@@ -134,6 +160,7 @@ void ResetHand(Game& g) {
   s.stockExhausted = false;
   s.handEndedByButton = false;
   s.opponentTakingPile = false;
+  s.opponentTakeUndoable = false;
   s.memory.EndgameHold = false;
   s.memory.PlannedDiscardRank = 0;
   s.discardClickCount = 0;

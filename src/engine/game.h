@@ -27,6 +27,11 @@ struct GameStopped {
 };
 
 // ---- State helpers --------------------------------------------------------
+inline CardPile& HandOf(GameState& s, Side side) { return side == kHuman ? s.humanHand : s.opponentHand; }
+inline CardPile& MeldsOf(GameState& s, Side side) { return side == kHuman ? s.humanMelds : s.opponentMelds; }
+inline MeldSummary& MeldInfoOf(GameState& s, Side side) {
+  return side == kHuman ? s.humanMeldInfo : s.opponentMeldInfo;
+}
 // A multi-card action goes on only while the human still plays the same turn:
 // laying a card can end the hand or pass the turn.
 inline bool HumanTurnGoesOn(const GameState& s, int handSerial) {
@@ -41,6 +46,9 @@ int MeldColumnOf(const GameState& s, const Card& card);
 void Recount(GameState& s);
 void RefreshRankTally(GameState& s);
 int InitialMeldMinimum(int total);
+// The points of a side's melded cards, red threes left out; validOnly counts
+// only columns of three cards or more.
+int MeldPoints(GameState& s, Side side, bool validOnly);
 int HumanMeldPoints(GameState& s, bool validOnly);
 int CountRank(const CardPile& pile, int rank);
 int CountBlackThrees(const CardPile& pile);
@@ -55,6 +63,9 @@ struct StockPick {
   int code = 0;
   int deck = -1;
 };
+// The first card the picks name more often than the deck can give it, the
+// picks naming a pack served first; 0 when every pick can be placed.
+int CardNamedTooOften(const std::vector<StockPick>& picks);
 // Deals a hand; fixedTop, when given, names the stock's top cards from the top
 // down (the rest stays in random order), for scripted positions.
 void DealHand(Game& g, bool withSound, const std::vector<StockPick>& fixedTop = {});
@@ -74,7 +85,9 @@ void StartOpponentTurn(Game& g);
 // ---- Human turn -----------------------------------------------------------
 bool PileFrozenFor(GameState& s, Side side);
 bool IsForced(GameState& s, Side side);
-bool CanTakePile(GameState& s, bool allowForced);
+// Whether the side may take the discard pile now; allowForced admits the
+// forced take of the top card alone at an exhausted stock.
+bool CanTakePile(GameState& s, bool allowForced, Side side = kHuman);
 void DrawFromStock(Game& g);
 void TakePile(Game& g);
 void TakeRestOfPile(Game& g);
@@ -96,9 +109,30 @@ void MeldWildCards(Game& g, Modifiers mods);
 void AddWild(Game& g, int column);
 
 // ---- Meld validation ------------------------------------------------------
+// The first rule a side's table breaks, its melds as they stand with handCards
+// cards left in its hand and minimum its initial-meld minimum; empty when the
+// table is sound. Every discard is judged by these rules.
+std::string MeldRefusal(GameState& s, Side side, int handCards, int minimum);
+// Emptying the hand without the canastas needed is not going out.
+bool EmptiesHandWithoutCanastas(const GameState& s, Side side, int handCards);
 // The human's melds as they stand, with the hand card at setAside (if any) left out.
 bool MeldsValid(GameState& s, int setAside = -1);
 bool CanDiscard(GameState& s, int setAside = -1);
+
+// What taking the discard pile asks before the rest of the pile joins the hand.
+struct TakeTerms {
+  bool waits = false;  // the top card must first be matched from the hand
+  int rank = 0;
+  int meldCountBefore = 0;  // the top card's meld column before the take
+  int naturalsBefore = 0;   // natural cards of that rank melded before the take
+  bool naturalsRequired = false;
+  int minimum = 0;  // the initial-meld minimum while the take waits
+};
+// The terms of taking the pile now, read before its top card leaves it;
+// minimum is the side's initial-meld minimum.
+TakeTerms TermsOfTake(GameState& s, Side side, int minimum);
+// Whether the side's table meets the terms, its hand as it stands.
+bool TakeTermsMet(GameState& s, Side side, const TakeTerms& terms);
 bool CheckCanasta(Game& g, Side side, int column);
 
 // ---- End of hand ----------------------------------------------------------
@@ -149,7 +183,15 @@ void DiscardFromOpponent(Game& g, Card card);
 // ---- Moves received from the peer -----------------------------------------
 PeerToken TokenFromWord(const std::string& word);
 const char* TokenWord(PeerToken token);
-// Applies one received command: its token word and its payload fields.
+// How many payload fields the token's receiver reads; -1 for every field left
+// (an unknown token).
+int PeerFieldCount(PeerToken token);
+// Whether the fields are as many as the receiver reads and within the ranges
+// a conforming peer sends: card codes 1..53, columns 0..13, a deal of 108
+// distinct slots, rule counts 1 or 2.
+bool PeerFieldsInRange(PeerToken token, const std::vector<std::string>& fields);
+// Applies one received command: its token word and its payload fields. A
+// command whose fields are out of range or too few is dropped whole.
 void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::string>& fields);
 std::string EncodeRules(const RuleSettings& rules);
 bool PeerHasGoneOut(GameState& s);

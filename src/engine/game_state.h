@@ -123,6 +123,9 @@ struct GameState {
   std::string ownName;
   std::string opponentName;
   bool opponentTakingPile = false;
+  // The peer took the pile this turn and has not drawn or discarded since: the
+  // copies of its seat in the human's snapshot slots may be given back.
+  bool opponentTakeUndoable = false;
 
   // Counts the hands dealt, so a long action can tell that its hand ended under it.
   std::int32_t handSerial = 0;

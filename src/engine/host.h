@@ -91,9 +91,16 @@ class Host {
   // The player did not want another game: forget the autosave and close.
   virtual void QuitAfterGame() {}
 
+  // The opponent's seat has matched a taken pile's top card and takes the
+  // rest of the pile into its hand now; a referee checks the take here.
+  virtual void OpponentTakesRestOfPile() {}
+
   // Sound and network.
   virtual void PlaySoundEvent(int /*index*/) {}
   virtual void SendGameCommand(PeerToken, const std::string& /*payload*/) {}
+  // The end-of-hand processing begins: the peer's commands wait until it has
+  // ended with PostProcessCommands.
+  virtual void DeferCommands() {}
   virtual void PostProcessCommands() {}
 
   // Records kept across games.

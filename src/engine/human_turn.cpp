@@ -70,29 +70,30 @@ bool LastCardCompletesCanasta(GameState& s) {
 bool PileFrozenFor(GameState& s, Side side) {
   if (s.pileFrozen) return true;
   if (!(s.rules.initiallyFrozen && s.rules.frozenPerPlayer)) return false;
-  return side == kHuman ? HumanMeldPoints(s, true) == 0 : s.opponentMeldPoints == 0;
+  return side == kHuman ? MeldPoints(s, kHuman, true) == 0 : s.opponentMeldPoints == 0;
 }
 
 bool IsForced(GameState& s, Side side) {
   if (s.discardPile.Empty() || s.pileFrozen) return false;
   const int rank = s.discardPile.Top().rank;
   if (rank < kRankFour) return false;
-  const int handCards = side == kHuman ? s.humanHand.count : s.opponentHand.count;
+  const int handCards = HandOf(s, side).count;
   if (s.discardPile.count == 1 && handCards == 1) return false;
   Recount(s);
   const int inMeld = s.meldCount[side][rank];
   return (inMeld >= 3 && inMeld <= 6) || ((inMeld == 7 || inMeld == 8) && s.rules.addTopCardToCanasta);
 }
 
-bool CanTakePile(GameState& s, bool allowForced) {
+bool CanTakePile(GameState& s, bool allowForced, Side side) {
   Recount(s);
   if (s.discardPile.Empty()) return false;
   const RuleSettings& rules = s.rules;
   const int r = s.discardPile.Top().rank;
-  const int n = s.handCount[kHuman][r];
-  const int w = s.handCount[kHuman][kRankJoker] + s.handCount[kHuman][kRankDeuce];
-  const int m = s.meldCount[kHuman][r];
-  const bool frozen = PileFrozenFor(s, kHuman);
+  const int n = s.handCount[side][r];
+  const int w = s.handCount[side][kRankJoker] + s.handCount[side][kRankDeuce];
+  const int m = s.meldCount[side][r];
+  const int handCards = HandOf(s, side).count;
+  const bool frozen = PileFrozenFor(s, side);
 
   bool ok;
   if (n >= 2) ok = m < 7 || rules.addTopCardToCanasta;
@@ -101,13 +102,13 @@ bool CanTakePile(GameState& s, bool allowForced) {
   else if (rules.naturalPairForExisting) ok = false;
   else ok = m < 7 || rules.addTopCardToCanasta;
 
-  const bool forced = allowForced && s.stockExhausted && IsForced(s, kHuman);
+  const bool forced = allowForced && s.stockExhausted && IsForced(s, side);
   bool take = (ok || forced) && r > kRankThree;
   if (m == 0) {
-    const int cards = s.humanHand.count + s.discardPile.count;
-    take = take && (s.humanMeldInfo.canastaCount < rules.canastasToGoOut ? cards > 3 : cards > 0);
+    const int cards = handCards + s.discardPile.count;
+    take = take && (MeldInfoOf(s, side).canastaCount < rules.canastasToGoOut ? cards > 3 : cards > 0);
   }
-  return take && !(s.discardPile.count == 1 && s.humanHand.count == 1);
+  return take && !(s.discardPile.count == 1 && handCards == 1);
 }
 
 void DrawFromStock(Game& g) {
@@ -162,13 +163,12 @@ void TakePile(Game& g) {
   LockRules(g);
   s.mayDraw = false;
   if (s.discardPile.count > 12) g.host.PlaySoundEvent(11);
-  Recount(s);
   s.mustMeldTopCard = true;
+  const TakeTerms terms = TermsOfTake(s, kHuman, s.humanMinimumMeld);
 
   Card top = PopCard(s.discardPile);
   const int fromX = top.x;
   const int fromY = top.y;
-  const int before = s.meldCount[kHuman][top.rank];
   LayIntoHumanMelds(s, top);
   s.takenTopCard = top;
   Fly(g, top, fromX, fromY);
@@ -179,17 +179,16 @@ void TakePile(Game& g) {
   if (forcedOnly) {
     // The top card joins the meld that forced it; the rest of the pile stays.
     EndDrawing(g);
-  } else if (PileFrozenFor(s, kHuman) || before < 1 ||
-             (s.rules.naturalPairRequired && s.rules.naturalPairForExisting)) {
+  } else if (terms.waits) {
     // The top card must be matched from the hand before the rest is taken.
     SetPhase(g, kPhaseTopCardPending);
     s.topCardPending = true;
-    s.takenTopRank = top.rank;
-    if (!s.rules.topCardCounts) s.humanMinimumMeld += top.points;
-    s.meldCountBeforeTake = before;
+    s.takenTopRank = static_cast<std::uint8_t>(terms.rank);
+    s.humanMinimumMeld = terms.minimum;
+    s.meldCountBeforeTake = terms.meldCountBefore;
     RefreshRankTally(s);
-    s.naturalsBeforeTake = CountRank(s.humanMelds, top.rank) - 1;
-    s.naturalsRequired = PileFrozenFor(s, kHuman) || s.rules.naturalPairRequired;
+    s.naturalsBeforeTake = terms.naturalsBefore;
+    s.naturalsRequired = terms.naturalsRequired;
   } else {
     Report(g, PeerToken::DrawPileRest);
     SetPhase(g, kPhaseMeld);
@@ -223,12 +222,15 @@ void TakeRestOfPile(Game& g) {
 void TopCardCheck(Game& g) {
   GameState& s = g.state;
   RefreshRankTally(s);
-  if (!s.topCardPending || !MeldsValid(s)) return;
-  if (s.meldCount[kHuman][s.takenTopRank] < s.meldCountBeforeTake + 3) return;
-  if (s.naturalsRequired && CountRank(s.humanMelds, s.takenTopRank) < s.naturalsBeforeTake + 3) return;
-  const bool minimumMet = HumanMeldPoints(s, true) >= s.humanMinimumMeld ||
-                          (s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount >= 1);
-  if (!minimumMet) return;
+  if (!s.topCardPending) return;
+  TakeTerms terms;
+  terms.waits = true;
+  terms.rank = s.takenTopRank;
+  terms.meldCountBefore = s.meldCountBeforeTake;
+  terms.naturalsBefore = s.naturalsBeforeTake;
+  terms.naturalsRequired = s.naturalsRequired;
+  terms.minimum = s.humanMinimumMeld;
+  if (!TakeTermsMet(s, kHuman, terms)) return;
   SetPhase(g, kPhaseMeld);
   s.pileFrozen = false;
   s.topCardPending = false;

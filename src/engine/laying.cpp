@@ -29,6 +29,8 @@ void MoveToMeldColumn(Game& g, int handIndex, int column) {
   PushUndo(s.undo, card, s.geometry.columnStep);
   EnableUndoItems(g);
   g.host.AnimateCard(card, original.x, original.y, card.x, card.y, false);
+  // The flight only shows the card on its way; without card movement nothing else draws it.
+  g.host.RepaintTable();
   Recount(g.state);
 }
 

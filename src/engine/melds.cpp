@@ -3,15 +3,15 @@
 
 namespace meldora {
 
-bool MeldsValid(GameState& s, int setAside) {
+std::string MeldRefusal(GameState& s, Side side, int handCards, int minimum) {
   Recount(s);
-  const int handCards = s.humanHand.count - (setAside >= 0 ? 1 : 0);
+  const CardPile& melds = MeldsOf(s, side);
   const bool handEmpty = handCards == 0;
 
   int naturals[kColumns]{};
   int wilds[kColumns]{};
   int points = 0;
-  for (const Card& c : s.humanMelds) {
+  for (const Card& c : melds) {
     const int column = MeldColumnOf(s, c);
     points += c.points;
     if (c.IsWild()) ++wilds[column];
@@ -21,42 +21,87 @@ bool MeldsValid(GameState& s, int setAside) {
   bool shortMeld = false;
   bool tooManyWild = false;
   for (int c = kRankFour; c < kColumns; ++c) {
-    shortMeld |= s.meldCount[kHuman][c] > 0 && s.meldCount[kHuman][c] < 3;
+    shortMeld |= s.meldCount[side][c] > 0 && s.meldCount[side][c] < 3;
     tooManyWild |= naturals[c] < wilds[c];
   }
-  const bool belowMinimum = points < s.humanMinimumMeld && points != 0 && !handEmpty &&
-                            !(s.rules.bonusCountsForMeld && s.humanMeldInfo.canastaCount > 0);
-  const int blackThrees = CountBlackThrees(s.humanMelds);
+  // Going out with the discard, a side is not held to the minimum.
+  const bool belowMinimum = points < minimum && points != 0 && !handEmpty &&
+                            !(s.rules.bonusCountsForMeld && MeldInfoOf(s, side).canastaCount > 0);
+  const int blackThrees = CountBlackThrees(melds);
   const bool badBlackThrees = handEmpty ? (blackThrees > 0 && blackThrees < 3) : blackThrees > 0;
-  const int wildColumn = s.meldCount[kHuman][kWildColumn];
+  const int wildColumn = s.meldCount[side][kWildColumn];
   const bool wildNotCanasta = wildColumn > 0 && wildColumn < 7;
-  // Emptying the hand is going out, which needs the canastas.
-  const bool cannotGoOut = handEmpty && s.humanMeldInfo.canastaCount < s.rules.canastasToGoOut;
 
-  if (shortMeld) s.discardRefusal = kRefuseShortMeld;
-  else if (belowMinimum) s.discardRefusal = InitialMeldRefusal(s.humanMinimumMeld, points);
-  else if (tooManyWild) s.discardRefusal = kRefuseTooManyWild;
-  else if (badBlackThrees) s.discardRefusal = kRefuseBlackThrees;
-  else if (wildNotCanasta) s.discardRefusal = kRefuseWildNotCanasta;
-  else if (cannotGoOut) s.discardRefusal = GoOutRefusal(s.rules.canastasToGoOut);
-  else return true;
-  return false;
+  if (shortMeld) return std::string(kRefuseShortMeld);
+  if (belowMinimum) return InitialMeldRefusal(minimum, points);
+  if (tooManyWild) return std::string(kRefuseTooManyWild);
+  if (badBlackThrees) return std::string(kRefuseBlackThrees);
+  if (wildNotCanasta) return std::string(kRefuseWildNotCanasta);
+  return {};
+}
+
+bool EmptiesHandWithoutCanastas(const GameState& s, Side side, int handCards) {
+  const MeldSummary& info = side == kHuman ? s.humanMeldInfo : s.opponentMeldInfo;
+  return handCards == 0 && info.canastaCount < s.rules.canastasToGoOut;
+}
+
+bool MeldsValid(GameState& s, int setAside) {
+  const int handCards = s.humanHand.count - (setAside >= 0 ? 1 : 0);
+  s.discardRefusal = MeldRefusal(s, kHuman, handCards, s.humanMinimumMeld);
+  return s.discardRefusal.empty();
 }
 
 bool CanDiscard(GameState& s, int setAside) {
   if (!MeldsValid(s, setAside)) return false;
+  bool allowed = true;
   if (s.mustMeldTopCard) {
     s.discardRefusal = kRefuseTopCard;
-    return false;
+    allowed = false;
   }
-  return true;
+  // Checked after the top card, and named rather than it: a discard that
+  // empties the hand could not go out even with the top card matched.
+  if (EmptiesHandWithoutCanastas(s, kHuman, s.humanHand.count - (setAside >= 0 ? 1 : 0))) {
+    s.discardRefusal = GoOutRefusal(s.rules.canastasToGoOut);
+    allowed = false;
+  }
+  return allowed;
+}
+
+TakeTerms TermsOfTake(GameState& s, Side side, int minimum) {
+  const RuleSettings& rules = s.rules;
+  const Card& top = s.discardPile.Top();
+  Recount(s);
+  TakeTerms terms;
+  terms.rank = top.rank;
+  terms.meldCountBefore = s.meldCount[side][top.rank];
+  const bool frozen = PileFrozenFor(s, side);
+  terms.waits = frozen || terms.meldCountBefore < 1 || (rules.naturalPairRequired && rules.naturalPairForExisting);
+  terms.naturalsBefore = CountRank(MeldsOf(s, side), top.rank);
+  terms.naturalsRequired = frozen || rules.naturalPairRequired;
+  // A top card that does not count towards the minimum raises it.
+  terms.minimum = minimum + (terms.waits && !rules.topCardCounts ? top.points : 0);
+  return terms;
+}
+
+bool TakeTermsMet(GameState& s, Side side, const TakeTerms& terms) {
+  if (!terms.waits) return true;
+  const int handCards = HandOf(s, side).count;
+  if (!MeldRefusal(s, side, handCards, terms.minimum).empty()) return false;
+  if (s.meldCount[side][terms.rank] < terms.meldCountBefore + 3) return false;
+  if (terms.naturalsRequired && CountRank(MeldsOf(s, side), terms.rank) < terms.naturalsBefore + 3) return false;
+  const int canastas = MeldInfoOf(s, side).canastaCount;
+  const bool minimumMet = MeldPoints(s, side, true) >= terms.minimum || (s.rules.bonusCountsForMeld && canastas >= 1);
+  // With no card left in hand or pile, a side without its canastas could
+  // neither discard nor take a card back.
+  const bool nothingLeft = EmptiesHandWithoutCanastas(s, side, handCards) && s.discardPile.Empty();
+  return minimumMet && !nothingLeft;
 }
 
 bool CheckCanasta(Game& g, Side side, int column) {
   if (column == kThreesColumn) return false;
   GameState& s = g.state;
-  CardPile& pile = side == kHuman ? s.humanMelds : s.opponentMelds;
-  MeldSummary& info = side == kHuman ? s.humanMeldInfo : s.opponentMeldInfo;
+  CardPile& pile = MeldsOf(s, side);
+  MeldSummary& info = MeldInfoOf(s, side);
 
   int cards = 0;
   int naturals = 0;

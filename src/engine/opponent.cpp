@@ -67,6 +67,7 @@ void LayOnOpponentMelds(Game& g, Card card, int column) {
   PushCard(s.opponentMelds, card);
   if (!card.IsRedThree()) s.opponentMeldPoints += card.points;
   g.host.AnimateCard(card, fromX, fromY, card.x, card.y, false);
+  g.host.RepaintTable();
   g.host.PauseMs(s.options.delayMs);
   if (CountColumn(s, s.opponentMelds, column) >= 7) CheckCanasta(g, kOpponent, column);
 }

@@ -16,6 +16,16 @@ constexpr std::array<const char*, 21> kTokenWords = {
     "HANDOVER",     "UNKNOWN",      "LOADGAME",
 };
 
+// The payload fields each token's receiver reads, in the order of the token
+// table; an unknown token takes whatever is left of its command.
+constexpr int kRestOfCommand = -1;
+constexpr std::array<int, 21> kFieldCounts = {
+    0, 0, 0, 1, 2, 1,   // OK, SENDAGAIN, QUIT, CHAT, PLAYERID, DEAL
+    1, 1, 1, 0, 0, 0,   // MELD, UN, DISCARD, DRAWNEW, DRAWPILETOP, DRAWPILEREST
+    0, 2, 1, 0, 13, 0,  // UNDOPILE, MELDWILDCARD, DISCARDREDTHREE, PASSDISCARD, RULES, NEWGAME
+    0, kRestOfCommand, 13,  // HANDOVER, UNKNOWN, LOADGAME
+};
+
 // A decimal field; -1 when it is not a number.
 int FieldNumber(const std::vector<std::string>& fields, size_t i) {
   if (i >= fields.size()) return -1;
@@ -59,6 +69,10 @@ void CheckPeerWentOut(Game& g) {
   if (PeerHasGoneOut(g.state)) EndOfHandCheck(g);
 }
 
+bool IsCardCode(int code) { return code >= 1 && code <= kJoker; }
+bool IsColumn(int column) { return column >= 0 && column < kColumns; }
+bool IsCountField(const std::string& f) { return f == "1" || f == "2"; }
+
 bool ValidSlots(const std::string& slots) {
   if (slots.size() != kDeckSize) return false;
   std::array<bool, kDeckSize> used{};
@@ -70,11 +84,13 @@ bool ValidSlots(const std::string& slots) {
   return true;
 }
 
+bool ValidDeal(const std::string& payload) {
+  return payload.size() == 1 + kDeckSize && (payload[0] == '0' || payload[0] == '1') && ValidSlots(payload.substr(1));
+}
+
 void ReceiveDeal(Game& g, const std::string& payload) {
   GameState& s = g.state;
-  if (payload.size() != 1 + kDeckSize || (payload[0] != '0' && payload[0] != '1')) return;
   const std::string slots = payload.substr(1);
-  if (!ValidSlots(slots)) return;
   g.host.SetBusy(true);
   g.host.PlaySoundEvent(0);
   s.humanStartsNext = payload[0] == '0';
@@ -100,7 +116,6 @@ void ReceiveUn(Game& g, const std::vector<std::string>& fields) {
   GameState& s = g.state;
   const int code = FieldChar(fields, 0, 0);
   const int column = FieldChar(fields, 0, 1);
-  if (column < 0 || column >= kColumns) return;
   for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
     const Card& c = s.opponentMelds.cards[i];
     if (c.code != code || MeldColumnOf(s, c) != column) continue;
@@ -120,6 +135,8 @@ void ReceiveDrawNew(Game& g) {
   if (s.stock.Empty()) s.stockExhausted = true;
   RefreshPointsBeforeTurn(s);
   s.opponentTakingPile = false;
+  // The stock changed: the copies of the seat no longer fit it.
+  s.opponentTakeUndoable = false;
 }
 
 void ReceiveDrawPileTop(Game& g) {
@@ -136,10 +153,12 @@ void ReceiveDrawPileTop(Game& g) {
   const Card top = PopCard(s.discardPile);
   LayOnOpponentMelds(g, top, top.rank);
   s.opponentTakingPile = true;
+  s.opponentTakeUndoable = true;
 }
 
 void ReceiveDrawPileRest(Game& g) {
   GameState& s = g.state;
+  g.host.OpponentTakesRestOfPile();
   s.opponentPhase = kPhaseMeld;
   while (!s.discardPile.Empty()) {
     const Card card = PopCard(s.discardPile);
@@ -152,6 +171,9 @@ void ReceiveDrawPileRest(Game& g) {
 
 void ReceiveUndoPile(Game& g) {
   GameState& s = g.state;
+  // Without a take this turn the copy slots hold the human's own cards.
+  if (!s.opponentTakeUndoable) return;
+  s.opponentTakeUndoable = false;
   s.opponentPhase = kPhaseDraw;
   s.opponentHand = s.humanHandSnapshot;
   s.opponentMelds = s.humanMeldsSnapshot;
@@ -166,8 +188,12 @@ void ReceiveUndoPile(Game& g) {
   g.host.RepaintTable();
 }
 
+// A discard ends the peer's turn, and with it a take whose rest stayed on the
+// pile (a forced take): its going out counts.
 void ReceiveDiscard(Game& g, int code) {
   GameState& s = g.state;
+  s.opponentTakeUndoable = false;
+  s.opponentTakingPile = false;
   if (const int i = FindFromTop(s.opponentHand, code); i >= 0) DiscardFromOpponent(g, RemoveFromComputerHand(g, i));
   s.pileSpread = false;
   HumanToMove(g);
@@ -177,6 +203,8 @@ void ReceiveDiscard(Game& g, int code) {
 
 void ReceiveDiscardRedThree(Game& g, int code) {
   GameState& s = g.state;
+  s.opponentTakeUndoable = false;
+  s.opponentTakingPile = false;
   s.opponentPhase = kPhaseOpponent;
   for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
     const Card& c = s.opponentMelds.cards[i];
@@ -192,6 +220,29 @@ void ReceiveDiscardRedThree(Game& g, int code) {
 }
 
 }  // namespace
+
+int PeerFieldCount(PeerToken token) { return kFieldCounts[static_cast<size_t>(token)]; }
+
+bool PeerFieldsInRange(PeerToken token, const std::vector<std::string>& fields) {
+  const int needed = PeerFieldCount(token);
+  if (needed != kRestOfCommand && fields.size() < static_cast<size_t>(needed)) return false;
+  switch (token) {
+    case PeerToken::Deal:
+      return ValidDeal(fields[0]);
+    case PeerToken::Meld:
+    case PeerToken::Discard:
+    case PeerToken::DiscardRedThree:
+      return IsCardCode(FieldNumber(fields, 0));
+    case PeerToken::Un:
+      return fields[0].size() == 2 && IsCardCode(FieldChar(fields, 0, 0)) && IsColumn(FieldChar(fields, 0, 1));
+    case PeerToken::MeldWildCard:
+      return IsCardCode(FieldNumber(fields, 0)) && IsColumn(FieldNumber(fields, 1));
+    case PeerToken::Rules:
+      return IsCountField(fields[1]) && IsCountField(fields[2]);
+    default:
+      return true;
+  }
+}
 
 PeerToken TokenFromWord(const std::string& word) {
   for (size_t i = 0; i < kTokenWords.size(); ++i)
@@ -219,31 +270,20 @@ std::string EncodeRules(const RuleSettings& rules) {
 }
 
 bool PeerHasGoneOut(GameState& s) {
-  Recount(s);
-  if (!s.opponentHand.Empty() || s.opponentMeldInfo.canastaCount < s.rules.canastasToGoOut) return false;
-  if (s.opponentTakingPile) return false;
-  int naturals[kColumns]{};
-  int wilds[kColumns]{};
-  for (const Card& c : s.opponentMelds) {
-    const int column = MeldColumnOf(s, c);
-    if (c.IsWild()) ++wilds[column];
-    else if (!c.IsBlackThree()) ++naturals[column];
-  }
-  for (int c = kRankFour; c < kColumns; ++c) {
-    const int n = s.meldCount[kOpponent][c];
-    if ((n > 0 && n < 3) || naturals[c] < wilds[c]) return false;
-  }
-  const int blackThrees = CountBlackThrees(s.opponentMelds);
-  if (blackThrees > 0 && blackThrees < 3) return false;
-  const int wildColumn = s.meldCount[kOpponent][kWildColumn];
-  return wildColumn == 0 || wildColumn >= 7;
+  if (!s.opponentHand.Empty() || EmptiesHandWithoutCanastas(s, kOpponent, 0) || s.opponentTakingPile) return false;
+  // With the hand empty the minimum does not apply.
+  return MeldRefusal(s, kOpponent, 0, 0).empty();
 }
 
 void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::string>& fields) {
   GameState& s = g.state;
-  switch (TokenFromWord(word)) {
+  const PeerToken token = TokenFromWord(word);
+  // A conforming peer never sends such a command; applying part of it could
+  // leave the two tables apart.
+  if (!PeerFieldsInRange(token, fields)) return;
+  switch (token) {
     case PeerToken::Deal:
-      ReceiveDeal(g, fields.empty() ? std::string() : fields[0]);
+      ReceiveDeal(g, fields[0]);
       break;
     case PeerToken::Meld:
       if (const int i = FindFromTop(s.opponentHand, FieldNumber(fields, 0)); i >= 0) LayFromComputerHand(g, i);
@@ -268,18 +308,16 @@ void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::s
     case PeerToken::UndoPile:
       ReceiveUndoPile(g);
       break;
-    case PeerToken::MeldWildCard: {
-      const int column = FieldNumber(fields, 1);
-      const int i = FindFromTop(s.opponentHand, FieldNumber(fields, 0));
-      if (i >= 0 && column >= 0 && column < kColumns)
-        LayOnOpponentMelds(g, RemoveFromComputerHand(g, i), column);
+    case PeerToken::MeldWildCard:
+      if (const int i = FindFromTop(s.opponentHand, FieldNumber(fields, 0)); i >= 0)
+        LayOnOpponentMelds(g, RemoveFromComputerHand(g, i), FieldNumber(fields, 1));
       CheckPeerWentOut(g);
       break;
-    }
     case PeerToken::DiscardRedThree:
       ReceiveDiscardRedThree(g, FieldNumber(fields, 0));
       break;
     case PeerToken::PassDiscard:
+      s.opponentTakeUndoable = false;
       HumanToMove(g);
       g.host.MessageBox(MessageKind::Information, OpponentShortName(s) + " passes the discard.", Buttons::Ok);
       break;

@@ -129,6 +129,7 @@ bool EndOfHandCheck(Game& g) {
   if (!(humanOut || opponentOut || endedAtStock)) return false;
   if (s.turnPhase == kPhaseHandOver) return false;
 
+  g.host.DeferCommands();
   SetPhase(g, kPhaseHandOver);
   // An empty hand without the canastas is not going out: no finish bonus for it.
   s.wentOut = humanOut ? 0 : opponentOut ? 1 : 2;

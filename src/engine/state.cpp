@@ -126,16 +126,18 @@ int InitialMeldMinimum(int total) {
   return 120;
 }
 
-int HumanMeldPoints(GameState& s, bool validOnly) {
+int MeldPoints(GameState& s, Side side, bool validOnly) {
   Recount(s);
   int points = 0;
-  for (const Card& c : s.humanMelds) {
+  for (const Card& c : MeldsOf(s, side)) {
     if (c.IsRedThree()) continue;
-    if (validOnly && s.meldCount[kHuman][MeldColumnOf(s, c)] < 3) continue;
+    if (validOnly && s.meldCount[side][MeldColumnOf(s, c)] < 3) continue;
     points += c.points;
   }
   return points;
 }
+
+int HumanMeldPoints(GameState& s, bool validOnly) { return MeldPoints(s, kHuman, validOnly); }
 
 int CountRank(const CardPile& pile, int rank) {
   return static_cast<int>(std::count_if(pile.begin(), pile.end(), [rank](const Card& c) { return c.rank == rank; }));

@@ -103,17 +103,23 @@ std::string Records::CurrentPlayerName() const {
 }
 
 void Records::SavePlayers() {
-  if (currentPlayer < 0) return;
-  int n = 1;
-  store_.WriteValue(PlayerValue(n++), FormatPlayer(players[currentPlayer]));
+  if (currentPlayer >= 0) StorePlayerList();
+}
+
+void Records::StorePlayerList() {
+  std::vector<std::pair<std::string, RegValue>> values;
+  const auto add = [&](const Player& player) {
+    values.emplace_back(PlayerValue(static_cast<int>(values.size()) + 1), RegValue::Sz(FormatPlayer(player)));
+  };
+  if (currentPlayer >= 0) add(players[currentPlayer]);
   for (size_t i = 0; i < players.size(); ++i)
-    if (static_cast<int>(i) != currentPlayer) store_.WriteValue(PlayerValue(n++), FormatPlayer(players[i]));
+    if (static_cast<int>(i) != currentPlayer) add(players[i]);
+  store_.ReplaceKey(kPlayerNamesKey, values);
 }
 
 void Records::ResetPlayer(int index) {
   players[index].record = TWinRatio();
-  store_.DeleteKey(kPlayerNamesKey);
-  SavePlayers();
+  StorePlayerList();
 }
 
 int Records::RecordHighScore(int kind, int value, RecordsContext& context) {
@@ -173,27 +179,23 @@ void Records::CountGameResult(int humanTotal, int opponentTotal) {
 
 void Records::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
                               const std::string& opponent) {
-  // The oldest line falls off; all lines move in one transaction.
-  std::vector<std::string> lines = MatchHistory();
-  std::vector<std::pair<std::string, RegValue>> values;
-  for (int i = kHistoryLines - 2; i >= 0; --i) values.emplace_back(HistoryValue(i + 1), RegValue::Sz(lines[i]));
   const std::string winner = playerTotal > opponentTotal ? player : playerTotal < opponentTotal ? opponent : "Draw";
   char line[1024];
   std::snprintf(line, sizeof line, "%s: %s - %s: %d - %d, winner: %s", now().c_str(), player.c_str(),
                 opponent.c_str(), playerTotal, opponentTotal, winner.c_str());
-  values.emplace_back(HistoryValue(0), RegValue::Sz(line));
-  store_.WriteValues(values);
-  lines.pop_back();
-  lines.insert(lines.begin(), line);
-  history_ = std::move(lines);
+  // The lines are moved as they are stored when the line is added: another copy of the game
+  // may have added its own since this one last looked. The oldest line falls off.
+  store_.Update([&](TRegistryUpdate& update) {
+    for (int i = kHistoryLines - 2; i >= 0; --i)
+      update.Write(HistoryValue(i + 1), update.Read(HistoryValue(i)).value_or(RegValue::Sz("")));
+    update.Write(HistoryValue(0), RegValue::Sz(line));
+  });
 }
 
 std::vector<std::string> Records::MatchHistory() const {
-  if (!history_) {
-    history_.emplace();
-    for (int i = 0; i < kHistoryLines; ++i) history_->push_back(store_.ReadSettingString(HistoryValue(i), ""));
-  }
-  return *history_;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kHistoryLines; ++i) lines.push_back(store_.ReadSettingString(HistoryValue(i), ""));
+  return lines;
 }
 
 }  // namespace meldora

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +75,9 @@ class Records {
 
   std::string CurrentPlayerName() const;
   void SavePlayers();
+  // Replaces the stored list by this one in one write: the current player
+  // first, then the others in list order.
+  void StorePlayerList();
   // Forgets a player's wins and losses, rewriting the whole list.
   void ResetPlayer(int index);
 
@@ -95,8 +97,6 @@ class Records {
 
   TRegistryMeldora& store_;
   Host& host_;
-  // Read once: the lines only change through AddMatchHistory.
-  mutable std::optional<std::vector<std::string>> history_;
 };
 
 }  // namespace meldora

@@ -1,12 +1,17 @@
 #include "savegame/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace meldora {
 
@@ -14,18 +19,72 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Temporary files are named ".meldora-<process id>-<number>.tmp": short, so
+// that any name the target may have can be saved, and telling whose they are.
 // Other saves may run beside this one (two windows, a crashed run's leftover),
-// so the temporary name takes the process id and the first free number.
+// so the name takes the process id and the first free number.
+constexpr std::string_view kTemporaryPrefix = ".meldora-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr int kTemporaryNameTries = 100;
+// As the system follows links when it opens a file.
+constexpr int kMostLinksFollowed = 40;
+// A leftover this old is stale even if its process id has been given to another process since.
+constexpr auto kStaleAge = std::chrono::hours(24);
 
 std::string SystemError() { return std::error_code(errno, std::generic_category()).message(); }
 
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
-  const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid()) + ".";
+fs::path TemporaryName(const fs::path& folder, long pid, int n) {
+  return folder / (std::string(kTemporaryPrefix) + std::to_string(pid) + "-" + std::to_string(n) +
+                   std::string(kTemporarySuffix));
+}
+
+// The process that made a temporary file of ours, or nothing for any other name.
+std::optional<long> TemporaryOwner(const std::string& name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  const std::string_view middle = std::string_view(name).substr(
+      kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size());
+  long pid = 0;
+  int n = 0;
+  const char* end = middle.data() + middle.size();
+  auto [afterPid, pidError] = std::from_chars(middle.data(), end, pid);
+  if (pidError != std::errc() || afterPid == end || *afterPid != '-' || pid <= 0) return std::nullopt;
+  auto [afterNumber, numberError] = std::from_chars(afterPid + 1, end, n);
+  if (numberError != std::errc() || afterNumber != end) return std::nullopt;
+  return pid;
+}
+
+bool ProcessEnded(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// A link is followed to the file it names, so that the link stays and that file is replaced.
+// nullopt when the links go round in a circle.
+std::optional<fs::path> FileBehindLinks(fs::path file) {
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
+    const fs::path link = fs::read_symlink(file, error);
+    if (error) return file;
+    file = link.is_absolute() ? link : file.parent_path() / link;
+  }
+  return std::nullopt;
+}
+
+// The file to replace is readable to those the old one was readable to, and to nobody else
+// while it is being written.
+int CreateTemporaryBeside(const fs::path& target, mode_t mode, fs::path& temporary) {
+  struct stat old {};
+  const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   for (int n = 0; n < kTemporaryNameTries; ++n) {
-    temporary = target.parent_path() / (stem + std::to_string(n) + ".tmp");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    temporary = TemporaryName(target.parent_path(), getpid(), n);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0 && replacing && fchmod(fd, old.st_mode & 0777) != 0) {
+      const int failure = errno;
+      close(fd);
+      unlink(temporary.c_str());
+      errno = failure;
+      return -1;
+    }
+    return fd;
   }
   return -1;
 }
@@ -51,7 +110,7 @@ void FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(fs::path target, mode_t mode) : target_(std::move(target)), mode_(mode) {}
 
 AtomicFile::~AtomicFile() {
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
@@ -63,7 +122,14 @@ bool AtomicFile::Fail(const std::string& what) {
 }
 
 bool AtomicFile::Write(std::string_view text) {
-  const int fd = CreateTemporaryBeside(target_, temporary_);
+  const std::optional<fs::path> file = FileBehindLinks(target_);
+  if (!file) {
+    errno = ELOOP;
+    return Fail("cannot follow " + target_.string());
+  }
+  target_ = *file;
+  RemoveStaleTemporaries(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
+  const int fd = CreateTemporaryBeside(target_, mode_, temporary_);
   if (fd < 0) return Fail("cannot create a file in " + target_.parent_path().string());
   if (!WriteAll(fd, text) || fsync(fd) != 0) {
     const int failure = errno;
@@ -84,10 +150,25 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text) {
-  AtomicFile file(target);
+std::optional<std::string> ReplaceFile(const fs::path& target, std::string_view text, mode_t mode) {
+  AtomicFile file(target, mode);
   if (file.Write(text) && file.Commit()) return std::nullopt;
   return file.error();
+}
+
+void RemoveStaleTemporaries(const fs::path& folder) {
+  const auto staleBefore = fs::file_time_type::clock::now() - kStaleAge;
+  // Collected first: removing entries while a folder is being read may skip some.
+  std::vector<fs::path> stale;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
+    std::error_code statError;
+    if (!owner || !it->is_regular_file(statError)) continue;
+    const fs::file_time_type written = it->last_write_time(statError);
+    if (ProcessEnded(*owner) || (!statError && written < staleBefore)) stale.push_back(it->path());
+  }
+  for (const fs::path& file : stale) fs::remove(file, error);
 }
 
 }  // namespace meldora

@@ -1,7 +1,10 @@
 // Saving the running game to a file and loading one back.
 #include "savegame/saved_game.h"
 
-#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -45,11 +48,6 @@ void Inform(Host& host, std::string_view text) {
   host.MessageBox(MessageKind::Information, std::string(text), Buttons::Ok);
 }
 
-std::string Uppercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // ---- Saving -----------------------------------------------------------------
 
 bool SaveRefused(Game& g, bool silent) {
@@ -91,10 +89,26 @@ bool SaveUnlessRefused(Game& g, SaveContext& context, const ChooseFile& chooseFi
 
 // ---- Loading ----------------------------------------------------------------
 
-bool StartsWithMagic(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+enum class FileStart { kMagic, kOther, kUnreadable };
+
+// What the file begins with. A file that cannot be read is told apart from one that is not ours.
+FileStart ReadFileStart(const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileStart::kUnreadable;
   std::string head(kSavedGameMagic.size(), '\0');
-  return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kSavedGameMagic;
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return FileStart::kUnreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  return got == head.size() && head == kSavedGameMagic ? FileStart::kMagic : FileStart::kOther;
 }
 
 bool ReadWholeFile(const std::string& file, std::string& text) {
@@ -181,13 +195,21 @@ bool LoadSavedGameText(Game& g, const SaveContext& context, std::string_view tex
 }
 
 void CheckSavedGameFile(Host& host, SaveContext& context, const std::string& file) {
+  context.resumePending = false;
   std::error_code error;
-  if (!fs::exists(file, error)) {
-    context.resumePending = false;
-    return;
+  const fs::file_type type = fs::status(file, error).type();
+  if (type == fs::file_type::not_found) return;
+  switch (ReadFileStart(file)) {
+    case FileStart::kMagic:
+      context.resumePending = true;
+      break;
+    case FileStart::kOther:
+      Inform(host, file + std::string(kMsgNotSavedGame));
+      break;
+    case FileStart::kUnreadable:
+      host.MessageBox(MessageKind::Error, std::string(kMsgLoadFailed), Buttons::Ok);
+      break;
   }
-  context.resumePending = StartsWithMagic(file);
-  if (!context.resumePending) Inform(host, Uppercase(file) + std::string(kMsgNotSavedGame));
 }
 
 std::string MakeSaveFileName(const std::string& playerName) {

@@ -1,5 +1,9 @@
 #include "settings/game_settings.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "settings/registry_meldora.h"
 
 namespace meldora {
@@ -12,12 +16,14 @@ RuleSettings LoadRules(const TRegistryMeldora& store) {
   return rules;
 }
 
+// One transaction: a store that another copy holds makes the dialog wait once, not once a rule.
 void SaveRules(TRegistryMeldora& store, const RuleSettings& rules) {
+  std::vector<std::pair<std::string, RegValue>> values;
   for (const RuleField& field : RuleFields()) {
     const int value = GetRule(rules, field);
-    if (field.isCount) store.WriteValue(field.settingPath, value);
-    else store.WriteValue(field.settingPath, value != 0);
+    values.emplace_back(field.settingPath, RegValue::Dword(field.isCount ? value : value != 0));
   }
+  store.WriteValues(values);
 }
 
 int LevelFromName(const std::string& name) {

@@ -150,7 +150,11 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int fal
 }
 
 void MigrateSettings(TRegistryMeldora& registry) {
-  int version = registry.ReadSettingInt(kVersionSetting);
+  const StoredValue stored = registry.LookUpSetting(kVersionSetting);
+  // A store that cannot be read now (locked by another copy, damaged, unreachable) is not a new
+  // one: migrating it would delete saved games and overwrite settings of the current version.
+  if (stored.state == ValueState::kUnreadable) return;
+  int version = stored.state == ValueState::kPresent ? AsInt(stored.value).value_or(0) : 0;
   if (version == kSettingsVersion) return;
   std::optional<IniFile> ini;
   if (version == 0) {

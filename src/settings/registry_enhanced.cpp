@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -49,22 +52,35 @@ constexpr const char* kSchema =
     "  data,"
     "  UNIQUE(key_id, name));";
 
-class Connection {
+// A failure of the database, with SQLite's extended result code.
+class StoreError : public ERegistryEnhanced {
+ public:
+  StoreError(const std::string& what, int code) : ERegistryEnhanced(what), code_(code) {}
+  int Code() const { return code_; }
+  int PrimaryCode() const { return code_ & 0xFF; }
+
+ private:
+  int code_;
+};
+
+}  // namespace
+
+class StoreConnection {
  public:
   // nullopt when the file cannot be opened with these flags.
-  static std::optional<Connection> Open(const fs::path& file, int flags) {
+  static std::optional<StoreConnection> Open(const std::string& file, int flags) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
       sqlite3_close_v2(db);
       return std::nullopt;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return Connection(db);
+    return StoreConnection(db);
   }
 
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
-  Connection& operator=(Connection&&) = delete;
-  ~Connection() { sqlite3_close_v2(db_); }
+  StoreConnection(StoreConnection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  StoreConnection& operator=(StoreConnection&&) = delete;
+  ~StoreConnection() { sqlite3_close_v2(db_); }
 
   sqlite3* Handle() const { return db_; }
 
@@ -75,18 +91,20 @@ class Connection {
   // For statements whose failure leaves the store usable.
   void TryExec(const char* sql) const noexcept { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-  [[noreturn]] void Fail() const { throw ERegistryEnhanced(sqlite3_errmsg(db_)); }
+  [[noreturn]] void Fail() const { throw StoreError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
   int Changes() const { return sqlite3_changes(db_); }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit StoreConnection(sqlite3* db) : db_(db) {}
   sqlite3* db_;
 };
 
+namespace {
+
 class Statement {
  public:
-  Statement(const Connection& db, const char* sql) : db_(db) {
+  Statement(const StoreConnection& db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) db.Fail();
   }
   Statement(const Statement&) = delete;
@@ -141,14 +159,14 @@ class Statement {
     return *this;
   }
 
-  const Connection& db_;
+  const StoreConnection& db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
 // Rolls back unless committed, so that a failed write leaves the store as it was.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(const Connection& db) : db_(db) {
+  explicit WriteTransaction(const StoreConnection& db) : db_(db) {
     // IMMEDIATE takes the write lock up front; a deferred transaction could fail
     // when upgrading its read lock instead of waiting for the other writer.
     db_.Exec("BEGIN IMMEDIATE");
@@ -164,11 +182,11 @@ class WriteTransaction {
   }
 
  private:
-  const Connection& db_;
+  const StoreConnection& db_;
   bool committed_ = false;
 };
 
-std::optional<std::int64_t> FindKey(const Connection& db, const std::vector<std::string>& pieces) {
+std::optional<std::int64_t> FindKey(const StoreConnection& db, const std::vector<std::string>& pieces) {
   Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
   std::int64_t id = kTopLevel;
   for (const std::string& piece : pieces) {
@@ -178,7 +196,7 @@ std::optional<std::int64_t> FindKey(const Connection& db, const std::vector<std:
   return id;
 }
 
-std::int64_t CreateKey(const Connection& db, const std::vector<std::string>& pieces) {
+std::int64_t CreateKey(const StoreConnection& db, const std::vector<std::string>& pieces) {
   Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
   Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
   std::int64_t id = kTopLevel;
@@ -202,7 +220,7 @@ RegValue DecodeValue(RegType type, const Statement& row, int dataColumn) {
   return RegValue{};
 }
 
-std::optional<RegValue> FindValue(const Connection& db, std::int64_t keyId, std::string_view name) {
+std::optional<RegValue> FindValue(const StoreConnection& db, std::int64_t keyId, std::string_view name) {
   Statement find(db, "SELECT type, data FROM vals WHERE key_id = ?1 AND name = ?2");
   if (!find.Bind(1, keyId).Bind(2, name).Step()) return std::nullopt;
   return DecodeValue(static_cast<RegType>(find.Int(0)), find, 1);
@@ -217,7 +235,7 @@ void BindData(Statement& statement, int index, const RegValue& value) {
     statement.Bind(index, value.text);
 }
 
-void PutValue(const Connection& db, std::int64_t keyId, std::string_view name, const RegValue& value) {
+void PutValue(const StoreConnection& db, std::int64_t keyId, std::string_view name, const RegValue& value) {
   Statement put(db,
                 "INSERT INTO vals(key_id, name, type, data) VALUES(?1, ?2, ?3, ?4) "
                 "ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data");
@@ -226,13 +244,13 @@ void PutValue(const Connection& db, std::int64_t keyId, std::string_view name, c
   put.Step();
 }
 
-bool RemoveValue(const Connection& db, std::int64_t keyId, std::string_view name) {
+bool RemoveValue(const StoreConnection& db, std::int64_t keyId, std::string_view name) {
   Statement remove(db, "DELETE FROM vals WHERE key_id = ?1 AND name = ?2");
   remove.Bind(1, keyId).Bind(2, name).Step();
   return db.Changes() > 0;
 }
 
-std::vector<std::string> Names(const Connection& db, const char* sql, std::int64_t keyId) {
+std::vector<std::string> Names(const StoreConnection& db, const char* sql, std::int64_t keyId) {
   Statement list(db, sql);
   list.Bind(1, keyId);
   std::vector<std::string> names;
@@ -240,15 +258,15 @@ std::vector<std::string> Names(const Connection& db, const char* sql, std::int64
   return names;
 }
 
-std::vector<std::string> SubkeyNames(const Connection& db, std::int64_t keyId) {
+std::vector<std::string> SubkeyNames(const StoreConnection& db, std::int64_t keyId) {
   return Names(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name", keyId);
 }
 
-std::vector<std::string> ValueNames(const Connection& db, std::int64_t keyId) {
+std::vector<std::string> ValueNames(const StoreConnection& db, std::int64_t keyId) {
   return Names(db, "SELECT name FROM vals WHERE key_id = ?1 ORDER BY name", keyId);
 }
 
-void RemoveKeyTree(const Connection& db, std::int64_t keyId) {
+void RemoveKeyTree(const StoreConnection& db, std::int64_t keyId) {
   Statement tree(db,
                  "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                  "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) SELECT id FROM tree");
@@ -279,17 +297,95 @@ std::string JoinPath(std::vector<std::string> pieces) {
   return std::move(joiner.BaseString);
 }
 
-// Reads see a missing or unreadable store as an empty one: every error gives nullopt.
-// The store is opened read-only so that a read never creates it, and works in a read-only folder.
+bool IsMissing(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  return status.type() == fs::file_type::not_found ||
+         error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+// The file as a URI, so that options can follow it.
+std::string FileUri(const fs::path& file) {
+  std::error_code ignored;
+  const std::string path = fs::absolute(file, ignored).string();
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      std::array<char, 4> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "%%%02X", c);
+      uri += escaped.data();
+    }
+  }
+  return uri;
+}
+
+// A reader sets up the shared index of a write-ahead log beside the store; in a folder it cannot
+// write, or on a full disk, that fails while no other program has the store open.
+bool LogIndexUnavailable(const StoreError& error) {
+  switch (error.Code()) {
+    case SQLITE_READONLY_CANTINIT:
+    case SQLITE_READONLY_DIRECTORY:
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+      return true;
+    default:
+      return error.PrimaryCode() == SQLITE_CANTOPEN;
+  }
+}
+
+// The write-ahead log beside a store holds no changes (a reader that could not go on may
+// have left it made but empty).
+bool LogEmpty(const fs::path& file) {
+  const fs::path log = file.string() + "-wal";
+  std::error_code error;
+  return IsMissing(log) || fs::file_size(log, error) == 0;
+}
+
+bool HasSchema(const StoreConnection& db) {
+  Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vals'");
+  return find.Step();
+}
+
+// Runs read on the store opened read-only, so that a read never creates it. nullopt when the
+// store, or what read looks for, is missing; a store that cannot be read throws StoreError.
 template <class Result, class Read>
-std::optional<Result> ReadFromStore(TRootKey root, Read read) noexcept {
-  try {
-    std::optional<Connection> db = Connection::Open(StoreFile(root), SQLITE_OPEN_READONLY);
-    if (!db) return std::nullopt;
+std::optional<Result> ReadStoreFile(const fs::path& file, Read read) {
+  if (IsMissing(file)) return std::nullopt;
+  const auto readWith = [&](const std::string& name, int flags) -> std::optional<Result> {
+    std::optional<StoreConnection> db = StoreConnection::Open(name, flags);
+    if (!db) throw StoreError("unable to open database file", SQLITE_CANTOPEN);
+    if (!HasSchema(*db)) return std::nullopt;
     return read(*db);
+  };
+  try {
+    return readWith(file.string(), SQLITE_OPEN_READONLY);
+  } catch (const StoreError& error) {
+    // With no log waiting to be merged the file alone holds everything: it is read as it stands.
+    if (!LogIndexUnavailable(error) || !LogEmpty(file)) throw;
+  }
+  return readWith(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+// Reads see a missing store as an empty one; state tells that apart from one that cannot be read.
+template <class Result, class Read>
+std::optional<Result> ReadFromStore(TRootKey root, Read read, ValueState& state) noexcept {
+  try {
+    std::optional<Result> result = ReadStoreFile<Result>(StoreFile(root), read);
+    state = result ? ValueState::kPresent : ValueState::kMissing;
+    return result;
   } catch (const std::exception&) {
+    state = ValueState::kUnreadable;
     return std::nullopt;
   }
+}
+
+template <class Result, class Read>
+std::optional<Result> ReadFromStore(TRootKey root, Read read) noexcept {
+  ValueState ignored{};
+  return ReadFromStore<Result>(root, read, ignored);
 }
 
 // The stored path of a key: root key, base key, then the key below the base key.
@@ -300,13 +396,13 @@ std::vector<std::string> KeyPieces(const TRegistryEnhanced& registry, std::strin
   return pieces;
 }
 
-using NameLister = std::vector<std::string> (*)(const Connection&, std::int64_t);
+using NameLister = std::vector<std::string> (*)(const StoreConnection&, std::int64_t);
 
 void ListNames(const TRegistryEnhanced& registry, std::string_view path, std::vector<std::string>& list,
                NameLister lister) {
   const std::vector<std::string> pieces = KeyPieces(registry, TRegistryEnhanced::NormalizeKeyPath(path));
   std::optional<std::vector<std::string>> names = ReadFromStore<std::vector<std::string>>(
-      registry.RootKey, [&](const Connection& db) -> std::optional<std::vector<std::string>> {
+      registry.RootKey, [&](const StoreConnection& db) -> std::optional<std::vector<std::string>> {
         const std::optional<std::int64_t> keyId = FindKey(db, pieces);
         if (!keyId) return std::nullopt;
         return lister(db, *keyId);
@@ -316,12 +412,13 @@ void ListNames(const TRegistryEnhanced& registry, std::string_view path, std::ve
 
 bool GrantsWriting(TAccess access) { return access == TAccess::kAllAccess || access == TAccess::kWrite; }
 
-std::optional<Connection> OpenForWriting(TRootKey root, TAccess access) {
+std::optional<StoreConnection> OpenForWriting(TRootKey root, TAccess access) {
   const fs::path file = StoreFile(root);
-  if (!GrantsWriting(access)) return Connection::Open(file, SQLITE_OPEN_READONLY);
+  if (!GrantsWriting(access)) return StoreConnection::Open(file.string(), SQLITE_OPEN_READONLY);
   std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be opened
   fs::create_directories(file.parent_path(), ignored);
-  std::optional<Connection> db = Connection::Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::optional<StoreConnection> db =
+      StoreConnection::Open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   // The user's store is written by every running copy of the game; with a write-ahead log
   // readers never wait for a writer. The machine-wide store keeps the rollback journal, which
   // (unlike the log) lets readers open it in a folder they cannot write.
@@ -329,15 +426,36 @@ std::optional<Connection> OpenForWriting(TRootKey root, TAccess access) {
   return db;
 }
 
-// Runs change inside one write transaction of the registry's store.
+// Runs change inside one write transaction of the registry's store. A failure raises
+// ERegistryEnhanced or, when the registry has one, goes to its OnWriteError.
 template <class Change>
 void ChangeStore(const TRegistryEnhanced& registry, Change change) {
-  std::optional<Connection> db = OpenForWriting(registry.RootKey, registry.Access);
-  if (!db) throw ERegistryEnhanced(std::string(registry.ErrorText(TRegistryError::kCannotOpenFile)));
-  WriteTransaction transaction(*db);
-  db->Exec(kSchema);
-  change(*db);
-  transaction.Commit();
+  try {
+    std::optional<StoreConnection> db = OpenForWriting(registry.RootKey, registry.Access);
+    if (!db) throw ERegistryEnhanced(std::string(registry.ErrorText(TRegistryError::kCannotOpenFile)));
+    WriteTransaction transaction(*db);
+    db->Exec(kSchema);
+    change(*db);
+    transaction.Commit();
+  } catch (const ERegistryEnhanced& failure) {
+    if (!registry.OnWriteError) throw;
+    registry.OnWriteError(failure.what());
+  }
+}
+
+// Where a damaged store is kept: its name, ".damaged-", the date and time, and a number
+// when that name is taken.
+fs::path AsideName(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 32> stamp{};
+  std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
+  const std::string base = file.string() + ".damaged-" + stamp.data();
+  fs::path aside = base;
+  for (int n = 2; !IsMissing(aside) || !IsMissing(aside.string() + "-wal"); ++n)
+    aside = base + "-" + std::to_string(n);
+  return aside;
 }
 
 std::optional<std::int32_t> ParseDecimal(std::string_view text) {
@@ -388,6 +506,43 @@ fs::path StoreFile(TRootKey root) {
   return (root == TRootKey::hkCurrentUser ? UserConfigDir() : MachineConfigDir()) / kStoreFileName;
 }
 
+StoreCondition ExamineStore(TRootKey root) {
+  const fs::path file = StoreFile(root);
+  if (IsMissing(file)) return StoreCondition::kMissing;
+  try {
+    // Every page is looked at: a store damaged past its first page reads until a read reaches it.
+    const std::optional<bool> sound = ReadStoreFile<bool>(file, [](const StoreConnection& db) {
+      Statement check(db, "PRAGMA quick_check");
+      bool ok = true;
+      while (check.Step()) ok = ok && check.Text(0) == "ok";
+      return ok;
+    });
+    return sound.value_or(true) ? StoreCondition::kSound : StoreCondition::kDamaged;
+  } catch (const StoreError& error) {
+    const bool damaged = error.PrimaryCode() == SQLITE_NOTADB || error.PrimaryCode() == SQLITE_CORRUPT;
+    return damaged ? StoreCondition::kDamaged : StoreCondition::kUnreadable;
+  } catch (const std::exception&) {
+    return StoreCondition::kUnreadable;
+  }
+}
+
+MovedStore MoveStoreAside(TRootKey root) {
+  const fs::path file = StoreFile(root);
+  const fs::path aside = AsideName(file);
+  // The log first: left beside a fresh store it would be read into it.
+  for (const char* part : {"-wal", "-journal", ""}) {
+    const fs::path from = file.string() + part;
+    if (IsMissing(from)) continue;
+    std::error_code error;
+    fs::rename(from, aside.string() + part, error);
+    if (error) return MovedStore{std::nullopt, error.message()};
+  }
+  // The index of the log is rebuilt from the log; the old one would only mislead.
+  std::error_code ignored;
+  fs::remove(file.string() + "-shm", ignored);
+  return MovedStore{aside, {}};
+}
+
 std::string TRegistryEnhanced::NormalizeKeyPath(std::string_view path) {
   if (path.empty() || path == "\\") return {};
   std::string normalized(path);
@@ -415,20 +570,28 @@ std::string_view TRegistryEnhanced::ErrorText(TRegistryError error) const {
 
 bool TRegistryEnhanced::KeyExists(std::string_view path) const {
   const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(path));
-  return ReadFromStore<bool>(RootKey, [&](const Connection& db) { return FindKey(db, pieces).has_value(); })
+  return ReadFromStore<bool>(RootKey, [&](const StoreConnection& db) { return FindKey(db, pieces).has_value(); })
       .value_or(false);
 }
 
-bool TRegistryEnhanced::ValueExists(std::string_view valuePath) const { return LoadValue(valuePath).has_value(); }
+bool TRegistryEnhanced::ValueExists(std::string_view valuePath) const {
+  return LookUpValue(valuePath).state == ValueState::kPresent;
+}
 
-std::optional<RegValue> TRegistryEnhanced::LoadValue(std::string_view valuePath) const {
+StoredValue TRegistryEnhanced::LookUpValue(std::string_view valuePath) const {
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
   const std::string name = LeafName(valuePath);
-  return ReadFromStore<RegValue>(RootKey, [&](const Connection& db) -> std::optional<RegValue> {
-    const std::optional<std::int64_t> keyId = FindKey(db, pieces);
-    if (!keyId) return std::nullopt;
-    return FindValue(db, *keyId, name);
-  });
+  StoredValue stored;
+  std::optional<RegValue> value = ReadFromStore<RegValue>(
+      RootKey,
+      [&](const StoreConnection& db) -> std::optional<RegValue> {
+        const std::optional<std::int64_t> keyId = FindKey(db, pieces);
+        if (!keyId) return std::nullopt;
+        return FindValue(db, *keyId, name);
+      },
+      stored.state);
+  if (value) stored.value = std::move(*value);
+  return stored;
 }
 
 void TRegistryEnhanced::WriteValue(std::string_view valuePath, const RegValue& value) {
@@ -453,29 +616,76 @@ void TRegistryEnhanced::WriteValue(std::string_view valuePath, double number) {
 }
 
 void TRegistryEnhanced::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
+  ReplaceKey({}, values);
+}
+
+void TRegistryEnhanced::ReplaceKey(std::string_view name,
+                                   const std::vector<std::pair<std::string, RegValue>>& values) {
   if (Key.empty()) return;
-  for (const auto& [valuePath, value] : values)
-    if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
-  ChangeStore(*this, [&](const Connection& db) {
-    for (const auto& [valuePath, value] : values)
-      PutValue(db, CreateKey(db, KeyPieces(*this, ParentPath(valuePath))), LeafName(valuePath), value);
+  // Checked before the transaction, so that a refused path leaves the others unwritten too.
+  for (const auto& [valuePath, value] : values) CheckDepth(valuePath);
+  Update([&](TRegistryUpdate& update) {
+    update.DeleteKey(name);
+    for (const auto& [valuePath, value] : values) update.Write(valuePath, value);
   });
 }
 
+void TRegistryEnhanced::Update(const std::function<void(TRegistryUpdate&)>& update) {
+  if (Key.empty()) return;
+  ChangeStore(*this, [&](const StoreConnection& db) {
+    TRegistryUpdate transaction(*this, db);
+    update(transaction);
+  });
+}
+
+std::optional<std::int64_t> TRegistryUpdate::FindParent(std::string_view valuePath, bool create) const {
+  const std::string parent = TRegistryEnhanced::ParentPath(valuePath);
+  if (const auto known = parents_.find(parent); known != parents_.end()) return known->second;
+  const std::vector<std::string> pieces = KeyPieces(registry_, parent);
+  const std::optional<std::int64_t> keyId = create ? CreateKey(db_, pieces) : FindKey(db_, pieces);
+  if (keyId) parents_.emplace(parent, *keyId);
+  return keyId;
+}
+
+std::optional<RegValue> TRegistryUpdate::Read(std::string_view valuePath) const {
+  const std::optional<std::int64_t> keyId = FindParent(valuePath, false);
+  if (!keyId) return std::nullopt;
+  return FindValue(db_, *keyId, TRegistryEnhanced::LeafName(valuePath));
+}
+
+void TRegistryUpdate::DeleteKey(std::string_view name) {
+  // Without a name nothing is deleted: never the base key itself.
+  if (SplitPath(name).empty()) return;
+  if (const std::optional<std::int64_t> keyId = FindKey(db_, KeyPieces(registry_, registry_.NormalizeKeyPath(name)))) {
+    RemoveKeyTree(db_, *keyId);
+    parents_.clear();
+  }
+}
+
+void TRegistryUpdate::Write(std::string_view valuePath, const RegValue& value) {
+  registry_.CheckDepth(valuePath);
+  PutValue(db_, *FindParent(valuePath, true), TRegistryEnhanced::LeafName(valuePath), value);
+}
+
+void TRegistryEnhanced::CheckDepth(std::string_view valuePath) const {
+  if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
+}
+
 void TRegistryEnhanced::StoreValue(std::string_view valuePath, const RegValue& value) {
+  CheckDepth(valuePath);
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
-  if (pieces.size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
-  ChangeStore(*this, [&](const Connection& db) { PutValue(db, CreateKey(db, pieces), LeafName(valuePath), value); });
+  ChangeStore(*this,
+              [&](const StoreConnection& db) { PutValue(db, CreateKey(db, pieces), LeafName(valuePath), value); });
 }
 
 RegValue TRegistryEnhanced::ReadValue(std::string_view valuePath, const RegValue& fallback) const {
-  std::optional<RegValue> stored = LoadValue(valuePath);
-  if (!stored) return fallback;
-  if (stored->type == RegType::None) {
+  StoredValue stored = LookUpValue(valuePath);
+  if (stored.state != ValueState::kPresent) return fallback;
+  if (stored.value.type == RegType::None) {
     if (RaiseExceptions) ThrowError(TRegistryError::kUnknownDataType);
     return fallback;
   }
-  return std::move(*stored);
+  return std::move(stored.value);
 }
 
 int TRegistryEnhanced::ReadInt(std::string_view valuePath, int fallback) const {
@@ -507,7 +717,7 @@ bool TRegistryEnhanced::DeleteKey(std::string_view name) {
   if (Key.empty() || SplitPath(name).empty() || !KeyExists(name)) return false;
   const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(name));
   bool deleted = false;
-  ChangeStore(*this, [&](const Connection& db) {
+  ChangeStore(*this, [&](const StoreConnection& db) {
     if (const std::optional<std::int64_t> keyId = FindKey(db, pieces)) {
       RemoveKeyTree(db, *keyId);
       deleted = true;
@@ -521,7 +731,7 @@ bool TRegistryEnhanced::DeleteValue(std::string_view valuePath) {
   if (!ValueExists(valuePath)) return false;
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
   bool deleted = false;
-  ChangeStore(*this, [&](const Connection& db) {
+  ChangeStore(*this, [&](const StoreConnection& db) {
     if (const std::optional<std::int64_t> keyId = FindKey(db, pieces))
       deleted = RemoveValue(db, *keyId, LeafName(valuePath));
   });

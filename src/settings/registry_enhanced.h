@@ -3,6 +3,8 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,8 +52,51 @@ std::optional<bool> AsBool(const RegValue& value);          // as AsInt; anythin
 std::optional<std::string> AsString(const RegValue& value);  // text, or a Dword in decimal
 std::optional<double> AsDouble(const RegValue& value);       // 8 bytes of binary
 
+// What a look for one value found. A store that cannot be read (locked by another program for
+// longer than a write takes, damaged, in a folder that cannot be entered) is not an empty one.
+enum class ValueState { kPresent, kMissing, kUnreadable };
+struct StoredValue {
+  ValueState state = ValueState::kMissing;
+  RegValue value;  // when present
+};
+
 // The database file that holds a root key's tree.
 std::filesystem::path StoreFile(TRootKey root);
+
+// The state of a root key's store file as a whole.
+enum class StoreCondition { kMissing, kSound, kUnreadable, kDamaged };
+StoreCondition ExamineStore(TRootKey root);
+// Renames a root key's store, with its journal, to "<name>.damaged-<date and time>" beside it, so
+// that the next write starts a fresh one. Gives the new name, or the reason it could not be moved.
+struct MovedStore {
+  std::optional<std::filesystem::path> keptAs;
+  std::string failure;
+};
+MovedStore MoveStoreAside(TRootKey root);
+
+class StoreConnection;  // an open store; known to the store's own code only
+class TRegistryEnhanced;
+
+// The reads and writes of one TRegistryEnhanced::Update.
+class TRegistryUpdate {
+ public:
+  // The value as it is inside the transaction, or nullopt when there is none.
+  std::optional<RegValue> Read(std::string_view valuePath) const;
+  void Write(std::string_view valuePath, const RegValue& value);
+  // Deletes the subkey name of the base key with everything below it.
+  void DeleteKey(std::string_view name);
+
+ private:
+  friend class TRegistryEnhanced;
+  TRegistryUpdate(const TRegistryEnhanced& registry, const StoreConnection& db)
+      : registry_(registry), db_(db) {}
+  // The key that holds a value, found (or made) once for all the values below it.
+  std::optional<std::int64_t> FindParent(std::string_view valuePath, bool create) const;
+
+  const TRegistryEnhanced& registry_;
+  const StoreConnection& db_;
+  mutable std::map<std::string, std::int64_t> parents_;
+};
 
 // A registry-like tree of keys and typed values kept in a database, one per scope.
 // Every operation opens the store, does its work in one transaction and closes it again.
@@ -65,6 +110,9 @@ class TRegistryEnhanced {
   TLangType LangType = TLangType::ltEnglish;
   bool RaiseExceptions = false;
   TRootKey RootKey = TRootKey::hkCurrentUser;
+  // When set, a write the store cannot take is handed here in words, and the write is dropped,
+  // instead of raising ERegistryEnhanced.
+  std::function<void(const std::string& reason)> OnWriteError;
 
   static std::string NormalizeKeyPath(std::string_view path);
   static std::string ParentPath(std::string_view valuePath);
@@ -75,7 +123,7 @@ class TRegistryEnhanced {
   bool KeyExists(std::string_view path) const;
   bool ValueExists(std::string_view valuePath) const;
 
-  // Writes throw ERegistryEnhanced when the store cannot be changed.
+  // Writes throw ERegistryEnhanced when the store cannot be changed (see OnWriteError).
   void WriteValue(std::string_view valuePath, const RegValue& value);
   void WriteValue(std::string_view valuePath, std::string_view text);
   void WriteValue(std::string_view valuePath, double number);
@@ -91,9 +139,14 @@ class TRegistryEnhanced {
 
   // Writes several values in one transaction: all of them or, on failure, none.
   void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
+  // Runs update inside one write transaction, so that no other writer comes between its reads
+  // and its writes; all its writes are kept or, on failure, none.
+  void Update(const std::function<void(TRegistryUpdate&)>& update);
 
   // Gives the stored value, or fallback when the value or its key is missing or unreadable.
   RegValue ReadValue(std::string_view valuePath, const RegValue& fallback) const;
+  // The stored value, telling a missing one from one that cannot be read.
+  StoredValue LookUpValue(std::string_view valuePath) const;
   int ReadInt(std::string_view valuePath, int fallback) const;
   bool ReadBool(std::string_view valuePath, bool fallback) const;
   std::string ReadString(std::string_view valuePath, std::string_view fallback) const;
@@ -105,11 +158,15 @@ class TRegistryEnhanced {
 
   // Deletes the subkey name of the base key with everything below it; false when there was none.
   bool DeleteKey(std::string_view name);
+  // DeleteKey (name) and WriteValues (values) in one transaction, so a list rewritten
+  // whole is never found half written.
+  void ReplaceKey(std::string_view name, const std::vector<std::pair<std::string, RegValue>>& values);
   bool DeleteValue(std::string_view valuePath);
 
  private:
-  std::optional<RegValue> LoadValue(std::string_view valuePath) const;
+  friend class TRegistryUpdate;
   void StoreValue(std::string_view valuePath, const RegValue& value);
+  void CheckDepth(std::string_view valuePath) const;
   [[noreturn]] void ThrowError(TRegistryError error) const;
 };
 

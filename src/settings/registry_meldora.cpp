@@ -52,14 +52,24 @@ std::string ReadSettingAs(const TRegistryMeldora& registry, std::string_view val
   return registry.ReadSettingString(valuePath, fallback);
 }
 
+TRegistryEnhanced MachineWide(const TRegistryEnhanced& registry) {
+  TRegistryEnhanced machineWide = registry;
+  machineWide.RootKey = TRootKey::hkLocalMachine;
+  machineWide.Key = std::string(kMachineWideKey);
+  return machineWide;
+}
+
 }  // namespace
 
 RegValue TRegistryMeldora::ReadSetting(std::string_view valuePath, const RegValue& fallback) const {
   if (ValueExists(valuePath)) return ReadValue(valuePath, fallback);
-  TRegistryEnhanced machineWide = *this;
-  machineWide.RootKey = TRootKey::hkLocalMachine;
-  machineWide.Key = std::string(kMachineWideKey);
-  return machineWide.ReadValue(valuePath, fallback);
+  return MachineWide(*this).ReadValue(valuePath, fallback);
+}
+
+StoredValue TRegistryMeldora::LookUpSetting(std::string_view valuePath) const {
+  StoredValue user = LookUpValue(valuePath);
+  if (user.state != ValueState::kMissing) return user;
+  return MachineWide(*this).LookUpValue(valuePath);
 }
 
 int TRegistryMeldora::ReadSettingInt(std::string_view valuePath) const {

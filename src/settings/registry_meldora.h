@@ -30,6 +30,9 @@ class TRegistryMeldora : public TRegistryEnhanced {
  public:
   // The user's value if there is one, else the machine-wide one, else fallback.
   RegValue ReadSetting(std::string_view valuePath, const RegValue& fallback) const;
+  // Where ReadSetting would look, telling a value nobody stored from one that cannot be read:
+  // unreadable when the user's store cannot be read, whatever the machine-wide one holds.
+  StoredValue LookUpSetting(std::string_view valuePath) const;
 
   // With the default of the settings table; throws std::logic_error when the table has
   // no default of that type for valuePath.

@@ -51,6 +51,17 @@ std::vector<SettingDef> BuildTable() {
       {"Settings\\Show Turns", true},
       Computed("Settings\\Resolution"),  // "0,0," and the largest table size the screen allows
       {"Network\\Chat on Top", true},
+      Computed("Network\\Username"),  // the current player's name
+      {"Network\\GameType", 0},
+      {"Network\\Server", std::string()},
+      {"Network\\Port", 0},
+      {"Network\\PrivateLobbyRoom", std::string()},
+      {"Network\\ProxyServer", std::string()},
+      {"Network\\ProxyPort", std::string()},
+      {"Network\\ProxyUser", std::string()},
+      {"Network\\Web Server", std::string("meldora.example.org")},
+      {"Network\\Allow Unencrypted", false},  // a game server without verified TLS beyond this computer
+      {"Network\\CA File", std::string()},     // more certificate authorities to trust (PEM)
   };
   for (const RuleField& field : RuleFields()) table.push_back(RuleSetting(field));
   return table;

@@ -37,10 +37,10 @@ QStringList DeckFolders() {
 
 // What one image shows.
 struct ImageJob {
-  enum Kind { kDeckElement, kDrawnFace, kColorBack, kPatternBack, kBitmapBack };
+  enum Kind { kDeckElement, kDrawnFace, kBack };
   Kind kind = kDeckElement;
   QString key;
-  QString element;  // deck element or pattern resource
+  QString element;  // deck element
   int code = 0;     // drawn face
   CardBack back;
 };
@@ -115,24 +115,8 @@ QImage RenderJob(const ImageJob& job, QSvgRenderer* deck, QSize pixels, qreal ra
     case ImageJob::kDrawnFace:
       DrawFace(p, size, job.code);
       break;
-    case ImageJob::kPatternBack: {
-      QSvgRenderer pattern(job.element);
-      pattern.render(&p, QRectF(QPointF(0, 0), size));
-      break;
-    }
-    case ImageJob::kBitmapBack: {
-      const QImage file(job.back.fileName);
-      if (!file.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(QPointF(0, 0), size), file);
-        break;
-      }
-      // A file that cannot be read gives the colour back.
-      DrawRoundedCard(p, size, ColorFromStored(job.back.color), Qt::black);
-      break;
-    }
-    case ImageJob::kColorBack:
-      DrawRoundedCard(p, size, ColorFromStored(job.back.color), Qt::black);
+    case ImageJob::kBack:
+      DrawCardBack(p, QRectF(QPointF(0, 0), size), job.back);
       break;
   }
   return image;
@@ -151,19 +135,17 @@ ImageJob FaceJob(int code, const QSvgRenderer* deck, QSize pixels) {
 
 ImageJob BackJob(const CardBack& back, QSize pixels) {
   ImageJob job;
+  job.kind = ImageJob::kBack;
   job.back = back;
   switch (back.kind) {
     case CardBack::kPattern:
-      job.kind = ImageJob::kPatternBack;
-      job.element = QString(":/backs/%1.svg").arg(kBackPatternNames[std::clamp(back.pattern, 0, 9)]);
-      job.key = job.element;
+      job.key = PatternResource(back.pattern);
       break;
     case CardBack::kBitmapFile:
-      job.kind = ImageJob::kBitmapBack;
+      // The colour is what shows when the file cannot be read.
       job.key = "file:" + back.fileName + QString(":%1").arg(back.color);
       break;
     default:
-      job.kind = ImageJob::kColorBack;
       job.key = QString("color:%1").arg(back.color);
       break;
   }

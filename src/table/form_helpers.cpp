@@ -1,5 +1,6 @@
 #include "form_helpers.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -39,6 +40,18 @@ QString MessageLines(const std::string& text) {
 QString LongHint(const QString& hint) {
   const qsizetype bar = hint.indexOf('|');
   return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void WidenToTitle(QWidget* window) {
+  // Window managers draw titles in bold, beside an icon and three buttons.
+  constexpr int kTitleBarButtons = 120;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int title = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarButtons;
+  QLayout* layout = window->layout();
+  const QMargins margins = layout->contentsMargins();
+  // A spacer of no height: it widens the layout without adding a row.
+  layout->addItem(new QSpacerItem(title - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
 }
 
 void CentreOn(QWidget* window, const QWidget* over) {

@@ -32,6 +32,10 @@ QString MessageLines(const std::string& text);
 // The part of a hint shown in the status bar: after the bar, or the whole hint.
 QString LongHint(const QString& hint);
 
+// Widens a window with little in it so that its title bar can show the whole
+// title. Call it once the window has its title and its layout.
+void WidenToTitle(QWidget* window);
+
 // Centres a window on another (the main window) before it is shown.
 void CentreOn(QWidget* window, const QWidget* over);
 

@@ -16,8 +16,8 @@ namespace meldora {
 namespace {
 
 constexpr const char* kHelpRoot = "qrc:/help/";
-constexpr std::array<const char*, 6> kPages = {"index.html", "rules.html", "options.html",
-                                               "playing.html", "scoring.html", "records.html"};
+constexpr std::array<const char*, 7> kPages = {"index.html",   "rules.html",   "options.html", "playing.html",
+                                               "scoring.html", "records.html", "customize.html"};
 
 QString ReadResource(const QString& path) {
   QFile file(path);
@@ -80,7 +80,9 @@ THelpWindow::THelpWindow(QWidget* parent)
   resize(860, 600);
 }
 
-void THelpWindow::ShowContents() { browser_->setSource(QUrl(QString(kHelpRoot) + kPages[0])); }
+void THelpWindow::ShowContents() { ShowPage(kPages[0]); }
+
+void THelpWindow::ShowPage(const QString& page) { browser_->setSource(QUrl(QString(kHelpRoot) + page)); }
 
 void THelpWindow::BuildContents() {
   contents_->setObjectName("helpContents");

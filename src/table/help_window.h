@@ -14,6 +14,8 @@ class THelpWindow : public QWidget {
  public:
   explicit THelpWindow(QWidget* parent = nullptr);
   void ShowContents();
+  // One of the help pages, with a section after "#" when one is named.
+  void ShowPage(const QString& page);
 
  private:
   void BuildContents();

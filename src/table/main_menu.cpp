@@ -43,10 +43,9 @@ const std::vector<MenuSpec>& MainMenu() {
       {"&Options",
        {
            {"miCustomize", "&Customize...", "",
-            "Create players, set the computer level and change the window size and color", false},
-           {"miDecks", "&Decks...", "", "Select a color or image for the backside of the cards", false},
-           {"miSound", "&Sound...", "", "Enable or disable sound and music, and select sound effects and melodies",
-            false},
+            "Create players, set the computer level and change the window size and color"},
+           {"miDecks", "&Decks...", "", "Select a color or image for the backside of the cards"},
+           {"miSound", "&Sound...", "", "Enable or disable sound and music, and select sound effects and melodies"},
            {"miRules", "&Rules...", "",
             "Adjust the rules of Canasta to your local variant (only possible when starting a new game)"},
        }},

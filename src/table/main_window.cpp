@@ -13,8 +13,10 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "about_box.h"
 #include "command_line.h"
@@ -26,9 +28,10 @@
 #include "motion.h"
 #include "records_dialogs.h"
 #include "rules_dialog.h"
+#include "savegame/atomic_file.h"
 #include "settings/game_settings.h"
-#include "settings/migrate.h"
 #include "settings/paths.h"
+#include "settings/store_start.h"
 #include "splash.h"
 #include "status_panels.h"
 #include "whose_turn.h"
@@ -48,6 +51,12 @@ QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size();
 
 std::filesystem::path AutosaveFile() { return DataDir() / kAutosaveFileName; }
 
+// Every move of a player takes cards from one place to another.
+std::array<int, 6> PileCounts(const GameState& s) {
+  return {s.stock.count, s.discardPile.count, s.humanHand.count, s.humanMelds.count, s.opponentHand.count,
+          s.opponentMelds.count};
+}
+
 }  // namespace
 
 TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash)
@@ -63,15 +72,22 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
 
   maxResolution_ = MaxResolution(ScreenSize().width());
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!options_.screenshotSize) MigrateSettings(store_);
+  if (!options_.screenshotSize) {
+    StartSettingsStore(store_, [this](const std::string& text) { TellAboutStore(text); });
+    // Saves a crash stopped, the autosave at the last close above all.
+    RemoveStaleTemporaries(DataDir());
+  }
   ReadSettings();
+  StartMedia();
   PlaceWindow();
   table_ = new TableWidget(game_, images_, *this);
   table_->SetBackground(settings_.background);
   setCentralWidget(table_);
-  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunEngine(EndHandButton); });
+  // The keys of the game work before the first click, also where no window
+  // manager activates the window.
+  table_->setFocus();
+  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunPlayerMove(EndHandButton); });
   SizeWindow();
-  panels_->SizePanels(game_.state.geometry.windowWidth);
   statusBar()->setVisible(settings_.showStatusbar);
 
   setWindowTitle("Meldora 5.0");
@@ -123,8 +139,15 @@ void TfmMelMain::SizeWindow() {
   // Maximized, the bars take their room from the table, whose lowest rows
   // may then lie under the status bar.
   table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
-  setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+  if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != fillScreen) {
+    // A change of flags hides the window.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+    if (shown) show();
+  }
   if (fillScreen) {
+    // The fixed size of a smaller table would keep the window from growing.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // Sized to the screen as well, for desktops whose window manager does not maximize.
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -152,6 +175,8 @@ void TfmMelMain::LoadCardImages() {
 
 void TfmMelMain::FinishStartUp() {
   splash_.reset();
+  holdStoreNotices_ = false;
+  for (const std::string& text : std::exchange(storeNotices_, {})) TellAboutStore(text);
   game_.state.geometry = ComputeTableGeometry(resolution_);
   lastLayout_ = game_.state.geometry;
   LoadCardImages();
@@ -160,6 +185,12 @@ void TfmMelMain::FinishStartUp() {
   startingUp_ = false;
   table_->SetStartingUp(false);
   ResumeOrDeal();
+}
+
+// Until the window is up, a notice waits for the end of the splash.
+void TfmMelMain::TellAboutStore(const std::string& text) {
+  if (holdStoreNotices_) storeNotices_.push_back(text);
+  else MessageBox(MessageKind::Warning, text, Buttons::Ok);
 }
 
 void TfmMelMain::ResumeOrDeal() {
@@ -178,6 +209,7 @@ void TfmMelMain::ResumeOrDeal() {
     }
     if (!loaded) DealHand(g, true);
   });
+  autosaveResumed_ = loaded && file && resumeFile_ == AutosaveFile().string();
   resumeFile_ = context.resumeFile;
   table_->update();
 }
@@ -191,12 +223,17 @@ void TfmMelMain::ApplyResolution(int resolution) {
     SizeWindow();
     KeepOnScreen();
     LoadCardImages();
-    panels_->SizePanels(game_.state.geometry.windowWidth);
     table_->update();
   }
   statusBar()->setVisible(settings_.showStatusbar);
   lastLayout_ = game_.state.geometry;
   QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::RunPlayerMove(const std::function<void(Game&)>& action) {
+  const std::array<int, 6> before = PileCounts(game_.state);
+  RunEngine(action);
+  if (PileCounts(game_.state) != before) playerMoved_ = true;
 }
 
 void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
@@ -230,8 +267,10 @@ void TfmMelMain::closeEvent(QCloseEvent* event) {
 
 void TfmMelMain::FormDestroy() {
   if (options_.screenshotSize) return;
+  media_->MusicOff();
+  PlaySoundEvent(1);
   // A stopped game is not worth resuming; the autosave of the last sound one stays.
-  if (!gameStopped_) {
+  if (!gameStopped_ && !KeepsUnresumedAutosave()) {
     if (settings_.autoSave && game_.state.gameInProgress) {
       SaveContext context = SavingContext(true);
       SaveGame(game_, context, nullptr);
@@ -241,16 +280,24 @@ void TfmMelMain::FormDestroy() {
     }
   }
   store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+  StopMediaAtExit();
+}
+
+// The game the player left last time, when this run started another one (a file or a
+// parameter given, a damaged autosave), is not given up for a game never played.
+bool TfmMelMain::KeepsUnresumedAutosave() const {
+  std::error_code ignored;
+  return settings_.autoSave && !autosaveResumed_ && !playerMoved_ && std::filesystem::exists(AutosaveFile(), ignored);
 }
 
 // ---- Input -------------------------------------------------------------------
 
 void TfmMelMain::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
-  RunEngine([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
+  RunPlayerMove([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
 }
 
 void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
-  RunEngine([&](Game& g) { KeyDown(g, key, mods); });
+  RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
 std::optional<ClickTarget> TfmMelMain::HintTarget() const { return hint_->Target(); }
@@ -298,6 +345,9 @@ void TfmMelMain::ConnectMenu() {
   onEngine("miUndoMeld", UndoMeld);
   onEngine("miUndoAll", UndoAll);
   connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
+  on("miCustomize", &TfmMelMain::miCustomizeClick);
+  on("miDecks", &TfmMelMain::miDecksClick);
+  on("miSound", &TfmMelMain::miSoundClick);
   on("miRules", &TfmMelMain::miRulesClick);
   on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
   on("miHomePage", &TfmMelMain::miHomePageClick);
@@ -391,7 +441,10 @@ void TfmMelMain::miHelpTopicsClick() {
 
 void TfmMelMain::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
 
-void TfmMelMain::miAboutClick() { TfmAbout(this).exec(); }
+void TfmMelMain::miAboutClick() {
+  if (media_->settings.sound) media_->PlayFile("about.wav");
+  TfmAbout(this).exec();
+}
 
 void TfmMelMain::tmWhoseTurnTimer() {
   tmWhoseTurn_.stop();

@@ -9,10 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "card_images.h"
 #include "engine/game.h"
 #include "engine/random.h"
+#include "media/media_players.h"
 #include "records/records.h"
 #include "splash.h"
 #include "savegame/saved_game.h"
@@ -36,6 +39,8 @@ struct StartOptions {
   // A picture of a fresh deal: this table size whatever the screen, no
   // splash, no whose-turn window, no motion, and nothing written.
   std::optional<int> screenshotSize;
+  // Where sounds and music go; else the sound card.
+  std::shared_ptr<AudioDevice> audio;
 };
 
 // The main window: owns the one game, is its host, and draws it.
@@ -52,10 +57,13 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   // pause) the window paints but game input is dropped, as clicks are
   // ignored during the computer's turn.
   void RunEngine(const std::function<void(Game&)>& action);
+  // RunEngine for the player's own input: it notes whether the player has moved.
+  void RunPlayerMove(const std::function<void(Game&)>& action);
 
   TableSettings& tableSettings() { return settings_; }
   Game& game() { return game_; }
   Records& records() { return records_; }
+  MediaPlayers& media() { return *media_; }
   TableWidget* table() const { return table_; }
   StatusPanels* panels() const { return panels_; }
   QAction* Action(const QString& name) const { return actions_.value(name); }
@@ -74,6 +82,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void SetRulesHint(const std::string& hint) override;
   void EnableUndo(bool enabled) override;
   void ShowEndHand(bool visible, bool enabled) override;
+  // Host: sound.
+  void PlaySoundEvent(int index) override;
   // Host: dialogs.
   Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) override;
@@ -113,8 +123,10 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void KeepOnScreen();
   void LoadCardImages();
   void ConnectMenu();
+  void TellAboutStore(const std::string& text);
   void ResumeOrDeal();
   void FormDestroy();
+  bool KeepsUnresumedAutosave() const;
   void WaitMs(int ms);
   void tmWhoseTurnTimer();
   SaveContext SavingContext(bool silent);
@@ -127,6 +139,13 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   void miWinRatioClick();
   void miMatchHistoryClick();
   void miRulesClick();
+  // The options, card-back and sound dialogs (main_window_options.cpp).
+  void miCustomizeClick();
+  void miDecksClick();
+  void miSoundClick();
+  void ApplyOptions(int resolution);
+  void StartMedia();
+  void StopMediaAtExit();
   void miHelpTopicsClick();
   void miHomePageClick();
   void miAboutClick();
@@ -149,7 +168,10 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   int resolution_ = 0;
   TableGeometry lastLayout_;
   std::string resumeFile_;
+  std::vector<std::string> storeNotices_;
+  bool holdStoreNotices_ = true;  // until the splash is gone
   int rulesPage_ = 0;
+  int customizePage_ = 0;
   int helpSoundsPlayed_ = 0;
 
   bool startingUp_ = true;
@@ -158,11 +180,15 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput {
   bool hintShown_ = false;
   bool closeRequested_ = false;
   bool gameStopped_ = false;
+  bool autosaveResumed_ = false;  // the start loaded autosave.mel
+  bool playerMoved_ = false;      // the player has moved cards since the start
 
   QTimer tmSplash_;
   QTimer tmWhoseTurn_;
-  // Last, so that a hint still being worked out stops before the game goes.
+  // After the game, so that a hint still being worked out stops before the game goes.
   std::unique_ptr<HintControl> hint_;
+  // Last, so that it goes first: the end of a song is posted to this window.
+  std::unique_ptr<MediaPlayers> media_;
 };
 
 }  // namespace meldora

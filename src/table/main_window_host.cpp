@@ -138,14 +138,20 @@ Answer TfmMelMain::MessageBox(MessageKind kind, const std::string& text, Buttons
 }
 
 std::string TfmMelMain::InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(this, Qs(title), Qs(prompt), QLineEdit::Normal, Qs(proposal), &ok);
-  return ok ? answer.toStdString() : proposal;
+  QInputDialog box(this);
+  box.setWindowTitle(Qs(title));
+  box.setLabelText(Qs(prompt));
+  box.setTextValue(Qs(proposal));
+  box.adjustSize();  // the box builds its layout when first measured
+  WidenToTitle(&box);
+  return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : proposal;
 }
 
 void TfmMelMain::ShowWhoseTurn(const std::string& text) {
   if (tmWhoseTurn_.isActive()) tmWhoseTurnTimer();
-  if (!isActiveWindow()) return;
+  // Not "is the main window active": after a hand the deal follows the
+  // scoring window at once, before the main window is active again.
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
   auto* window = new TfmWhoseTurn(Qs(text), this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   CentreOn(window, this);

@@ -44,7 +44,9 @@ TfmWinRatio::TfmWinRatio(Records& records, QWidget* parent)
   cbPlayers_->setCurrentIndex(cbPlayers_->findData(records_.currentPlayer));
 
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel("&Player:"), 0, 0);
+  auto* playerCaption = new QLabel("&Player:");
+  playerCaption->setBuddy(cbPlayers_);
+  grid->addWidget(playerCaption, 0, 0);
   grid->addWidget(cbPlayers_, 0, 1, 1, 2);
   lbWins_ = AddValueRow(grid, 1, "Wins:", {}, "lbWins");
   lbLosses_ = AddValueRow(grid, 2, "Losses:", {}, "lbLosses");
@@ -60,6 +62,7 @@ TfmWinRatio::TfmWinRatio(Records& records, QWidget* parent)
   layout->addLayout(grid);
   layout->addLayout(RightAligned({bnReset_, DefaultButton(this, "OK")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  WidenToTitle(this);
   ShowFigures();
 }
 

@@ -89,6 +89,7 @@ TfmScoring::TfmScoring(const HandResultView& view, QWidget* parent) : QDialog(pa
   layout->addLayout(grid);
   layout->addLayout(ButtonRow({ok, details}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  WidenToTitle(this);
 }
 
 TfmDetails::TfmDetails(const HandResultView& view, const QString& playerColumn, QWidget* parent) : QDialog(parent) {
@@ -105,6 +106,7 @@ TfmDetails::TfmDetails(const HandResultView& view, const QString& playerColumn, 
   layout->addLayout(grid);
   layout->addLayout(ButtonRow({ok}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  WidenToTitle(this);
 }
 
 TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent) : QDialog(parent) {
@@ -138,6 +140,7 @@ TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent) : QDialog(pa
     layout->addLayout(ButtonRow({yes, AddResultButton(this, "&No", QDialog::Rejected, "bnNo")}));
   }
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  WidenToTitle(this);
 }
 
 }  // namespace meldora

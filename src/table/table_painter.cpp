@@ -38,13 +38,22 @@ void DrawPile(QPainter& p, const TableScene& scene, const CardPile& pile) {
   for (const Card& card : pile) DrawCard(p, scene, card, {card.x, card.y}, card.faceUp != 0);
 }
 
+// A pile shows its top card; while that card is still flying onto it, the
+// card it will cover.
+void DrawPileTop(QPainter& p, const TableScene& scene, const CardPile& pile, bool faceUp) {
+  for (int i = pile.count - 1; i >= 0; --i) {
+    const Card& card = pile.cards[i];
+    if (IsOverlaid(scene, card)) continue;
+    DrawCard(p, scene, card, {card.x, card.y}, faceUp);
+    return;
+  }
+}
+
 void DrawStockAndDiscards(QPainter& p, const TableScene& scene) {
   const GameState& s = scene.state;
-  if (!s.stock.Empty()) DrawCard(p, scene, s.stock.Top(), {s.stock.Top().x, s.stock.Top().y}, false);
-  if (s.discardPile.Empty()) return;
+  DrawPileTop(p, scene, s.stock, false);
   if (!s.pileSpread) {
-    const Card& top = s.discardPile.Top();
-    DrawCard(p, scene, top, {top.x, top.y}, true);
+    DrawPileTop(p, scene, s.discardPile, true);
     return;
   }
   for (int i = 0; i < s.discardPile.count; ++i) {

@@ -23,19 +23,7 @@ int ResolutionNamed(std::string_view name) {
   return 0;
 }
 
-CardBack LoadCardBack(const TRegistryMeldora& store, int deck) {
-  const std::string n = std::to_string(deck);
-  CardBack back;
-  back.kind = store.ReadSettingInt("Cardback\\Type" + n);
-  back.color = store.ReadSettingInt("Cardback\\Color" + n);
-  back.pattern = store.ReadSettingInt("Cardback\\Pattern" + n);
-  back.fileName = QString::fromStdString(store.ReadSettingString("Cardback\\Filename" + n));
-  return back;
-}
-
 }  // namespace
-
-QColor ColorFromStored(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 WindowPlacement ParseResolutionSetting(const std::string& text, QSize screen, int maxResolution) {
   WindowPlacement placement;
@@ -67,7 +55,7 @@ TableSettings LoadTableSettings(const TRegistryMeldora& store) {
   settings.showStatusbar = store.ReadSettingBool("Settings\\Show Statusbar");
   settings.cardMovement = store.ReadSettingBool("Settings\\Card Movement");
   settings.cardSpeed = store.ReadSettingInt("Settings\\Card Speed");
-  for (int deck = 0; deck < 2; ++deck) settings.cardBacks[deck] = LoadCardBack(store, deck);
+  settings.cardBacks = LoadCardBacks(store);
   return settings;
 }
 

@@ -5,17 +5,14 @@
 #include <QSize>
 #include <QString>
 
-#include <array>
 #include <string>
 
+#include "media/card_back.h"
 #include "motion.h"
 
 namespace meldora {
 
 class TRegistryMeldora;
-
-// Colours are stored as 0x00BBGGRR.
-QColor ColorFromStored(int bgr);
 
 // Where the window goes and which table size it shows, from "Settings\Resolution":
 // left "," top "," size name.
@@ -26,18 +23,6 @@ struct WindowPlacement {
 WindowPlacement ParseResolutionSetting(const std::string& text, QSize screen, int maxResolution);
 std::string FormatResolutionSetting(QPoint topLeft, int resolution);
 std::string DefaultResolutionSetting(int maxResolution);
-
-// The back of one pack.
-struct CardBack {
-  enum Kind : int { kColor = 0, kPattern = 1, kBitmapFile = 2 };
-  int kind = kColor;
-  int color = 128;  // 0x00BBGGRR
-  int pattern = 0;
-  QString fileName;
-};
-using CardBacks = std::array<CardBack, 2>;
-inline constexpr std::array<const char*, 10> kBackPatternNames = {
-    "beach", "fish1", "fish2", "leaves1", "leaves2", "pattern1", "pattern2", "robot", "rose", "shell"};
 
 // The settings the window itself reads at start, besides the rules, the play
 // options and the records.

@@ -30,11 +30,16 @@ printf 'opponent script\ndeal\nmeld 3X\nstate\n' | "$cli" --seed 1 >"$work/bad.t
 check "bad card: status 2" test "$status" -eq 2
 check "bad card: line named" grep -q '^line 3: ' "$work/bad.err"
 check "bad card: run stops" bash -c "! grep -q '^{' '$work/bad.txt'"
-for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'deal stock=9S,9S,9S' 'discard 4S' 'key F12'; do
+for line in 'bogus' 'add Z' 'rules cardsPerDraw=3' 'option discardClicks=5' 'deal stock=9S,9S,9S' 'discard 4S' 'key F12' \
+    'deal stock=3C,3C,3C/1' 'deal stock=3C/1,3C/1'; do
   printf 'opponent script\ndeal stock=4S,4S\n%s\n' "$line" | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
   check "'$line' is refused" test "$status" -eq 2
   check "'$line' names line 3" grep -q '^line 3: ' "$work/err.txt"
 done
+
+# A card named with its pack keeps that copy; the one named without takes the other.
+printf 'opponent script\ndeal first=human stock=3C,3C/1\nstate\n' | "$cli" --seed 3 >"$work/packs.txt"
+check "named packs placed first" grep -q '"opponentHand":\["3C","3C/1",' "$work/packs.txt"
 
 # The search player's hint: one line, the same for the same seed, and the game left as it was.
 hint_script='opponent expert\ndeal first=human stock=KS,KH,QS,QH,QD\nstate\nhint nodes=60\nstate\n'
@@ -57,11 +62,30 @@ check "migrated at start" bash -c "'$cli' settings get 'Settings\\Version' | gre
 "$cli" settings set 'Settings\Level' Expert
 check "set and get a string" bash -c "'$cli' settings get 'settings\\level' | grep -qx Expert"
 check "a missing value: status 1" bash -c "! '$cli' settings get 'Settings\\Nothing'"
+# get shows what the game reads: the user's value, else the machine-wide one.
+"$cli" settings --machine set 'Settings\Delay' 150
+check "machine-wide value read" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 150"
+"$cli" settings set 'Settings\Delay' 400
+check "the user's value wins" bash -c "'$cli' settings get 'Settings\\Delay' | grep -qx 400"
+check "--machine: machine-wide only" bash -c "'$cli' settings --machine get 'Settings\\Delay' | grep -qx 150"
+check "--machine: not the user's" bash -c "! '$cli' settings --machine get 'settings\\level'"
 
 # Help and version.
-check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[SCRIPT\]'"
+check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[--server HOST\[:PORT\]\] \[--nick NAME\] \[SCRIPT\]'"
 check "--version" bash -c "'$cli' --version | grep -Eq '^meldora-cli 5\.0\.'"
 check "unknown option" bash -c "! '$cli' --frobnicate 2>/dev/null"
+check "a bad server is refused" bash -c "'$cli' --server host:0 </dev/null 2>/dev/null; test \$? -eq 2"
+
+# The autoplayed seat plays a whole local game against the computer, the same for the same seed.
+game='opponent expert\noption delayMs=0 showTurns=0\nnew\nautoplay expert\nplay-until game-over 120\nstate\n'
+printf "$game" | "$cli" --seed 7 >"$work/auto.txt"; status=$?
+printf "$game" | "$cli" --seed 7 >"$work/auto2.txt"
+check "autoplay: a whole game" bash -c "test $status -eq 0 && grep -q '^game-over ' '$work/auto.txt'"
+check "autoplay: same seed, same game" cmp -s "$work/auto.txt" "$work/auto2.txt"
+# A wait that sees nothing ends with status 4 and names its line.
+printf 'opponent script\nwait nothing\shere 0\n' | "$cli" --seed 1 >/dev/null 2>"$work/wait.err"; status=$?
+check "wait: time-out status 4" test "$status" -eq 4
+check "wait: line named" grep -q "^line 2: time-out: no line with 'nothing here' came" "$work/wait.err"
 
 echo "$passed passed, $failed failed"
 test "$failed" -eq 0

@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         PileCase{"an initial meld that keeps six cards",
                  {.hand = "9S 9H KS KH KD 4D 5D 6D 7D 8D", .pile = "4C 9C"},
                  0.99,
-                 false}));
+                 false},
+        // The rest of the pile joins the hand: three more cards make it nine.
+        PileCase{"an initial meld that keeps seven cards with the rest of the pile",
+                 {.hand = "9S 9H KS KH KD 4D 5D 6D 7D 8D", .pile = "4C 5C 6C 9C"},
+                 0.99,
+                 true}));
 
 struct InitialMeldCase {
   const char* hand;

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, BeginnerPileTest,
     ::testing::Values(
         // Nines: 2 in hand, the top card and 2 more in the pile make 5; two jokers make a canasta,
-        // and the jokers also bring 30 points of nines to the minimum.
+        // and a joker laid on the nines brings their 30 points to the minimum.
         PileCase{
             "a canasta in reach and the initial meld", {.hand = "9S 9H JK JK 5D 6D 7D", .pile = "9D/1 9H/1 9C"}, true},
         PileCase{
@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         PileCase{"the top card raises the minimum and takes a wild card more",
                  {.hand = "9S JK 2C 2D 5D 6D 7D", .pile = "9D/1 9H/1 9S/1 9C", .rules = TopCardDoesNotCount()},
                  false},
+        // Three fours take three deuces at most: 75 points, short of the 90 a total of 1500
+        // needs, though the decision counts all four deuces.
+        PileCase{"wild cards its melds have no room for",
+                 {.hand = "4S 4H 2C 2D 2S 2H 9S", .pile = "4D 4D/1 4C", .total = 1500},
+                 false},
         PileCase{"with its canastas: three of the rank with the top card",
                  {.hand = "9S 9H 5D", .melds = kQueenCanasta, .pile = "4C 9C"},
                  true},
@@ -66,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         PileCase{"with its canastas: a meld of the rank and a pile of two",
                  {.hand = "5D 6D", .melds = "QS QH QD QS/1 QH/1 QD/1 QC 9S 9H 9D", .pile = "4C 9C"},
                  false}));
+
+TEST(BeginnerTake, TheWildCardsItCountedAreLaidForTheMinimum) {
+  // The take lays the nines (30 points) and then a joker (80), as the human
+  // would before the rest of the pile comes.
+  PositionTable t({.hand = "9S 9H JK JK 5D 6D 7D", .pile = "9D/1 9H/1 9C"});
+  Beginner beginner(t.g());
+  beginner.BeginTurn();
+  ASSERT_TRUE(beginner.DecidePile());
+  beginner.TakePile();
+  EXPECT_EQ(t.MeldColumn("9"), "9S 9H 9C JK");
+  EXPECT_EQ(PositionTable::Names(t.s().opponentHand), "JK 5D 6D 7D");
+}
 
 TEST(BeginnerMeldPhase, InitialMeldStopsAtTheMinimum) {
   // A pair of nines with the joker reaches 70: the kings stay in hand.

@@ -278,6 +278,25 @@ TEST(ExpertMeldPhase, NaturalCanastasWorthTheMinimum) {
   }
 }
 
+TEST(ExpertMeldPhase, ACanastaShortOfTheMinimumIsNoInitialMeld) {
+  // Six fours and a joker make a canasta of 80 points; at a total of 1500 the
+  // first meld needs 90. Late in the hand the Expert completes its canastas,
+  // but not this one as its first meld; with a king more it reaches 90.
+  for (const auto& [hand, laid] :
+       {std::pair{"4S 4H 4D 4C 4S/1 4H/1 JK 9S QD", false}, std::pair{"4S 4H 4D 4C 4S/1 4H/1 JK 9S QD KD KS KH", true}}) {
+    PositionTable t({.hand = hand, .humanMelds = "KH/1 KD/1 KC 5S 5H 5D", .stock = 5, .total = 1500});
+    t.random.belows = {4};
+    Expert expert(t.g());
+    expert.BeginTurn();
+    expert.PlayMeldPhase();
+    if (laid) {
+      EXPECT_GE(t.s().opponentMeldPoints, 90) << hand;
+    } else {
+      EXPECT_EQ(t.s().opponentMelds.count, 0) << hand;
+    }
+  }
+}
+
 TEST(ExpertMeldPhase, GoesOutOnAnAggressiveTurn) {
   for (const auto& [drawn, out] : {std::pair{39, true}, std::pair{40, false}}) {
     PositionTable t({.hand = "9S 9H JK 5D", .melds = kQueenCanasta, .humanMelds = "KS KH KD 4S 4H"});

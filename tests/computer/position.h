@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class StubRandom : public Random {
  public:
   int Below(int n) override;
   double Real() override;
+  std::unique_ptr<Random> Copy() const override { return std::make_unique<StubRandom>(*this); }
 
   std::deque<int> belows;
   std::deque<double> reals;
@@ -30,10 +32,14 @@ class RecordingHost : public Host {
  public:
   Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
   void ShowScoring(const HandResultView& view) override { scorings.push_back(view); }
+  void OpponentTakesRestOfPile() override {
+    if (restOfPileTaken) restOfPileTaken();
+  }
   bool Said(const std::string& text) const;
 
   std::vector<std::string> messages;
   std::vector<HandResultView> scorings;
+  std::function<void()> restOfPileTaken;
 };
 
 // A table laid out card by card for one decision of the computer. Cards are

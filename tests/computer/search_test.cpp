@@ -81,8 +81,6 @@ const std::vector<Decision>& SomeDecisions() {
   return decisions;
 }
 
-int KindOf(const Card& c) { return 2 * c.code + c.deck; }
-
 std::multiset<int> Kinds(const CardPile& pile) {
   std::multiset<int> kinds;
   for (const Card& c : pile) kinds.insert(KindOf(c));

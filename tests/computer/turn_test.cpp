@@ -129,6 +129,48 @@ TEST_P(TurnTest, ForcedTopCardJoinsItsMeldAndTheRestOfThePileStays) {
   EXPECT_EQ(t.CardsInPlay(), cards);
 }
 
+TEST(Turn, APileOpenOnlyToTheForcedTakeGivesTheTopCardAlone) {
+  // With its canasta, the Beginner would take a pile of three onto its meld of
+  // nines; with a natural pair needed for an existing meld, only the forced
+  // take is open, which gives the top card alone.
+  PositionTable t({.hand = "5H 6D 8C",
+                   .melds = "QS QH QD QS/1 QH/1 QD/1 QC 9H 9D 9C",
+                   .pile = "KC 5C 9C/1",
+                   .stock = 0,
+                   .rules = kPairForExisting});
+  PlayComputerTurn(t.g());
+  EXPECT_EQ(t.MeldColumn("9"), "9H 9D 9C 9C");
+  ASSERT_EQ(t.s().discardPile.count, 3) << "the rest stays and one card is discarded onto it";
+  EXPECT_EQ(CardShortName(t.s().discardPile.cards[1].code), "5C");
+}
+
+TEST(Turn, TheLastCardOfTheHandStaysWithoutTheCanastas) {
+  // The Advanced takes a one-card pile onto its sixes with the two sixes of
+  // its hand: it lays all but one and passes with that card.
+  PositionTable t({.hand = "6H 6C", .melds = "6D 6C/1 2S@6 KS KH KC", .pile = "6D/1", .level = kAdvanced});
+  PlayComputerTurn(t.g());
+  EXPECT_EQ(t.s().opponentHand.count, 1);
+  EXPECT_TRUE(t.host.Said("The computer passes the discard."));
+}
+
+TEST(LayCardsOfRank, TheLastCardIsLaidOnlyWhenItGoesOut) {
+  struct Case {
+    const char* hand;
+    const char* melds;
+    int left;
+  };
+  const Case cases[] = {
+      {"6H 6C", "6D 6S 6H/1", 1},                          // no canasta: one card stays
+      {"6H 6C", "6D 6S 6H/1 QS QH QD QS/1 QH/1 QD/1 QC", 0},  // with it: both go
+      {"6H", "6D 6S 6H/1 6C/1 6S/1 JK@6", 0},               // the card completes the canasta
+  };
+  for (const Case& c : cases) {
+    PositionTable t({.hand = c.hand, .melds = c.melds});
+    LayCardsOfRank(t.g(), ScanOrder::FromFirst, 5);
+    EXPECT_EQ(t.s().opponentHand.count, c.left) << c.hand << " onto " << c.melds;
+  }
+}
+
 TEST_P(TurnTest, RedThreesOnlyInTheStockAreDrawnUntilItIsEmpty) {
   PositionTable t(
       At({.hand = "5D 6D 8C KS", .melds = "QS QH QD", .pile = "4C", .next = "3H 3D", .stock = 2, .frozen = true}));
@@ -345,17 +387,35 @@ TEST(LayOutHand, ThreeBlackThreesGoOutWithTheExpertAndAdvanced) {
   }
 }
 
-TEST(LayOutHand, WildRoomIsNaturalsOverWildsOrNaturals) {
+TEST(LayOutHand, WildCardsNeverOutnumberTheNaturalsOfAMeld) {
   // Three spare wild cards and a meld of three nines with a joker: room for 2
-  // more with the Expert and Advanced (the third goes onto the canasta), for 3
-  // with the Beginner.
+  // more with every level, the third goes onto the canasta. (The Beginner's
+  // room was once the naturals alone, which made 3 nines and 4 wild cards.)
   for (const PolicyCase& p : kPolicies) {
     PositionTable t({.hand = "JK 2C 2D 5D", .melds = "9S 9H 9C JK@9 QS QH QD QS/1 QH/1 QD/1 QC"});
     LayOutHand(t.g(), *p.policy);
-    const bool beginner = p.policy == &kBeginnerMelds;
     EXPECT_EQ(PositionTable::Names(t.s().opponentHand), "5D") << p.name;
-    EXPECT_EQ(ReadTallies(t.s()).meld[8], beginner ? 7 : 6) << p.name;
-    EXPECT_EQ(ReadTallies(t.s()).meld[11], beginner ? 7 : 8) << p.name;
+    EXPECT_EQ(ReadTallies(t.s()).meld[8], 6) << p.name;
+    EXPECT_EQ(ReadTallies(t.s()).meld[11], 8) << p.name;
+  }
+}
+
+TEST(LayOutHand, LeftoverWildCardsGoOnlyWhereNaturalsOutnumberThem) {
+  // A canasta of four natural sixes and three wild cards has room for one
+  // more wild card; three aces for three. Five spare wild cards do not fit, so
+  // the hand is not laid out (it once put the last two onto the sixes).
+  for (const PolicyCase& p : kPolicies) {
+    PositionTable t({.hand = "JK JK 2S 2C 2H JD", .melds = "6S 6H 6D 6D/1 JK@6 2C@6 2S@6 AC AS AH"});
+    LayOutHand(t.g(), *p.policy);
+    EXPECT_EQ(t.s().opponentHand.count, 6) << p.name;
+  }
+}
+
+TEST(LayOutHand, NothingIsLaidWithoutTheCanastasToGoOut) {
+  for (const PolicyCase& p : kPolicies) {
+    PositionTable t({.hand = "9S 9H JK", .melds = "KS KH KC"});
+    LayOutHand(t.g(), *p.policy);
+    EXPECT_EQ(t.s().opponentHand.count, 3) << p.name;
   }
 }
 

@@ -23,6 +23,12 @@ std::vector<std::string> Sorted(const CardPile& pile) {
   return names;
 }
 
+int FindCardIn(const CardPile& pile, int code) {
+  for (int i = 0; i < pile.count; ++i)
+    if (pile.cards[i].code == code) return i;
+  return -1;
+}
+
 std::vector<std::string> InOrder(const CardPile& pile) {
   std::vector<std::string> names;
   for (const Card& c : pile) names.push_back(CardShortName(c.code) + "/" + std::to_string(c.deck));
@@ -141,10 +147,68 @@ TEST(Peer, UnknownTokenAndMissingCards) {
   EXPECT_TRUE(t.Printed("message error Unknown token: BOGUS\\xFEx\\xFF"));
   // A card the opponent does not hold moves nothing, but the turn still passes.
   const int before = t.s().discardPile.count;
-  t.Run("peer DISCARD 99");
+  ASSERT_EQ(FindCardIn(t.s().opponentHand, 53), -1);
+  t.Run("peer DISCARD 53");
   EXPECT_EQ(t.s().discardPile.count, before);
   EXPECT_FALSE(t.s().opponentsTurn);
   EXPECT_EQ(t.s().turnPhase, kPhaseDraw);
+}
+
+// Fields out of range or missing: the whole command is dropped, the turn
+// included, so the two tables cannot drift apart.
+TEST(Peer, CommandsOutOfRangeOrShortAreDroppedWhole) {
+  const std::string deal108 = std::string("1") + std::string(107, '!') + "\x22";
+  for (const std::string& line : std::vector<std::string>{
+           "peer DISCARD 99", "peer DISCARD 0", "peer DISCARD x", "peer DISCARD",
+           "peer MELD 54", "peer MELD", "peer DISCARDREDTHREE 60",
+           "peer MELDWILDCARD 53", "peer MELDWILDCARD 53 14", "peer MELDWILDCARD 99 4",
+           "peer UN \\x55", "peer UN \\x55\\x2E", "peer UN \\x20\\x23",
+           "peer DEAL 1", "peer DEAL " + deal108, "peer DEAL 2" + std::string(108, '!'),
+       }) {
+    Table t;
+    t.DealHand({.opponent = "JK 2S 9S 9H", .humanFirst = false});
+    t.Run("peer DRAWNEW");
+    t.TakeOutput();
+    const GameState before = t.s();
+    t.Run(line);
+    EXPECT_EQ(t.TakeOutput(), "") << line;
+    EXPECT_TRUE(t.s().opponentsTurn) << line;
+    EXPECT_EQ(t.s().opponentHand.count, before.opponentHand.count) << line;
+    EXPECT_EQ(t.s().opponentMelds.count, before.opponentMelds.count) << line;
+    EXPECT_EQ(t.s().discardPile.count, before.discardPile.count) << line;
+    EXPECT_EQ(t.s().handSerial, before.handSerial) << line;
+  }
+}
+
+TEST(Peer, UndoingATakeThatDidNotHappenIsDropped) {
+  Table t;
+  t.DealHand({.humanFirst = true});
+  t.Run("draw\ndiscard 4S");
+  ASSERT_TRUE(t.s().opponentsTurn);
+  const GameState before = t.s();
+  // The snapshot slots hold the human's own cards now: giving them to the
+  // opponent would put cards in two places.
+  t.Run("peer UNDOPILE");
+  EXPECT_EQ(CardsAccountedFor(t.s()), kDeckSize);
+  EXPECT_EQ(t.s().opponentTotal, before.opponentTotal);
+  EXPECT_EQ(t.s().opponentHand.count, before.opponentHand.count);
+  // Nor after the peer has drawn from the stock since its take.
+  t.s().pileFrozen = false;
+  t.Run("peer DRAWPILETOP\npeer DRAWNEW\npeer UNDOPILE");
+  EXPECT_EQ(CardsAccountedFor(t.s()), kDeckSize);
+}
+
+// After a forced take the rest of the pile stays and no "DRAWPILEREST"
+// follows; the discard ends that take, so going out with it counts.
+TEST(Peer, GoingOutWithTheDiscardAfterAForcedTake) {
+  Table t;
+  t.DealHand({.humanFirst = false});
+  GameState& s = t.s();
+  s.opponentHand.count = 1;
+  s.opponentMeldInfo.canastaCount = 1;
+  s.opponentTakingPile = true;
+  t.Run("peer DISCARD " + std::to_string(s.opponentHand.cards[0].code));
+  EXPECT_EQ(s.wentOut, 1);
 }
 
 TEST(Peer, PassingAndEndingTheHand) {

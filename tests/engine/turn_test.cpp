@@ -23,6 +23,30 @@ TEST(Deal, RedThreesAreLaidAndReplaced) {
   EXPECT_EQ(CardsAccountedFor(t.s()), 108);
 }
 
+TEST(Deal, CardsNamedWithTheirPackArePlacedFirst) {
+  // A card named without its pack must not take the copy another name asks for.
+  const char* const expected[] = {"3C/0", "3C/1", "JK/1", "JK/0", "JK/0", "JK/1"};
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Table t(seed);
+    t.Run("deal first=human stock=3C,3C/1,JK,JK/0,JK/0,JK");
+    const CardPile& dealt = t.s().opponentHand;  // dealt first, from the top of the stock
+    for (int i = 0; i < 6; ++i) {
+      const Card& c = dealt.cards[i];
+      EXPECT_EQ(CardShortName(c.code) + "/" + std::to_string(c.deck), expected[i]) << "seed " << seed << ", card " << i;
+    }
+  }
+}
+
+TEST(Deal, AStockListThatCannotBePlacedIsBadInput) {
+  Table t;
+  for (const char* line : {"deal stock=3C/1,3C/1", "deal stock=3C,3C,3C/0", "deal stock=3C/0,3C/0",
+                           "deal stock=JK,JK/1,JK/1,JK,JK"}) {
+    const int serial = t.s().handSerial;
+    EXPECT_EQ(t.Try(line).status, LineStatus::BadInput) << line;
+    EXPECT_EQ(t.s().handSerial, serial) << line << ": nothing was dealt";
+  }
+}
+
 TEST(Deal, FirstDrawAlternates) {
   Table t;
   t.DealHand({.humanFirst = true});
@@ -117,6 +141,74 @@ TEST(TakePile, TopCardCompletesTheTakeOnceMatched) {
   EXPECT_TRUE(s.discardPile.Empty());
   EXPECT_EQ(t.s().undo.entries.size(), 0u) << "a completed take cannot be undone";
   EXPECT_EQ(CardsAccountedFor(s), 108);
+}
+
+TEST(TakePile, TheLastCardsOfTheHandCompleteTheTake) {
+  // Kings, queens, jacks and tens on the table, no canasta, the aces of
+  // spades and hearts in hand; the opponent throws the ace of diamonds.
+  Table t;
+  t.DealHand({.opponent = "AD",
+              .human = "KS KS KC KH QS QS QC JS JS JC 10S 10S 10C AS AH",
+              .pile = "4D",
+              .next = "5H"});
+  GameState& s = t.s();
+  t.Run("draw\nmeld KS shift\nmeld QS shift\nmeld JS shift\nmeld 10S shift\ndiscard 5H");
+  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  ASSERT_EQ(s.humanHand.count, 2);
+  t.Run("take\nmeld AS");
+  EXPECT_TRUE(s.topCardPending);
+  t.TakeOutput();
+  t.Run("meld AH");
+  // The take is complete: the rest of the pile comes into the hand.
+  EXPECT_FALSE(s.topCardPending);
+  EXPECT_FALSE(s.mustMeldTopCard);
+  EXPECT_TRUE(s.discardPile.Empty());
+  EXPECT_EQ(s.humanHand.count, 2);
+  EXPECT_EQ(s.turnPhase, kPhaseMeld);
+  EXPECT_TRUE(t.Printed("send DRAWPILEREST"));
+  t.Run("discard 4D");
+  EXPECT_TRUE(s.opponentsTurn);
+  EXPECT_EQ(CardsAccountedFor(s), 108);
+}
+
+// The opponent throws the ace of diamonds to a human holding only the cards
+// named, at a total of 1500, where a first meld needs 90 points.
+GameState& FaceTheAceAt1500(Table& t, const std::string& hand) {
+  t.DealHand({.opponent = "AD", .human = hand, .pile = "4D", .humanFirst = false});
+  GameState& s = t.s();
+  s.humanHand.count = static_cast<std::uint8_t>(Words(hand).size());
+  s.humanTotal = 1500;
+  s.humanMinimumMeld = 90;
+  t.Run("peer DRAWNEW\npeer DISCARD " + std::to_string(ParseCardCode("AD")));
+  return s;
+}
+
+TEST(TakePile, ADiscardEmptyingTheHandDuringATakeNamesTheCanastas) {
+  // Three aces on the table make 60 points, so the take waits; throwing the
+  // last card would empty the hand.
+  Table t;
+  GameState& s = FaceTheAceAt1500(t, "AS AH 9S");
+  t.Run("take\nmeld AS\nmeld AH");
+  ASSERT_TRUE(s.topCardPending);
+  t.TakeOutput();
+  t.Run("discard 9S");
+  EXPECT_TRUE(t.Printed("status-error 4 Discarding is not possible now: you need at least one Canasta to go out"));
+}
+
+TEST(TakePile, ATakeThatWouldLeaveNothingInHandWaits) {
+  // The last card reaches the minimum, but with no card left in hand or pile
+  // and no canasta, the player could neither discard nor take back: the take
+  // waits, and the cards laid can still be taken back.
+  Table t;
+  GameState& s = FaceTheAceAt1500(t, "AS AH KS KH KC");
+  s.discardPile.cards[0] = s.discardPile.Top();
+  s.discardPile.count = 1;  // only the ace lies there
+  t.Run("take\nmeld AS\nmeld AH\nmeld KS\nmeld KH\nmeld KC");
+  EXPECT_TRUE(s.humanHand.Empty());
+  EXPECT_TRUE(s.topCardPending);
+  EXPECT_EQ(s.undo.entries.size(), 5u);
+  t.Run("undo");
+  EXPECT_EQ(s.humanHand.count, 1);
 }
 
 TEST(TakePile, CompletedCanastaTakesTheTopCardOnlyWhenAllowed) {

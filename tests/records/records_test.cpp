@@ -1,8 +1,11 @@
 #include "records/records.h"
 
+#include <array>
+
 #include "engine/game_state.h"
 
 #include "settings/settings_fixture.h"
+#include "support/faults.h"
 
 namespace meldora {
 namespace {
@@ -157,6 +160,29 @@ TEST_F(RecordsTest, CurrentPlayerIsSavedFirst) {
   EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Bob,0,0");
 }
 
+// A list that lost players leaves no stale entry behind, and the current
+// player comes back first at the next start.
+TEST_F(RecordsTest, StoredPlayerListReplacesTheOldOne) {
+  store.WriteValue("Player Names\\PlayerName1", std::string("Ann,1,1"));
+  store.WriteValue("Player Names\\PlayerName2", std::string("Bob,0,4"));
+  store.WriteValue("Player Names\\PlayerName3", std::string("Cid,2,0"));
+  records.Load();
+  records.players.erase(records.players.begin());
+  records.currentPlayer = 1;
+  records.StorePlayerList();
+  records.Load();
+  ASSERT_EQ(records.players.size(), 2u);
+  EXPECT_EQ(records.players[0].name, "Cid");
+  EXPECT_EQ(records.players[1].name, "Bob");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName3", "none"), "none");
+
+  records.players.clear();
+  records.currentPlayer = -1;
+  records.StorePlayerList();
+  records.Load();
+  EXPECT_TRUE(records.players.empty());
+}
+
 TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
   for (int game = 1; game <= 101; ++game) records.AddMatchHistory(game, 0, "Ann", "Computer");
   records.AddMatchHistory(4000, 4000, "Ann", "Computer");
@@ -165,6 +191,50 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
   EXPECT_EQ(lines[0], "12/12/26 21:00:00: Ann - Computer: 4000 - 4000, winner: Draw");
   EXPECT_EQ(lines[1], "12/12/26 21:00:00: Ann - Computer: 101 - 0, winner: Ann");
   EXPECT_EQ(lines[99], "12/12/26 21:00:00: Ann - Computer: 3 - 0, winner: Ann");
+}
+
+// Two copies of the game running, each with its own records over the one store.
+TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
+  TRegistryMeldora otherStore = MakeMainRegistry();
+  RecordingHost otherHost;
+  Records other{otherStore, otherHost};
+  other.now = records.now;
+  EXPECT_EQ(records.MatchHistory()[0], "") << "each copy has looked at the history";
+  EXPECT_EQ(other.MatchHistory()[0], "");
+  records.AddMatchHistory(1, 0, "Ann", "Computer");
+  other.AddMatchHistory(2, 0, "Bob", "Computer");
+  records.AddMatchHistory(3, 0, "Ann", "Computer");
+  const std::vector<std::string> lines = records.MatchHistory();
+  EXPECT_EQ(lines[0], "12/12/26 21:00:00: Ann - Computer: 3 - 0, winner: Ann");
+  EXPECT_EQ(lines[1], "12/12/26 21:00:00: Bob - Computer: 2 - 0, winner: Bob");
+  EXPECT_EQ(lines[2], "12/12/26 21:00:00: Ann - Computer: 1 - 0, winner: Ann");
+  EXPECT_EQ(other.MatchHistory(), lines);
+}
+
+constexpr int kGamesPerCopy = 10;
+
+// Two processes adding games at the same moment: every line is kept, each copy's in its order.
+TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {
+  const std::array<std::string, 2> players = {"Ann", "Bob"};
+  const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
+    TRegistryMeldora copyStore = MakeMainRegistry();
+    Host copyHost;
+    Records copyRecords{copyStore, copyHost};
+    copyRecords.now = [] { return std::string("now"); };
+    for (int game = 1; game <= kGamesPerCopy; ++game) copyRecords.AddMatchHistory(game, 0, players[copy], "Computer");
+    return 0;
+  });
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << "a copy failed";
+  const std::vector<std::string> lines = records.MatchHistory();
+  for (const std::string& player : players) {
+    std::vector<std::string> own;
+    for (const std::string& line : lines)
+      if (line.starts_with("now: " + player)) own.push_back(line);
+    ASSERT_EQ(own.size(), static_cast<size_t>(kGamesPerCopy)) << player;
+    for (int game = kGamesPerCopy; game >= 1; --game)
+      EXPECT_EQ(own[kGamesPerCopy - game], "now: " + player + " - Computer: " + std::to_string(game) +
+                                               " - 0, winner: " + player);
+  }
 }
 
 }  // namespace

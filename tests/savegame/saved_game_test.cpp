@@ -1,17 +1,15 @@
 // Saving and loading as the player does it: the commands, their messages,
 // the table size a game comes back to, and the running game left alone by
 // every file that cannot be loaded.
+#include <unistd.h>
+
 #include <functional>
 
 #include "savegame_fixture.h"
+#include "support/faults.h"
 
 namespace meldora::testing {
 namespace {
-
-std::string Uppercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 class RoundTrip : public ::testing::TestWithParam<int> {};
 
@@ -182,7 +180,8 @@ const std::vector<Damage>& Damages() {
          text[15] = 'X';
          return std::optional(text);
        },
-       "message information %S : this file is not a Meldora saved game"},
+       // The path as given: upper-cased it would name another file.
+       "message information %s : this file is not a Meldora saved game"},
       {"Version414", Edited(Set(kVersion, "414")),
        "message warning Version error. The file %s cannot be read by Meldora."},
       {"OnlyTheMagic", [](std::string, const GameState&) { return std::optional<std::string>("MeldoraSavedGame"); },
@@ -264,7 +263,6 @@ TEST_P(Damaged, ShowsItsMessageAndLeavesTheRunningGameAlone) {
 
   std::string expected = damage.message;
   if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, file);
-  if (const size_t at = expected.find("%S"); at != std::string::npos) expected.replace(at, 2, Uppercase(file));
   EXPECT_EQ(running.TakeOutput(), expected.empty() ? "" : expected + "\n");
   EXPECT_EQ(WholeState(s), before);
   EXPECT_EQ(s.undo.entries.size(), 1u) << "the meld just laid can still be taken back";
@@ -408,12 +406,84 @@ TEST(SavedGame, CheckSavedGameFileTellsWhetherToResume) {
   WriteFile(folder.File("short.mel"), "Meldora");
   CheckSavedGameFile(quiet, context, folder.File("short.mel"));
   EXPECT_FALSE(context.resumePending);
-  EXPECT_EQ(out.str(), "message information " + Uppercase(folder.File("short.mel")) +
+  EXPECT_EQ(out.str(), "message information " + folder.File("short.mel") +
                            " : this file is not a Meldora saved game\n");
 
   WriteFile(folder.File("magic.mel"), "MeldoraSavedGame and then anything");
   CheckSavedGameFile(quiet, context, folder.File("magic.mel"));
   EXPECT_TRUE(context.resumePending);
+}
+
+// A file that is there but cannot be read is not called a foreign one.
+struct Unreadable {
+  std::string name;
+  // Makes the file unreadable and loads it; gives the driver's output.
+  std::function<std::string(const TempFolder& folder, const std::string& file, Table& running)> load;
+};
+
+void PrintTo(const Unreadable& param, std::ostream* out) { *out << param.name; }
+
+class UnreadableSavedGame : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(UnreadableSavedGame, ShowsTheLoadErrorAndLeavesTheRunningGameAlone) {
+  TempFolder folder;
+  const std::string file = folder.File("unreadable.mel");
+  Table source;
+  PlayIntoHand(source);
+  source.Run("save " + file);
+  Table running(5);
+  running.DealHand({.human = "9S 9H 9C KS", .next = "QH"});
+  running.Run("draw");
+  const std::string before = WholeState(running.s());
+  running.TakeOutput();
+  EXPECT_EQ(GetParam().load(folder, file, running),
+            "message error An error occurred while loading the file; the game cannot be opened.\n" + before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedGame, UnreadableSavedGame,
+    ::testing::Values(
+        Unreadable{"AFolderInItsPlace",
+                   [](const TempFolder&, const std::string& file, Table& running) {
+                     std::filesystem::remove(file);
+                     std::filesystem::create_directory(file);
+                     running.Run("load " + file);
+                     return running.TakeOutput() + WholeState(running.s());
+                   }},
+        // Root reads any file, so the load runs in a child that gives root up.
+        Unreadable{"NoReadPermission",
+                   [](const TempFolder& folder, const std::string& file, Table& running) {
+                     testing_support::OpenToEveryone(folder.path().parent_path(), folder.path());
+                     std::filesystem::permissions(file, std::filesystem::perms::none);
+                     const testing_support::ChildResult child =
+                         testing_support::RunAsUser([&](std::ostream& report) {
+                           running.Run("load " + file);
+                           report << running.TakeOutput() << WholeState(running.s());
+                           return 0;
+                         });
+                     EXPECT_EQ(child.status, 0);
+                     return child.report;
+                   }}),
+    [](const ::testing::TestParamInfo<Unreadable>& param) { return param.param.name; });
+
+// The temporary file of a save must not make the longest names too long.
+TEST(SavedGame, AnyNameAFileMayHaveCanBeSaved) {
+  TempFolder folder;
+  Table t;
+  PlayIntoHand(t);
+  const long longest = pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  for (const std::string& name : {std::string(240, 'n') + ".mel", MakeSaveFileName(std::string(300, 'm')),
+                                  std::string(static_cast<size_t>(longest) - 4, 'x') + ".mel"}) {
+    SaveContext context = folder.Context();
+    context.resumePending = true;
+    context.keepResumeFile = true;
+    context.resumeFile = folder.File(name);
+    EXPECT_TRUE(SaveGame(t.game(), context, {})) << name.size() << ": " << t.TakeOutput();
+    Table other(8);
+    other.DealHand({});
+    other.Run("load " + folder.File(name));
+    EXPECT_EQ(SavedContent(other.s()), SavedContent(t.s())) << name.size();
+  }
 }
 
 TEST(SavedGame, ResumeAtStartLoadsWithoutDialogOrRepaint) {

@@ -4,6 +4,8 @@
 
 #include "settings/settings_table.h"
 #include "settings_fixture.h"
+#include "support/faults.h"
+#include "support/store_lock.h"
 
 namespace meldora {
 namespace {
@@ -160,6 +162,71 @@ TEST_F(MigrationTest, IniWithoutVersionIsIgnored) {
   EXPECT_FALSE(Imported());
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
 }
+
+// A store that is there but cannot be read just now is not a new one: its old settings were
+// brought over long ago, and bringing them over again would delete the saved games and
+// overwrite the player's settings. Each case plays its fault around the start's migration.
+using Migrate = std::function<int()>;
+struct UnreadableStore {
+  std::string name;
+  std::function<int(const Migrate& migrate)> migrateUnderFault;  // 0 when the start went on
+};
+
+void PrintTo(const UnreadableStore& param, std::ostream* out) { *out << param.name; }
+
+class UnreadableStoreTest : public MigrationTest, public ::testing::WithParamInterface<UnreadableStore> {};
+
+fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
+
+void OverwriteWithText(const fs::path& file) { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); }
+
+TEST_P(UnreadableStoreTest, IsNeverMigrated) {
+  registry_.WriteValue(kVersionSetting, kSettingsVersion);
+  PlaceOldProgram(350);
+  PlaceSavedGames();
+  const int status = GetParam().migrateUnderFault([] {
+    TRegistryMeldora registry = MakeMainRegistry();
+    MigrateSettings(registry);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder) << "saved games deleted";
+  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder) << "old files deleted";
+  EXPECT_FALSE(fs::exists(ProgramIni()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MigrationTest, UnreadableStoreTest,
+    ::testing::Values(
+        UnreadableStore{"LockedByAnotherCopy",
+                        [](const Migrate& migrate) {
+                          testing_support::OtherProcess otherCopy([](const std::function<void()>& stay) {
+                            testing_support::StoreLock lock(UserStore(), testing_support::StoreLock::kWhole);
+                            stay();
+                          });
+                          return migrate();
+                        }},
+        UnreadableStore{"Damaged",
+                        [](const Migrate& migrate) {
+                          OverwriteWithText(UserStore());
+                          return migrate();
+                        }},
+        UnreadableStore{"AFolderInItsPlace",
+                        [](const Migrate& migrate) {
+                          fs::remove(UserStore());
+                          fs::create_directory(UserStore());
+                          return migrate();
+                        }},
+        UnreadableStore{"InAFolderTheUserCannotWrite",
+                        [](const Migrate& migrate) {
+                          const fs::path root = UserConfigDir().parent_path();
+                          testing_support::OpenToEveryone(root, DataDir());
+                          testing_support::OpenToEveryone(root, WindowsDir());
+                          testing_support::OpenToEveryone(root, UserConfigDir());
+                          testing_support::MakeReadOnly(UserConfigDir());
+                          return testing_support::RunAsUser([&](std::ostream&) { return migrate(); }).status;
+                        }}),
+    [](const ::testing::TestParamInfo<UnreadableStore>& param) { return param.param.name; });
 
 struct ImportCase {
   std::string ini;

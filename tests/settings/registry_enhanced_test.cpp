@@ -299,5 +299,31 @@ TEST_F(SettingsTest, SeveralValuesInOneWrite) {
   EXPECT_EQ(registry.ReadString("b\\two", ""), "two");
 }
 
+// A list rewritten whole: the old values go, the new ones come, nothing else moves;
+// a list that cannot be written leaves the old one whole.
+TEST_F(SettingsTest, ReplaceKeyRewritesOneKeyWhole) {
+  registry_.WriteValue("Player Names\\PlayerName1", "Ann,1,0");
+  registry_.WriteValue("Player Names\\PlayerName2", "Bob,0,1");
+  registry_.WriteValue("Player Names\\Old\\Value", 1);
+  registry_.WriteValue("Settings\\Level", "Expert");
+  registry_.ReplaceKey("player names", {{"Player Names\\PlayerName1", RegValue::Sz("Bob,0,1")}});
+  Names values;
+  registry_.GetValueNames("Player Names", values);
+  EXPECT_EQ(values, Names{"PlayerName1"});
+  Names keys{"stale"};
+  registry_.GetKeyNames("Player Names", keys);
+  EXPECT_EQ(keys, Names{});
+  EXPECT_EQ(registry_.ReadString("Player Names\\PlayerName1", ""), "Bob,0,1");
+  EXPECT_EQ(registry_.ReadString("Settings\\Level", ""), "Expert");
+
+  // A key deeper than the store allows fails the whole write.
+  std::string tooDeep = "PlayerName1";
+  for (int depth = 0; depth < 600; ++depth) tooDeep.insert(0, "k\\");
+  EXPECT_THROW(registry_.ReplaceKey("Player Names", {{"Player Names\\PlayerName1", RegValue::Sz("Cid,0,0")},
+                                                     {"Player Names\\" + tooDeep, RegValue::Sz("Dan,0,0")}}),
+               ERegistryEnhanced);
+  EXPECT_EQ(registry_.ReadString("Player Names\\PlayerName1", ""), "Bob,0,1");
+}
+
 }  // namespace
 }  // namespace meldora

@@ -62,9 +62,22 @@ TEST_F(SettingsCommandTest, MachineOptionWorksOnTheMachineWideStore) {
   EXPECT_FALSE(std::filesystem::exists(StoreFile(TRootKey::hkCurrentUser)));
   EXPECT_EQ(MachineWide().ReadInt("Settings\\Delay", 0), 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 100);
-  EXPECT_EQ(Run({"get", "Settings\\Delay"}), 1);
   EXPECT_EQ(Run({"--machine", "get", "Settings\\Delay"}), 0);
   EXPECT_EQ(out_.str(), "100\n");
+}
+
+TEST_F(SettingsCommandTest, GetShowsTheValueTheGameReads) {
+  // The machine-wide value while the user has none, then the user's.
+  EXPECT_EQ(Run({"--machine", "set", "Settings\\Delay", "100"}), 0) << err_.str();
+  EXPECT_EQ(Run({"get", "Settings\\Delay"}), 0);
+  EXPECT_EQ(out_.str(), "100\n");
+  registry_.WriteValue("Settings\\Delay", 250);
+  EXPECT_EQ(Run({"get", "Settings\\Delay"}), 0);
+  EXPECT_EQ(out_.str(), "250\n");
+  EXPECT_EQ(Run({"--machine", "get", "Settings\\Delay"}), 0);
+  EXPECT_EQ(out_.str(), "100\n");
+  registry_.WriteValue("Settings\\Level", "Expert");
+  EXPECT_EQ(Run({"--machine", "get", "Settings\\Level"}), 1) << "the user's value is not machine-wide";
 }
 
 TEST_F(SettingsCommandTest, ListShowsSubkeysThenValues) {

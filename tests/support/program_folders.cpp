@@ -39,7 +39,7 @@ ProgramFolders::~ProgramFolders() {
   env_.clear();
   std::error_code ignored;
   // A test may have made a folder read-only; the owner can always take it back.
-  for (const fs::path& folder : {root_, machine()})
+  for (const fs::path& folder : {root_, config(), machine(), data(), windows()})
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(root_, ignored);
 }

@@ -1,4 +1,5 @@
 // The windows opened from the menu and by the end of a hand.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include "highscores_dialog.h"
 #include "records_dialogs.h"
 #include "rules_dialog.h"
+#include "score_windows.h"
 #include "settings/registry_meldora.h"
 #include "table_fixture.h"
 
@@ -23,6 +25,20 @@ std::vector<QAbstractButton*> RuleControls(const TfmRules& dialog) {
   for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
     if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) controls.push_back(button);
   return controls;
+}
+
+// A title bar shows its title whole when the window leaves room for the text
+// in a bold font and for the buttons of the bar.
+int TitleBarWidth(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 100;
+}
+
+int ShownWidth(QWidget& window) {
+  window.show();
+  QApplication::processEvents();
+  return window.width();
 }
 
 }  // namespace
@@ -103,6 +119,47 @@ TEST_F(RecordsWindows, WinRatioShowsTheSelectedPlayersFigures) {
   EXPECT_EQ(players->itemText(0), "Adam") << "the list is sorted";
   players->setCurrentIndex(0);
   EXPECT_EQ(dialog.findChild<QLabel*>("lbRatio")->text(), "?");
+}
+
+// "&Player:" is the mnemonic of the list of players, shown without its ampersand.
+TEST_F(RecordsWindows, WinRatioPlayerCaptionLeadsToTheList) {
+  TfmWinRatio dialog(records);
+  const QLabel* caption = nullptr;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->text() == "&Player:") caption = label;
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->buddy(), dialog.findChild<QComboBox*>("cbPlayers"));
+}
+
+// Windows with little in them are still wide enough for their whole title.
+TEST_F(RecordsWindows, WindowsAreAsWideAsTheirTitles) {
+  HandResultView hand;
+  hand.opponentCaption = "Computer's Score:";
+  hand.opponentColumn = "Computer";
+  GameOverView over;
+  over.verdict = "You won.";
+  over.opponentCaption = "Computer's score:";
+  TfmScoring scoring(hand);
+  TfmDetails details(hand, "Player");
+  TfmGameOver gameOver(over);
+  TfmWinRatio winRatio(records);
+  TfmHighscores highscores(records, kExpert, kHandScore, 0);
+  for (QDialog* window : std::initializer_list<QDialog*>{&scoring, &details, &gameOver, &winRatio, &highscores})
+    EXPECT_GE(ShownWidth(*window), TitleBarWidth(window->windowTitle())) << window->windowTitle().toStdString();
+}
+
+// The name asked for a new high score, in a window titled for the hand or the match.
+TEST_F(WindowTest, NameQuestionsOfHighScoresAreAsWideAsTheirTitles) {
+  StartWindow();
+  for (const char* title : {"Hand Score in Highscore List", "Match Score in Highscore List"}) {
+    int width = 0;
+    WhenModalOpens([&](QWidget& dialog) {
+      width = dialog.width();
+      static_cast<QDialog&>(dialog).reject();
+    });
+    EXPECT_EQ(window->InputBox(title, "Enter your name:", "Zoe"), "Zoe");
+    EXPECT_GE(width, TitleBarWidth(title)) << title;
+  }
 }
 
 TEST_F(RecordsWindows, HighscoresShowTheChosenTableWithTheNewEntryInBold) {

@@ -5,8 +5,10 @@
 #include "form_helpers.h"
 
 int main(int argc, char* argv[]) {
-  // Widget tests need no screen.
+  // Widget tests need no screen, make no sound, and use the sounds of the source tree.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+  if (qEnvironmentVariableIsEmpty("MELDORA_MEDIA_DIR")) qputenv("MELDORA_MEDIA_DIR", MELDORA_SOURCE_MEDIA_DIR);
   QApplication app(argc, argv);
   meldora::RegisterResources();
   // Tests close windows and go on opening new ones.

@@ -52,32 +52,92 @@ TEST(Painting, PileCountsAreBlackOnALightTableAndWhiteOnADarkOne) {
   EXPECT_EQ(CountsColor(QColor(0, 0, 128)).rgb(), QColor(Qt::white).rgb());
 }
 
+// A dealt table painted with the drawn faces, the human to play.
+class PaintedTable : public ::testing::Test {
+ protected:
+  PaintedTable() {
+    game.state.options.level = kScriptedLevel;
+    game.state.humanStartsNext = true;
+    DealHand(game, false);
+    images.Load(QSize(g().cardWidth, g().cardHeight), 1.0, CardBacks{});
+  }
+
+  const TableGeometry& g() const { return game.state.geometry; }
+  QImage Paint(const std::optional<CardOverlay>& overlay = std::nullopt) {
+    QImage image(g().windowWidth, g().windowHeight, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter p(&image);
+    PaintTable(p, TableScene{game.state, images, fonts, background, overlay});
+    return image;
+  }
+  QRect CardAt(QPoint at) const { return QRect(at, QSize(g().cardWidth, g().cardHeight)); }
+
+  Host host;
+  Random random{4};
+  Game game{host, random};
+  CardImages images{QString{}};
+  TableFonts fonts{game.state.geometry};
+  QColor background{0, 128, 0};
+};
+
 // The engine has already put a flying card in its new place: until the flight
 // ends it shows only where the flight has got to.
-TEST(Painting, FlyingCardIsDrawnWhereItFliesNotAtItsTarget) {
-  Host host;
-  Random random(4);
-  Game game(host, random);
-  game.state.options.level = kScriptedLevel;
-  game.state.humanStartsNext = true;
-  DealHand(game, false);
-  const GameState& s = game.state;
-  const TableGeometry& g = s.geometry;
-  CardImages images(QString{});
-  images.Load(QSize(g.cardWidth, g.cardHeight), 1.0, CardBacks{});
-  const TableFonts fonts(g);
-  const QColor background(0, 128, 0);
-  const Card& top = s.stock.Top();
-  const QPoint target(top.x, top.y);
+TEST_F(PaintedTable, FlyingCardIsDrawnWhereItFliesNotAtItsTarget) {
+  Card laid = game.state.humanHand.cards[0];
+  laid.x = g().ColumnX(kColumns - 1);
+  laid.y = g().humanMeldY;
+  laid.faceUp = 1;
+  PushCard(game.state.humanMelds, laid);
+  const QPoint target(laid.x, laid.y);
   const QPoint stepAt(300, 60);
-  QImage image(g.windowWidth, g.windowHeight, QImage::Format_RGB32);
-  image.fill(background);
-  QPainter p(&image);
-  PaintTable(p, TableScene{s, images, fonts, background, CardOverlay{top, stepAt, target}});
-  p.end();
-  const QPoint centre(g.cardWidth / 2, g.cardHeight / 2);
+  const QImage image = Paint(CardOverlay{laid, stepAt, target});
+  const QPoint centre(g().cardWidth / 2, g().cardHeight / 2);
   EXPECT_EQ(image.pixelColor(target + centre), background);
   EXPECT_NE(image.pixelColor(stepAt + centre), background);
+}
+
+// While a discard flies to the pile, the pile still shows the card it will cover.
+TEST_F(PaintedTable, DuringADiscardFlightThePileShowsTheCardUnderIt) {
+  GameState& s = game.state;
+  s.pileSpread = false;
+  const QRect pile = CardAt({s.discardPile.Top().x, s.discardPile.Top().y});
+  const QImage before = Paint();
+  Card discard = s.humanHand.cards[0];
+  discard.x = g().leftMargin;
+  discard.y = g().discardY;
+  discard.faceUp = 1;
+  PushCard(s.discardPile, discard);
+  const QImage inFlight = Paint(CardOverlay{discard, {300, 60}, {discard.x, discard.y}});
+  EXPECT_TRUE(inFlight.copy(pile) == before.copy(pile)) << "the pile is not as it was before the discard";
+}
+
+// Each face-down card shows the back of its own pack.
+TEST_F(PaintedTable, FaceDownCardsShowTheBackOfTheirPack) {
+  const GameState& s = game.state;
+  CardBacks backs;
+  backs[0].color = 0x0000FF;  // red
+  backs[1].kind = CardBack::kBitmapFile;
+  backs[1].fileName = "/no/such/picture.png";
+  backs[1].color = 0xFF0000;  // blue, shown for the picture that cannot be read
+  images.Load(QSize(g().cardWidth, g().cardHeight), 1.0, backs);
+  const QImage image = Paint();
+
+  const QColor packColour[2] = {QColor(255, 0, 0), QColor(0, 0, 255)};
+  const Card& stockTop = s.stock.Top();
+  EXPECT_EQ(image.pixelColor(stockTop.x + g().cardWidth / 2, stockTop.y + g().cardHeight / 2), packColour[stockTop.deck]);
+  // The computer's hand lies in rank order, each card showing a strip of its back.
+  int k = 0;
+  int seen[2] = {0, 0};
+  for (int rank = 0; rank <= 13; ++rank) {
+    for (const Card& card : s.opponentHand) {
+      if (card.rank != rank) continue;
+      const QPoint strip(g().leftMargin + k++ * s.opponentHandStep + 5, card.y + g().cardHeight / 2);
+      EXPECT_EQ(image.pixelColor(strip), packColour[card.deck]) << "card " << k;
+      ++seen[card.deck];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
 }
 
 // Without an installed deck the faces are drawn; a back whose bitmap cannot

@@ -1,6 +1,8 @@
 #include "table_fixture.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -42,12 +44,36 @@ void WhenModalOpens(std::function<void(QWidget&)> handle) {
   poll->start();
 }
 
+namespace {
+
+// Runs choose on the next modal dialog, which must be a T, then takes its choice.
+template <typename T>
+void AcceptNext(std::function<void(T&)> choose) {
+  WhenModalOpens([choose](QWidget& widget) {
+    auto* dialog = qobject_cast<T*>(&widget);
+    ASSERT_NE(dialog, nullptr) << "another window opened: " << widget.metaObject()->className();
+    choose(*dialog);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+}  // namespace
+
+void PickColour(const QColor& colour) {
+  AcceptNext<QColorDialog>([colour](QColorDialog& dialog) { dialog.setCurrentColor(colour); });
+}
+
+void ChooseFile(const fs::path& file) {
+  AcceptNext<QFileDialog>([file](QFileDialog& dialog) { dialog.selectFile(QString::fromStdString(file.string())); });
+}
+
 void WindowTest::SetUp() {
   folders = std::make_unique<TempFolders>();
   Store("Settings\\Show Turns", 0);
   Store("Settings\\Card Movement", 0);
   Store("Settings\\Delay", 0);
   Store("Settings\\Show Highscores", 0);
+  Store("Settings\\Sound", 0);
 }
 
 void WindowTest::TearDown() {
@@ -65,9 +91,11 @@ void WindowTest::Store(const std::string& path, const std::string& text) {
   store.WriteValue(path, text);
 }
 
-void WindowTest::StartWindow() {
+void WindowTest::StartWindow(const QString& parameter, std::uint64_t seed) {
   StartOptions options;
-  options.seed = 5;
+  options.parameter = parameter;
+  options.seed = seed;
+  options.audio = audio;
   window = std::make_unique<TfmMelMain>(options);
   window->show();
   window->activateWindow();

@@ -27,7 +27,8 @@ class WindowTest : public ::testing::Test {
   // The stored settings the next window starts with.
   void Store(const std::string& path, int value);
   void Store(const std::string& path, const std::string& text);
-  void StartWindow();
+  // Starts the window as the program starts it with this first parameter.
+  void StartWindow(const QString& parameter = {}, std::uint64_t seed = 5);
   // Deals a hand with the stock fixed from the top: the opponent's 15 cards,
   // the human's 15, the card turned up, then the next draws. Short hands are
   // filled with cards no test relies on.
@@ -43,6 +44,8 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<TempFolders> folders;
   std::unique_ptr<TfmMelMain> window;
+  // Where the window's sounds and music go; else the sound card.
+  std::shared_ptr<AudioDevice> audio;
 };
 
 // Runs `handle` on the next modal dialog of type T that opens, then closes it
@@ -50,6 +53,9 @@ class WindowTest : public ::testing::Test {
 template <typename T>
 void OnNextDialog(std::function<void(T&)> handle, int result = 1);
 void WhenModalOpens(std::function<void(QWidget&)> handle);
+// Takes this colour in the next colour dialog, this file in the next file dialog.
+void PickColour(const QColor& colour);
+void ChooseFile(const std::filesystem::path& file);
 
 template <typename T>
 void OnNextDialog(std::function<void(T&)> handle, int result) {

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -31,6 +34,39 @@ int MeldedRank(const GameState& state, int rank) {
   for (const Card& card : state.humanMelds) count += card.rank == rank ? 1 : 0;
   return count;
 }
+
+int IndexOf(const CardPile& pile, const std::string& shortName) {
+  for (int i = 0; i < pile.count; ++i)
+    if (pile.cards[i].code == ParseCardCode(shortName)) return i;
+  return -1;
+}
+
+// The table as the window last painted it, which a move shows only once it
+// asks for a repaint.
+QImage Shown(const QWidget& table) {
+  QWindow* window = table.window()->windowHandle();
+  const QPixmap whole = window->screen()->grabWindow(window->winId());
+  return whole.copy(QRect(table.mapTo(table.window(), QPoint(0, 0)), table.size()))
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The table as the game state paints it now.
+QImage Painted(QWidget& table) { return table.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return differing;
+}
+
+QLabel* Panel(const TfmMelMain& window, int panel) {
+  return window.panels()->findChild<QLabel*>(QString("panel%1").arg(panel));
+}
+
+int TextWidth(const QLabel& label, const QString& text) { return QFontMetrics(label.font()).horizontalAdvance(text); }
 
 }  // namespace
 
@@ -208,6 +244,20 @@ TEST_F(WindowTest, LargerTableKeepsEveryCardInItsColumnAndPlace) {
   for (const Card& card : s().discardPile) EXPECT_EQ(card.y, now.discardY);
 }
 
+// On a screen as wide as one table size the window is maximized at that size
+// and fixed at the others: going from one to the other keeps it shown, with
+// the table at its full width.
+TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWindowShown) {
+  StartWindow();
+  ASSERT_EQ(QGuiApplication::primaryScreen()->size().width(), kTableSizes[1].windowWidth);
+  for (const int size : {0, 1, 3, 1, 0}) {
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << size;
+    EXPECT_EQ(window->table()->width(), kTableSizes[size].windowWidth) << size;
+  }
+}
+
 // A menu hint stays in the status bar until the mouse moves over the table.
 TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
   StartWindow();
@@ -236,6 +286,136 @@ TEST_F(WindowTest, StatusErrorIsRedAndBold) {
   EXPECT_EQ(panel->text().toStdString(), kStatusErrorTexts[kErrAlreadyDrawn]);
   EXPECT_TRUE(panel->font().bold());
   EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// With "Card Movement" off no flight repaints the table: every card laid, by
+// the player or the computer, shows as soon as the move is made.
+TEST_F(WindowTest, WithoutFlightsEveryLaidCardShowsAtOnce) {
+  StartWindow();
+  Deal({"QH", "QC", "QD"}, {"9S", "9H", "9D", "KD", "KH", "2C"}, "7C", {"4H"});
+  Click(Qt::LeftButton, StockPoint());
+  const auto expectShownAsPainted = [&](const char* move) {
+    QApplication::processEvents();
+    EXPECT_EQ(DifferingPixels(Shown(*window->table()), Painted(*window->table())), 0) << "after " << move;
+  };
+  expectShownAsPainted("the draw");
+  Click(Qt::LeftButton, HandCardPoint(IndexOf(s().humanHand, "KD")));
+  expectShownAsPainted("one card laid");
+  QTest::mouseClick(window->table(), Qt::LeftButton, Qt::ShiftModifier, HandCardPoint(IndexOf(s().humanHand, "9S")));
+  ASSERT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 3);
+  expectShownAsPainted("a rank laid with Shift");
+  const Card& nine = s().humanMelds.cards[IndexOf(s().humanMelds, "9S")];
+  Click(Qt::LeftButton, {nine.x + 5, nine.y + 5});
+  ASSERT_EQ(HandCount("2C"), 0);
+  expectShownAsPainted("a wild card added");
+  window->RunEngine([&](Game& g) { LayFromComputerHand(g, IndexOf(s().opponentHand, "QH")); });
+  ASSERT_EQ(s().opponentMelds.count, 1);
+  expectShownAsPainted("the computer lays a card");
+}
+
+// The widest figures the game can show (totals may be negative and run to
+// five digits) fit their panels with room to spare, and the panels lie side by
+// side inside the status bar, at every table size.
+TEST_F(WindowTest, StatusFiguresFitTheirPanelsAtEveryTableSize) {
+  StartWindow();
+  Deal({}, {}, "7C");
+  const std::vector<std::pair<int, QString>> widest = {
+      {2, "-12345 (120)"}, {3, "-12345"}, {4, "-12345"}, {5, "-12345"}};
+  for (int size = 0; size < 4; ++size) {
+    SCOPED_TRACE(size);
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    for (const auto& [panel, text] : widest) {
+      window->panels()->SetText(panel, text);
+      const QLabel& label = *Panel(*window, panel);
+      EXPECT_GE(label.contentsRect().width() - TextWidth(label, text), 6) << text.toStdString() << " in panel " << panel;
+    }
+    QWidget* bar = window->statusBar();
+    int right = -1;
+    for (const int panel : {0, 2, 3, 4, 5}) {
+      const QRect at(Panel(*window, panel)->mapTo(bar, QPoint(0, 0)), Panel(*window, panel)->size());
+      EXPECT_GT(at.left(), right) << "panel " << panel << " overlaps the one before";
+      right = at.right();
+    }
+    EXPECT_LT(right, bar->width()) << "the last panel runs past the status bar";
+    EXPECT_GT(Panel(*window, 0)->width(), bar->width() / 2) << "the phase message has most of the room";
+  }
+}
+
+TEST_F(WindowTest, EachStatusFigureNamesItselfInItsTooltip) {
+  StartWindow();
+  const std::vector<std::pair<int, std::string>> tooltips = {
+      {2, "Your meld points this hand (in brackets: the minimum your first meld must reach)"},
+      {3, "Your opponent's meld points this hand"},
+      {4, "Your total score"},
+      {5, "Your opponent's total score"},
+  };
+  for (const auto& [panel, tooltip] : tooltips) EXPECT_EQ(Panel(*window, panel)->toolTip().toStdString(), tooltip) << panel;
+}
+
+// A phase text or an error too long for panel 0 ends in "…" inside the panel,
+// and the panel's tooltip holds the whole text.
+TEST_F(WindowTest, LongStatusTextsAreElidedAndWholeInTheTooltip) {
+  StartWindow();
+  Deal({}, {}, "7C", {"QH"});
+  for (int size = 0; size < 2; ++size) {
+    SCOPED_TRACE(size);
+    window->ApplyResolution(size);
+    QApplication::processEvents();
+    const QLabel& panel = *Panel(*window, 0);
+    const auto expectElided = [&](const std::string_view text) {
+      const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      EXPECT_EQ(window->panels()->Text(0).toStdString(), text);
+      EXPECT_TRUE(panel.text().endsWith(QChar(0x2026))) << panel.text().toStdString();
+      EXPECT_TRUE(whole.startsWith(panel.text().chopped(1))) << panel.text().toStdString();
+      EXPECT_LE(TextWidth(panel, panel.text()), panel.contentsRect().width()) << panel.text().toStdString();
+      EXPECT_EQ(panel.toolTip().toStdString(), text);
+    };
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseKeyMeld); });
+    expectElided(kPhaseTexts[kPhaseKeyMeld]);
+    // An error is bold, so wider.
+    window->RunEngine([](Game& g) { ShowStatusError(g, kErrMeldBeforeDraw); });
+    expectElided(kStatusErrorTexts[kErrMeldBeforeDraw]);
+    // A text that fits is shown whole, with no tooltip.
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+    EXPECT_EQ(panel.text().toStdString(), kPhaseTexts[kPhaseDraw]);
+    EXPECT_TRUE(panel.toolTip().isEmpty());
+  }
+}
+
+// The next deal after a finished hand says who draws first, although the
+// scoring window has only just closed and the main window is not yet active
+// again.
+TEST_F(WindowTest, WhoseTurnWindowShowsAtTheDealAfterAFinishedHand) {
+  Store("Settings\\Show Turns", 1);
+  StartWindow();
+  Deal({"KH", "KC"}, {"9S", "9H", "JD"}, "7C");
+  s().stock.count = 0;
+  s().stockExhausted = true;
+  s().gameInProgress = true;
+  window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+  const int hand = s().handSerial;
+  OnNextDialog<TfmScoring>([](TfmScoring&) {});
+  window->table()->EndHandButton()->click();
+  ASSERT_NE(s().handSerial, hand);
+  bool shown = false;
+  for (const QWidget* whoseTurn : window->findChildren<QWidget*>("fmWhoseTurn")) shown = shown || whoseTurn->isVisible();
+  EXPECT_TRUE(shown);
+}
+
+// Without a window manager nothing activates the window or clicks into it:
+// the keys of the game work from the start all the same.
+TEST_F(WindowTest, TheTableHasTheKeyboardFocusFromTheStart) {
+  StartOptions options;
+  options.seed = 5;
+  window = std::make_unique<TfmMelMain>(options);
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->show();
+  window->FinishStartUp();
+  Deal({}, {}, "7C", {"QH"});
+  EXPECT_EQ(window->focusWidget(), window->table());
+  QTest::keyClick(window->windowHandle(), Qt::Key_F6);
+  EXPECT_EQ(HandCount("QH"), 1) << "F6 did not draw";
 }
 
 }  // namespace meldora::testing

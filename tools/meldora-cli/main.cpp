@@ -1,24 +1,38 @@
 // meldora-cli: the headless driver of the game.
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "network/network_settings.h"
+#include "network/qt_event_loop.h"
+#include "network/qt_http_client.h"
+#include "network/web_server.h"
 #include "script_runner.h"
 #include "selfplay_command.h"
-#include "settings/migrate.h"
+#include "settings/paths.h"
 #include "settings/registry_meldora.h"
+#include "settings/secret_store.h"
+#include "settings/store_start.h"
 #include "settings_command.h"
 #include "state_view.h"
 #include "version.h"
+#ifdef MELDORA_GAME_SERVER
+#include "network/keyring_secret_store.h"
+#include "network/xmpp_game_server.h"
+#endif
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [SCRIPT]
+constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [--server HOST[:PORT]] [--nick NAME] [SCRIPT]
        meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...|hoyle]
                             [--aggression N] [--budget-ms N | --nodes N] [--json]
        meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH
@@ -45,24 +59,66 @@ Commands:
   end-hand | undo | undo-all
   key KEY [shift] [ctrl]      F2 F6 F7 F8 F9 F10 Esc Ctrl+F11 2..9 0 J Q K A W
   peer TOKEN [FIELD ...]      apply a network command to the opponent's seat
-  answer yes|no|TEXT          answer the next question or input box
+  answer yes|no|TEXT          answer the next question or input box (the invitation question too)
   save FILE | load FILE       the Save and Load commands with FILE chosen
   state | show                the state as JSON | the table as text
   hint [nodes=N]              the search player's suggestion for your next move
 
+Network play (--server names the game server, else the web server does;
+--nick the nickname, else the stored one):
+  lobby login [fun|competition|private ROOM]
+                              log in and wait until in the lobby, or failed
+  lobby invite NICK           invite, and wait until the match starts or the invitation ends
+  lobby logout | lobby hide | lobby show
+                              log out; hide the lobby staying available; show it again
+  chat TEXT                   the match chat during a match, else the lobby chat
+  disconnect                  end the match (asks first: answer)
+  wait TEXT [SECONDS]         run until a printed line contains TEXT (blanks as \s);
+                              time-out (default 30 s): exit 4
+  autoplay off|beginner|advanced|expert
+                              that level plays your seat whenever it is your turn
+                              (while the driver waits; local games too)
+  play-until hand-over|game-over [SECONDS]
+                              run until a hand or the game ends; time-out: exit 4
+  net-stats                   the commands sent and received, and the round trips
+Events print "net CODE TEXT", lobby lines "lobby TEXT", match chat "chat TEXT",
+and a match start "match started role=R opponent=NICK".
+
 Cards: 2..10 J Q K A with S C D H (10H, QS), JK for a joker; /1 names the
 second pack (9S/1). Bytes in peer fields may be written \xHH, a blank \s.
 
-Exit status: 0 done, 2 bad script input (the line is named), 3 the game stopped.
+Exit status: 0 done, 2 bad script input (the line is named), 3 the game stopped,
+4 a wait timed out.
 )";
+
+// What the driver was told about network play.
+struct NetworkOptions {
+  std::string server;
+  int port = 0;
+  std::string nickname;
+};
 
 bool ParseSeed(const std::string& text, std::uint64_t& seed) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
   return error == std::errc() && end == text.data() + text.size();
 }
 
-int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
-  meldora::ScriptRunner runner(std::cout, seed);
+// HOST or HOST:PORT; the port is 4444 when not named.
+bool ParseServer(const std::string& text, NetworkOptions& options) {
+  const size_t colon = text.rfind(':');
+  options.server = text.substr(0, colon);
+  options.port = 4444;
+  if (colon != std::string::npos) {
+    const std::string port = text.substr(colon + 1);
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), options.port);
+    if (error != std::errc() || end != port.data() + port.size() || options.port < 1 || options.port > 65535)
+      return false;
+  }
+  return !options.server.empty();
+}
+
+int RunScript(std::istream& in, std::uint64_t seed, bool interactive, const meldora::NetworkParts* network) {
+  meldora::ScriptRunner runner(std::cout, seed, network);
   if (interactive) {
     runner.RunLine("opponent script");
     runner.RunLine("new");
@@ -80,14 +136,55 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
         if (!interactive) return 2;
         break;
       case meldora::LineStatus::Quit:
+        runner.Finish();
         return 0;
       case meldora::LineStatus::Stopped:
         std::cerr << "stopped: " << result.message << '\n';
         return 3;
+      case meldora::LineStatus::TimedOut:
+        std::cerr << "line " << lineNumber << ": time-out: " << result.message << '\n';
+        return 4;
     }
-    if (interactive) std::cout << meldora::TableText(runner.game().state) << "> " << std::flush;
+    if (interactive) {
+      if (network) network->loop->ProcessEvents();
+      std::cout << meldora::TableText(runner.game().state) << "> " << std::flush;
+    }
   }
+  runner.Finish();
   return 0;
+}
+
+// Runs the script with network play: the game-server client, a Qt event loop
+// for its events, the web server through the proxy, the secrets.
+int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, bool interactive,
+                   const NetworkOptions& options, meldora::TRegistryMeldora& store) {
+  QCoreApplication app(argc, argv);
+  meldora::QtEventLoop loop;
+  meldora::QtHttpClient http;
+  meldora::NetworkParts parts;
+  parts.loop = &loop;
+  parts.http = &http;
+#ifdef MELDORA_GAME_SERVER
+  std::unique_ptr<meldora::SecretStore> secrets = meldora::MakeSecretStore();
+  meldora::GameServer server(meldora::LoadGameServerOptions(store));
+  parts.server = &server;
+  parts.accountPassword = [&secrets] {
+    // Without a place to keep it, a password would lock the player out later.
+    const std::optional<std::string> password = meldora::GameServerPassword(*secrets);
+    if (!password) throw std::runtime_error("the account password cannot be kept");
+    return *password;
+  };
+  parts.proxy = [&] { return meldora::LoadProxySettings(store, *secrets); };
+#endif
+  parts.webServer = [&store] { return meldora::WebServerBase(store); };
+  parts.saveNickname = [&store](const std::string& nickname) { store.WriteValue("Network\\Username", nickname); };
+  parts.dataFolder = meldora::DataDir();
+  // As the lobby window does: what the options do not name comes from the settings.
+  const meldora::LobbySettings stored = meldora::LoadLobbySettings(store, "");
+  parts.nickname = options.nickname.empty() ? stored.nickname : options.nickname;
+  parts.serverHost = options.server.empty() ? stored.server : options.server;
+  parts.serverPort = options.server.empty() ? stored.port : options.port;
+  return RunScript(in, seed, interactive, parts.server ? &parts : nullptr);
 }
 
 }  // namespace
@@ -95,12 +192,14 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
-  // Old settings are brought over before anything reads the store, as the game does.
+  // Old settings are brought over before anything reads the store, as the game does; a store
+  // that cannot be written or read is told on one line and the run goes on without it.
   meldora::TRegistryMeldora store = meldora::MakeMainRegistry();
-  meldora::MigrateSettings(store);
+  meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
   std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::string scriptPath;
+  NetworkOptions network;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -117,6 +216,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       ++i;
+    } else if (arg == "--server") {
+      if (i + 1 == args.size() || !ParseServer(args[i + 1], network)) {
+        std::cerr << "--server needs HOST or HOST:PORT\n";
+        return 2;
+      }
+      ++i;
+    } else if (arg == "--nick") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        std::cerr << "--nick needs a name\n";
+        return 2;
+      }
+      network.nickname = args[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -127,11 +238,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (scriptPath.empty()) return RunScript(std::cin, seed, isatty(STDIN_FILENO) != 0);
+  if (scriptPath.empty()) return RunWithNetwork(argc, argv, std::cin, seed, isatty(STDIN_FILENO) != 0, network, store);
   std::ifstream file(scriptPath);
   if (!file) {
     std::cerr << "cannot open " << scriptPath << '\n';
     return 2;
   }
-  return RunScript(file, seed, false);
+  return RunWithNetwork(argc, argv, file, seed, false, network, store);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/game.h"
+#include "network/network_play.h"
 
 namespace meldora {
 
@@ -145,6 +146,7 @@ std::string ScriptHost::InputBox(const std::string& title, const std::string& pr
 void ScriptHost::ShowWhoseTurn(const std::string& text) { out_ << "whose-turn " << text << '\n'; }
 
 void ScriptHost::ShowScoring(const HandResultView& view) {
+  ++handsScored_;
   const int human = view.human[HandScore::kTotal];
   const int opponent = view.opponent[HandScore::kTotal];
   out_ << "scoring player=" << human << " " << view.opponentCaption << ' ' << opponent
@@ -153,6 +155,7 @@ void ScriptHost::ShowScoring(const HandResultView& view) {
 }
 
 bool ScriptHost::ShowGameOver(const GameOverView& view) {
+  ++gamesOver_;
   const bool yes = NextAnswerIsYes();
   out_ << "game-over " << view.verdict << " | player " << view.humanTotal << ", " << view.opponentCaption << ' '
        << view.opponentTotal << ", difference " << view.difference << " -> " << (yes ? "yes" : "no") << '\n';
@@ -176,6 +179,15 @@ void ScriptHost::SendGameCommand(PeerToken token, const std::string& payload) {
     start = end + 1;
   }
   out_ << '\n';
+  if (network_) network_->SendGameCommand(token, payload);
+}
+
+void ScriptHost::DeferCommands() {
+  if (network_) network_->DeferCommands();
+}
+
+void ScriptHost::PostProcessCommands() {
+  if (network_) network_->PostProcessCommands();
 }
 
 void ScriptHost::RecordHandScore(int difference, RecordsContext& records) {

@@ -8,6 +8,8 @@
 
 namespace meldora {
 
+class NetworkPlay;
+
 // Printable form of a text with control and 8-bit bytes as \r, \n, \xHH.
 std::string Escape(const std::string& text);
 // Escape for one word of a script line: blanks as \s, '#' as \x23.
@@ -24,6 +26,10 @@ class ScriptHost : public Host {
 
   void QueueAnswer(const std::string& answer) { answers_.push_back(answer); }
   bool quitRequested() const { return quitRequested_; }
+  // Moves for the peer and the end of a hand go to network play as well.
+  void ConnectNetwork(NetworkPlay* network) { network_ = network; }
+  int handsScored() const { return handsScored_; }
+  int gamesOver() const { return gamesOver_; }
 
   void AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) override;
   void PauseMs(int ms) override;
@@ -43,6 +49,8 @@ class ScriptHost : public Host {
   void QuitAfterGame() override;
   void PlaySoundEvent(int index) override;
   void SendGameCommand(PeerToken token, const std::string& payload) override;
+  void DeferCommands() override;
+  void PostProcessCommands() override;
   void RecordHandScore(int difference, RecordsContext& records) override;
   void RecordMatchScore(int difference, RecordsContext& records) override;
   void CountGameResult(int humanTotal, int opponentTotal) override;
@@ -57,6 +65,9 @@ class ScriptHost : public Host {
   std::ostream& out_;
   std::deque<std::string> answers_;
   bool quitRequested_ = false;
+  NetworkPlay* network_ = nullptr;
+  int handsScored_ = 0;
+  int gamesOver_ = 0;
 };
 
 }  // namespace meldora

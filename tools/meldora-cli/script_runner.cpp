@@ -78,19 +78,34 @@ std::vector<std::string> SplitWords(const std::string& line) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(std::ostream& out, std::uint64_t seed)
-    : out_(out), seed_(seed), host_(out), random_(seed), game_(host_, random_) {
+ScriptRunner::ScriptRunner(std::ostream& out, std::uint64_t seed, const NetworkParts* network)
+    : log_(out.rdbuf()), out_(&log_), seed_(seed), host_(out_), random_(seed), game_(host_, random_) {
   // Who draws first in the first hand is a coin toss.
   game_.state.humanStartsNext = random_.Below(2) == 1;
   SetColumnOrigins(game_.state);
+  if (!network) return;
+  parts_ = *network;
+  networkLines_ = std::make_unique<NetworkLines>(out_);
+  const LobbyServices lobby{*parts_.server,      *parts_.loop,         *networkLines_,
+                            host_,               *parts_.http,         parts_.webServer,
+                            parts_.proxy,        parts_.accountPassword, parts_.saveNickname};
+  MatchServices match;
+  match.storedRules = [this] { return scriptRules_; };
+  match.dataFolder = parts_.dataFolder;
+  match.stopped = [this](const std::string& text) { stopped_ = text; };
+  network_ = std::make_unique<NetworkPlay>(game_, lobby, match);
+  host_.ConnectNetwork(network_.get());
 }
+
+ScriptRunner::~ScriptRunner() { host_.ConnectNetwork(nullptr); }
 
 LineResult ScriptRunner::RunLine(const std::string& line) {
   const std::string text = line.substr(0, line.find('#'));
   const Words words = SplitWords(text);
   if (words.empty()) return Done();
   try {
-    LineResult result = Dispatch(words);
+    LineResult result = Dispatch(words, text);
+    if (!stopped_.empty()) return {LineStatus::Stopped, stopped_};
     if (result.status == LineStatus::Done && host_.quitRequested()) result.status = LineStatus::Quit;
     return result;
   } catch (const GameStopped& stopped) {
@@ -98,7 +113,7 @@ LineResult ScriptRunner::RunLine(const std::string& line) {
   }
 }
 
-LineResult ScriptRunner::Dispatch(const Words& w) {
+LineResult ScriptRunner::Dispatch(const Words& w, const std::string& text) {
   Game& g = game_;
   GameState& s = g.state;
   const std::string& command = w[0];
@@ -118,6 +133,9 @@ LineResult ScriptRunner::Dispatch(const Words& w) {
   if (command == "save") return SaveTo(w);
   if (command == "load") return LoadFrom(w);
   if (command == "hint") return HintLine(w);
+  if (command == "lobby" || command == "chat" || command == "disconnect" || command == "wait" ||
+      command == "autoplay" || command == "play-until" || command == "net-stats")
+    return NetworkCommand(w, text);
   if (!bare) return Bad("'" + command + "' takes no arguments, or is not a command");
   if (command == "new") NewGame(g);
   else if (command == "draw") MouseUp(g, MouseButton::Left, geo.leftMargin, geo.stockY, {});
@@ -144,6 +162,9 @@ LineResult ScriptRunner::Rules(const Words& w) {
     SetRule(rules, *field, value);
   }
   game_.state.rules = rules;
+  scriptRules_ = rules;
+  // During a match the peer learns the new rules, as after the rules dialog.
+  if (network_) network_->AnnounceRules();
   return Done();
 }
 
@@ -187,22 +208,13 @@ LineResult ScriptRunner::Deal(const Words& w) {
       humanFirst = w[i] == "first=human";
     } else if (w[i].rfind("stock=", 0) == 0) {
       std::istringstream list(w[i].substr(6));
-      std::map<std::pair<int, int>, int> named;
       for (std::string item; std::getline(list, item, ',');) {
         StockPick pick;
         if (!ParseCardRef(item, pick)) return Bad("'" + item + "' is not a card");
         picks.push_back(pick);
-        ++named[{pick.code, pick.deck}];
       }
-      // Two packs: each card twice, each pack's joker twice.
-      std::map<int, int> perCode;
-      for (const auto& [key, n] : named) {
-        const int perPack = key.first == kJoker ? 2 : 1;
-        if (n > (key.second < 0 ? 2 * perPack : perPack)) return Bad("stock= names a card more often than the deck holds it");
-        perCode[key.first] += n;
-      }
-      for (const auto& [code, n] : perCode)
-        if (n > (code == kJoker ? 4 : 2)) return Bad("stock= names " + CardShortName(code) + " too often");
+      if (const int code = CardNamedTooOften(picks))
+        return Bad("stock= names " + CardShortName(code) + " more often than the deck holds it");
     } else {
       return Bad("deal takes first=human|computer and stock=CARD,...");
     }

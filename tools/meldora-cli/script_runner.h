@@ -1,16 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "computer/autoplay.h"
 #include "engine/game.h"
+#include "line_log.h"
+#include "network/network_play.h"
+#include "network_lines.h"
 #include "script_host.h"
 
 namespace meldora {
 
-enum class LineStatus { Done, BadInput, Quit, Stopped };
+// TimedOut: a wait did not see what it waited for in time.
+enum class LineStatus { Done, BadInput, Quit, Stopped, TimedOut };
+
+// What network play runs on: the driver makes the real server client, event
+// loop and HTTP client; tests give a server in their own process.
+struct NetworkParts {
+  GameServerApi* server = nullptr;
+  EventLoop* loop = nullptr;
+  HttpClient* http = nullptr;
+  std::function<std::string()> accountPassword;
+  std::function<std::string()> webServer;
+  std::function<ProxySettings()> proxy;
+  std::function<void(const std::string&)> saveNickname;
+  std::filesystem::path dataFolder;
+  std::string nickname;    // --nick
+  std::string serverHost;  // --server, else the address comes from the web server
+  int serverPort = 0;
+};
 
 struct LineResult {
   LineStatus status = LineStatus::Done;
@@ -21,14 +45,18 @@ struct LineResult {
 // script's moves and the opponent seat by the computer or by `peer` lines.
 class ScriptRunner {
  public:
-  ScriptRunner(std::ostream& out, std::uint64_t seed);
+  ScriptRunner(std::ostream& out, std::uint64_t seed, const NetworkParts* network = nullptr);
+  ~ScriptRunner();
 
   LineResult RunLine(const std::string& line);
   Game& game() { return game_; }
+  NetworkPlay* network() { return network_.get(); }
+  // The end of the script: a connection still open is closed.
+  void Finish();
 
  private:
   using Words = std::vector<std::string>;
-  LineResult Dispatch(const Words& words);
+  LineResult Dispatch(const Words& words, const std::string& line);
   LineResult Rules(const Words& words);
   LineResult Option(const Words& words);
   LineResult Opponent(const Words& words);
@@ -45,11 +73,35 @@ class ScriptRunner {
   LineResult HintLine(const Words& words);
   void ClickAt(MouseButton button, const Card& card, Modifiers mods);
 
-  std::ostream& out_;
+  // Network play and the waits (match_commands.cpp).
+  LineResult NetworkCommand(const Words& words, const std::string& line);
+  LineResult Lobby(const Words& words);
+  LineResult Chat(const std::string& line);
+  LineResult Wait(const Words& words);
+  LineResult Autoplay(const Words& words);
+  LineResult PlayUntil(const Words& words);
+  LineResult NetStats(const Words& words);
+  // Lets the event loop run, and the autoplayed seat move, until done holds;
+  // TimedOut when the time ran out first.
+  LineResult RunUntil(const std::function<bool()>& done, double seconds);
+  bool AutoplayMayMove();
+  LobbyFields Fields(int lobbyType, const std::string& privateRoom) const;
+
+  LineLog log_;
+  std::ostream out_;
   std::uint64_t seed_;
   ScriptHost host_;
   Random random_;
   Game game_;
+  // The rules as the script set them: a match ends with them ("LoadRules").
+  RuleSettings scriptRules_;
+  SeatAutoplay autoplay_;
+  int autoplayLevel_ = -1;
+  size_t waitedLines_ = 0;
+  std::string stopped_;
+  NetworkParts parts_;
+  std::unique_ptr<NetworkLines> networkLines_;
+  std::unique_ptr<NetworkPlay> network_;
 };
 
 }  // namespace meldora

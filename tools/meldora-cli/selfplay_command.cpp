@@ -19,7 +19,9 @@ constexpr const char* kUsage =
     "usage: meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...]\n"
     "                            [--aggression N] [--budget-ms N | --nodes N] [--json]\n"
     "Plays N whole games between two computer levels (beginner, advanced, expert,\n"
-    "and search against one of the others).\n"
+    "and search against one of the others), or a level and a plain human (plain:\n"
+    "draws, discards at random, never melds).\n"
+    "A referee holds every turn of a computer level to the human's rules.\n"
     "Game i is seeded S + i, so it can be replayed alone with --games 1 --seed S+i.\n"
     "--rules takes rule fields as the script's rules command does, or hoyle for the\n"
     "Hoyle Rules; --aggression (0..100, default 50) is the Expert's.\n"
@@ -59,9 +61,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 int ParseLevel(const std::string& name) {
-  for (int level : {kBeginner, kAdvanced, kExpert, kSearchLevel})
+  for (int level : {int{kBeginner}, int{kAdvanced}, int{kExpert}, int{kSearchLevel}, kPlainHuman})
     if (LevelName(level) == name) return level;
-  throw UsageError{"unknown level '" + name + "' (beginner, advanced, expert or search)"};
+  throw UsageError{"unknown level '" + name + "' (beginner, advanced, expert, search or plain)"};
 }
 
 RuleSettings ParseRules(const std::string& text) {
@@ -102,6 +104,10 @@ Request ParseRequest(const std::vector<std::string>& args) {
       const std::vector<std::string> names = SplitCommas(value);
       if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
       request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
+      // The plain human and the search player both play from the human's place, which has room for one.
+      const auto fromHumanPlace = [](int level) { return level == kPlainHuman || level == kSearchLevel; };
+      if (fromHumanPlace(request.setup.levels[0]) && fromHumanPlace(request.setup.levels[1]))
+        throw UsageError{"--levels needs a computer level for at least one seat"};
       request.levelsGiven = true;
     } else if (option == "--seed") {
       request.seed = ParseNumber<std::uint64_t>(value, option);
@@ -120,9 +126,8 @@ Request ParseRequest(const std::vector<std::string>& args) {
     }
   }
   if (request.games < 0 || !request.levelsGiven) throw UsageError{"--games and --levels are required"};
-  const int searchSeats = static_cast<int>(std::count(request.setup.levels.begin(), request.setup.levels.end(), kSearchLevel));
-  if (searchSeats > 1) throw UsageError{"the search player plays against a computer level, not against itself"};
-  if (searchSeats == 0 && request.budgetGiven) throw UsageError{"--budget-ms and --nodes are for the search player"};
+  const bool searchSeat = std::count(request.setup.levels.begin(), request.setup.levels.end(), kSearchLevel) > 0;
+  if (!searchSeat && request.budgetGiven) throw UsageError{"--budget-ms and --nodes are for the search player"};
   return request;
 }
 

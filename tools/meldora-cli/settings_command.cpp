@@ -18,7 +18,8 @@ constexpr std::string_view kUsage =
     "usage: meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH\n"
     "                            | delete-key NAME | list [KEY]\n"
     "PATH is a value path such as Settings\\Level; KEY and NAME are keys below the program's key.\n"
-    "--machine works on the machine-wide defaults instead of the user's settings.\n";
+    "get shows the value the game reads: the user's, else the machine-wide default.\n"
+    "--machine works on the machine-wide defaults only.\n";
 
 struct Action {
   std::string_view name;
@@ -110,9 +111,11 @@ RegValue ValueToStore(const std::string& text, bool asString) {
   return RegValue::Dword(number);
 }
 
+// The value as the game reads it: the user's, else the machine-wide default
+// (with --machine the store opened is the machine-wide one already).
 int Get(const TRegistryMeldora& registry, const std::string& path, std::ostream& out) {
-  if (!registry.ValueExists(path)) return 1;
-  out << FormatValue(registry.ReadValue(path, RegValue{})) << '\n';
+  if (!registry.ValueExists(path) && !OpenStore(true).ValueExists(path)) return 1;
+  out << FormatValue(registry.ReadSetting(path, RegValue{})) << '\n';
   return 0;
 }
 

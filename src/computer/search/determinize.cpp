@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "computer/search/moves.h"
+#include "computer/seats.h"
 #include "computer/strategy.h"
 
 namespace meldora {
@@ -18,29 +19,16 @@ constexpr double kUnexplainedKept = 0.05;
 constexpr int kMostTries = 15;
 constexpr int kCardsPerHand = 15;
 
-// One slot per physical card kind: code and pack.
-constexpr int kCardKinds = 2 * (kJoker + 1);
-
-int KindOf(const Card& c) { return 2 * c.code + c.deck; }
-
-// Copies of each kind on view: the human's hand, both tables and the discard pile.
-std::array<int, kCardKinds> CardsOnView(const GameState& s) {
-  std::array<int, kCardKinds> onView{};
-  for (const CardPile* pile : {&s.humanHand, &s.humanMelds, &s.opponentMelds, &s.discardPile})
-    for (const Card& c : *pile) ++onView[KindOf(c)];
-  return onView;
-}
-
-// The deck in (code, pack) order, less the cards on view.
+// The deck in (code, pack) order, less the cards on view: the human's hand,
+// both tables and the discard pile.
 std::vector<Card> CardsOutOfView(const GameState& s) {
-  std::array<int, kCardKinds> left = CardsOnView(s);
+  const CardKinds onView = KindsOf({&s.humanHand, &s.humanMelds, &s.opponentMelds, &s.discardPile});
   std::vector<Card> hidden;
   for (int code = 1; code <= kJoker; ++code)
     for (int deck = 0; deck < 2; ++deck) {
+      // A pack's two jokers share its slot.
       const int copies = code == kJoker ? 2 : 1;
-      int& onView = left[2 * code + deck];
-      const int out = std::max(0, copies - onView);
-      onView = std::max(0, onView - copies);
+      const int out = std::max(0, copies - onView[KindOf(NewCard(code, deck))]);
       for (int i = 0; i < out; ++i) hidden.push_back(NewCard(code, deck));
     }
   return hidden;

@@ -40,33 +40,32 @@ double Playout::Run(const GameState& position, const SeatMove& move, std::uint64
   GameState& s = g.state;
   PlayMove(g, move);
 
-  // The seat in the human's place keeps its computer state parked.
-  ParkedSeat parked;
-  parked.meldPoints = HumanMeldPoints(s, false);
-  parked.known = s.knownOpponentCards;
-  bool searcherIsOpponent = false;
-  const auto seat = [&](bool searcher) {
-    if (searcher != searcherIsOpponent) {
-      ExchangeSeats(s, parked);
-      searcherIsOpponent = searcher;
-    }
-    s.options.level = searcher ? levels_.searcher : levels_.opponent;
+  // The searcher, in the human's place, keeps its computer state parked
+  // while a level plays the other seat.
+  constexpr int kOther = 0;
+  constexpr int kSearcher = 1;
+  SeatExchange seats;
+  seats.parked().meldPoints = HumanMeldPoints(s, false);
+  seats.parked().known = s.knownOpponentCards;
+  const auto seat = [&](int side) {
+    seats.SeatAsOpponent(s, side);
+    s.options.level = side == kSearcher ? levels_.searcher : levels_.opponent;
   };
 
   if (!TurnOver(s)) {
-    seat(true);
+    seat(kSearcher);
     const std::unique_ptr<Strategy> strategy = MakeStrategy(g, levels_.searcher);
     strategy->BeginTurn();
     FinishTurn(g, *strategy, move.kind != MoveKind::DoneMelding);
   }
-  bool searcherMoves = false;
+  int mover = kOther;
   for (int turns = 0; s.turnPhase != kPhaseHandOver && turns < kMaxTurnsPerHand; ++turns) {
-    seat(searcherMoves);
+    seat(mover);
     StartOpponentTurn(g);
-    searcherMoves = !searcherMoves;
+    mover = 1 - mover;
   }
-  return searcherIsOpponent ? GameValue(s.opponentTotal, s.humanTotal, s.rules)
-                            : GameValue(s.humanTotal, s.opponentTotal, s.rules);
+  return seats.OpponentSide() == kSearcher ? GameValue(s.opponentTotal, s.humanTotal, s.rules)
+                                           : GameValue(s.humanTotal, s.opponentTotal, s.rules);
 }
 
 }  // namespace meldora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace meldora {
+
+class TRegistryMeldora;
+
+// What the player decides about the game server's connection.
+struct GameServerOptions {
+  // Without verified TLS the library connects only to this computer, unless
+  // this is on ("Network\Allow Unencrypted", for a server on the home network).
+  bool allowUnencrypted = false;
+  // Certificates to trust besides the system's ("Network\CA File", PEM), for a
+  // server with a certificate of its own authority.
+  std::string caFile;
+};
+
+GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store);
+
+}  // namespace meldora

@@ -1,0 +1,350 @@
+// The main window's part of network play: the library's events, the lobby
+// window, the match and its in-game protocol.
+#include "network/network_play.h"
+
+#include <utility>
+
+#include "network/network_texts.h"
+#include "network/rule_differences.h"
+#include "savegame/load_game_payload.h"
+#include "savegame/saved_game.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr size_t kChatLineLimit = 255;
+
+// The peer's separator bytes never appear in a chat line.
+std::string ChatLineFor(const std::string& ownName, const std::string& text) {
+  std::string line = (ownName + ": " + text).substr(0, kChatLineLimit);
+  for (char& c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 250) c = '_';
+  }
+  return line;
+}
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "\xFE" : "") + fields[i];
+  return text;
+}
+
+}  // namespace
+
+NetworkPlay::NetworkPlay(Game& game, const LobbyServices& lobby, const MatchServices& match)
+    : game_(game),
+      server_(lobby.server),
+      loop_(lobby.loop),
+      host_(lobby.host),
+      match_(match),
+      lobby_(lobby, game.state),
+      incoming_(lobby.loop) {
+  server_.SetEventSink([this](int code, const std::string& text) { Guarded([&] { OnServerEvent(code, text); }); });
+}
+
+void NetworkPlay::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const GameStopped& stopped) {
+    if (!match_.stopped) throw;
+    match_.stopped(stopped.text);
+  }
+}
+
+// ---- The lobby window -------------------------------------------------------
+
+void NetworkPlay::OpenLobby(const LobbyFields& fields, bool autoLogin) {
+  GameState& s = game_.state;
+  s.options.localLevel = s.options.level;
+  deferForLobby_ = true;
+  lobbyOpen_ = true;
+  lobby_.Open(fields, autoLogin);
+}
+
+void NetworkPlay::LobbyClosed(bool matchSetUp) {
+  lobbyOpen_ = false;
+  host_.ShowLobbyActive(lobby_.state == kInLobby);
+  if (matchSetUp) StartMatch();
+  deferForLobby_ = false;
+  PostHandleCommands();
+}
+
+// ---- Events -----------------------------------------------------------------
+
+void NetworkPlay::OnServerEvent(int code, const std::string& text) {
+  lobby_.eventText = text;
+  host_.ServerEvent(code, text);
+  const std::string firstField = text.substr(0, text.find_first_of(" \r"));
+  if (lobby_.NoteRoom(code, text.substr(0, text.find('\r')))) return;
+  if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
+    ReceiveGameCommand(text);
+    return;
+  }
+  if (lobbyOpen_) {
+    lobby_.HandleEvent(code, text);
+    if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
+      host_.CloseLobbyWindow();
+      LobbyClosed(true);
+    }
+    return;
+  }
+  const bool fromOpponent = lobby_.state == kPlaying && SameNickname(firstField, game_.state.opponentName);
+  switch (code) {
+    case gs::kPrivateCommand:
+      lobby_.HandleInviteMessage(text);
+      if (lobby_.state == kPlaying) StartMatch();
+      break;
+    case gs::kDisconnected:
+      ConnectionLost();
+      break;
+    case gs::kUserLeft:
+      // Only the opponent leaving the match room ends the match: strangers
+      // come and go, and the opponent leaves the lobby room for the match room.
+      if (fromOpponent && SameNickname(lobby_.currentRoom, lobby_.matchRoom)) ConnectionLost();
+      break;
+    case gs::kUserGone:
+      // A command bounced: the opponent is no longer there.
+      if (fromOpponent) ConnectionLost();
+      break;
+    case gs::kCannotJoin:
+      // The opponent may still be making the match room; the next command
+      // from it tries again.
+      if (lobby_.state == kPlaying && SameNickname(text.substr(0, text.find('\r')), lobby_.matchRoom))
+        joinMatchRoom_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void NetworkPlay::ConnectionLost() {
+  if (lobby_.state == kPlaying) {
+    // The peer's last moves came before it left; they belong to the game saved.
+    HandleGameCommands();
+    SaveAfterConnectionLoss();
+  }
+  Disconnect();
+}
+
+// ---- Receiving ----------------------------------------------------------------
+
+void NetworkPlay::ReceiveGameCommand(const std::string& eventText) {
+  const PrivateMessage m = SplitPrivateMessage(eventText);
+  // Only the opponent's commands play on the opponent's seat.
+  if (!SameNickname(m.sender, game_.state.opponentName)) return;
+  if (std::exchange(joinMatchRoom_, false)) server_.GS_JoinRoom(lobby_.matchRoom);
+  ++traffic_.received;
+  if (awaitingPeer_) {
+    const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - lastSent_;
+    traffic_.roundTripsMs.push_back(waited.count());
+    awaitingPeer_ = false;
+  }
+  incoming_.Append(m.text);
+  if (!deferCommands()) PostHandleCommands();
+}
+
+void NetworkPlay::PostHandleCommands() {
+  loop_.Post([this] { Guarded([this] { HandleGameCommands(); }); });
+}
+
+void NetworkPlay::HandleGameCommands() {
+  // A handler entered again from a dialog's loop leaves the commands to the one running.
+  if (processing_ || deferCommands()) return;
+  processing_ = true;
+  while (incoming_.HoldsCommand() && !deferCommands()) {
+    const std::string command = incoming_.CutCommand();
+    CommandReader reader(command);
+    while (reader.MoreCommands()) {
+      const std::string word = reader.ReadField();
+      const PeerToken token = TokenFromWord(word);
+      const std::optional<std::vector<std::string>> fields = reader.ReadFields(token);
+      if (!fields) break;  // too few fields: the command is dropped whole
+      if (!Apply(token, word, *fields)) {
+        processing_ = false;
+        return;
+      }
+    }
+  }
+  processing_ = false;
+}
+
+bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vector<std::string>& fields) {
+  switch (token) {
+    case PeerToken::Chat:
+      host_.ChatLine(fields[0].substr(0, kChatLineLimit), true);
+      return true;
+    case PeerToken::PlayerId:
+      return ReceivePlayerId(fields);
+    case PeerToken::Rules:
+      if (PeerFieldsInRange(token, fields)) ReceiveRules(fields);
+      return true;
+    case PeerToken::LoadGame:
+      if (ApplyLoadGamePayload(game_, JoinFields(fields))) matchHandOnTable_ = true;
+      return true;
+    case PeerToken::Deal:
+      if (PeerFieldsInRange(token, fields)) matchHandOnTable_ = true;
+      ApplyPeerCommand(game_, word, fields);
+      return true;
+    default:
+      ApplyPeerCommand(game_, word, fields);
+      return true;
+  }
+}
+
+bool NetworkPlay::ReceivePlayerId(const std::vector<std::string>& fields) {
+  GameState& s = game_.state;
+  host_.PrepareRuleDifferences();
+  // The peer's name is the one the server vouches for; a different one would
+  // send this side's moves to somebody else.
+  if (SameNickname(fields[0], s.opponentName)) s.opponentName = fields[0];
+  if (fields[1] != kVersionTag) {
+    game_.host.MessageBox(MessageKind::Information, VersionMismatchText(), Buttons::Ok);
+    s.networkRole = 2;
+    Disconnect();
+    return false;
+  }
+  s.networkGameActive = true;
+  SetConnectionStatus(2);
+  // A second "PLAYERID" must not make the network level the one to return to.
+  if (s.options.level != kNetworkLevel) s.options.localLevel = s.options.level;
+  s.options.level = kNetworkLevel;
+  if (s.networkRole == 0) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
+  Send(PeerToken::Rules, EncodeRules(s.rules));
+  if (s.networkRole == 1) DealHand(game_, false);
+  host_.ChatLine("Connection established with " + s.opponentName + ". " + std::string(kChatWindowHint), false);
+  return true;
+}
+
+void NetworkPlay::ReceiveRules(const std::vector<std::string>& fields) {
+  if (!game_.state.networkGameActive) return;
+  CompareWithPeer(JoinFields(fields));
+}
+
+void NetworkPlay::CompareWithPeer(const std::string& peerRules) {
+  if (!game_.state.networkGameActive) return;
+  const RuleComparison comparison = CompareRules(EncodeRules(game_.state.rules), peerRules);
+  opponentRules_ = comparison.opponentRules;
+  host_.ShowRuleDifferences(comparison.rows);
+}
+
+// ---- Sending ------------------------------------------------------------------
+
+void NetworkPlay::Send(PeerToken token, const std::string& payload) { SendGameCommand(token, payload); }
+
+void NetworkPlay::SendGameCommand(PeerToken token, const std::string& payload) {
+  const GameState& s = game_.state;
+  if (!s.networkGameActive) return;
+  if (token == PeerToken::Deal || token == PeerToken::LoadGame) matchHandOnTable_ = true;
+  server_.GS_PrivateGameCommand(s.opponentName, BuildCommand(token, payload));
+  ++traffic_.sent;
+  lastSent_ = std::chrono::steady_clock::now();
+  awaitingPeer_ = true;
+}
+
+void NetworkPlay::DeferCommands() { deferForHandEnd_ = true; }
+
+void NetworkPlay::PostProcessCommands() {
+  deferForHandEnd_ = false;
+  PostHandleCommands();
+}
+
+void NetworkPlay::SetEngineRunning(bool running) {
+  engineRunning_ = running;
+  if (!running) PostHandleCommands();
+}
+
+void NetworkPlay::SendChat(const std::string& text) {
+  const GameState& s = game_.state;
+  if (s.networkRole == 2) return;
+  const std::string line = ChatLineFor(s.ownName, text);
+  Send(PeerToken::Chat, line);
+  host_.ChatLine(line, false);
+}
+
+void NetworkPlay::AdoptOpponentRules() {
+  GameState& s = game_.state;
+  s.rules = RulesFromFields(opponentRules_, s.rules);
+  Send(PeerToken::Rules, EncodeRules(s.rules));
+  host_.HideRuleDifferences();
+}
+
+void NetworkPlay::AnnounceRules() {
+  if (!game_.state.networkGameActive) return;
+  Send(PeerToken::Rules, EncodeRules(game_.state.rules));
+  if (!opponentRules_.empty()) CompareWithPeer(opponentRules_);
+}
+
+void NetworkPlay::ShowRuleDifferences() { CompareWithPeer(opponentRules_); }
+
+// ---- The match ----------------------------------------------------------------
+
+void NetworkPlay::SetConnectionStatus(int status) {
+  connectionStatus_ = status;
+  const std::string texts[] = {std::string(kStatusNotConnected), std::string(kStatusWaiting),
+                               std::string(kStatusEstablished) + game_.state.opponentName};
+  host_.ShowConnectionStatus(texts[status]);
+}
+
+void NetworkPlay::StartMatch() {
+  GameState& s = game_.state;
+  s.networkGameActive = true;
+  matchHandOnTable_ = false;
+  opponentRules_.clear();
+  host_.MatchStarted(s.networkRole, s.opponentName);
+  s.opponentTotal = 0;
+  s.humanTotal = 0;
+  if (s.networkRole == 1) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
+  SetConnectionStatus(1);
+  host_.ShowLobbyActive(false);
+}
+
+void NetworkPlay::Disconnect() {
+  GameState& s = game_.state;
+  const bool matchRan = s.networkGameActive;
+  s.networkRole = 2;
+  SetConnectionStatus(0);
+  host_.ShowLobbyActive(false);
+  lobby_.state = kOffline;
+  server_.GS_Disconnect();
+  if (matchRan) host_.MatchEnded();
+  incoming_.Clear();
+  joinMatchRoom_ = false;
+  deferForHandEnd_ = false;
+  matchHandOnTable_ = false;
+  opponentRules_.clear();
+  if (match_.storedRules) s.rules = match_.storedRules();
+  s.options.level = s.options.localLevel;
+  // The match is over before the computer takes the seat, so that the end of
+  // a hand it plays deals the next one.
+  s.networkGameActive = false;
+  if (matchRan && s.turnPhase == kPhaseHandOver) DealHand(game_, true);
+  else if (s.opponentsTurn) PlayComputerTurn(game_);
+}
+
+void NetworkPlay::DisconnectCommand() {
+  if (game_.state.networkGameActive &&
+      game_.host.MessageBox(MessageKind::Confirmation, std::string(kMsgDisconnectQuestion), Buttons::YesNo) !=
+          Answer::Yes)
+    return;
+  Disconnect();
+  game_.state.opponentsTurn = false;
+}
+
+bool NetworkPlay::SaveAfterConnectionLoss() {
+  const GameState& s = game_.state;
+  SaveContext context;
+  context.programFolder = match_.dataFolder;
+  context.resumePending = true;
+  context.keepResumeFile = true;
+  context.resumeFile = (match_.dataFolder / MakeSaveFileName(s.ownName + "_" + s.opponentName)).string();
+  const std::string file = context.resumeFile;
+  const bool saved = SaveGame(game_, context, {});
+  game_.host.MessageBox(MessageKind::Information,
+                        saved ? ConnectionLostText(s.opponentName, file) : ConnectionLostUnsavedText(s.opponentName),
+                        Buttons::Ok);
+  return saved;
+}
+
+}  // namespace meldora

@@ -1,0 +1,794 @@
+#include "network/xmpp_session.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "network/game_server.h"
+#include "network/xmpp_text.h"
+
+namespace meldora::xmpp {
+
+namespace {
+
+constexpr const char* kResource = "Meldora501";
+constexpr const char* kEntryRoom = "LOBBY-Meldora501";
+constexpr const char* kRoomService = "conference.";
+
+constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
+constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kDelayNs = "urn:xmpp:delay";
+constexpr const char* kNickNs = "http://jabber.org/protocol/nick";
+constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+
+// MUC status codes.
+constexpr int kSelfPresence = 110;
+constexpr int kRoomCreated = 201;
+
+// libstrophe's timers (connect and close time-outs) run only inside its loop.
+constexpr int kTimerTickMs = 100;
+// A TLS record may hold more than one read; a few reads empty it.
+constexpr int kReadsPerRun = 4;
+constexpr int kCloseWaitTicks = 100;
+
+thread_local Session* t_session = nullptr;  // for the callbacks that carry no user data
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Attribute(xmpp_stanza_t* stanza, const char* name) {
+  const char* value = stanza != nullptr ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
+  return value != nullptr ? value : "";
+}
+
+std::string TypeOf(xmpp_stanza_t* stanza) { return Attribute(stanza, "type"); }
+std::string FromOf(xmpp_stanza_t* stanza) { return Attribute(stanza, "from"); }
+
+xmpp_stanza_t* Child(xmpp_stanza_t* stanza, const char* name, const char* ns = nullptr) {
+  if (stanza == nullptr) return nullptr;
+  return ns != nullptr ? xmpp_stanza_get_child_by_name_and_ns(stanza, name, ns)
+                       : xmpp_stanza_get_child_by_name(stanza, name);
+}
+
+// The first child of an element; nothing when the element is not there (any
+// part of a stanza may be missing: the server decides what it sends).
+xmpp_stanza_t* FirstChild(xmpp_stanza_t* element) {
+  return element != nullptr ? xmpp_stanza_get_children(element) : nullptr;
+}
+
+// The text inside an element, UTF-8 as received; nothing when there is no element.
+std::optional<std::string> TextOf(xmpp_stanza_t* element) {
+  if (element == nullptr) return std::nullopt;
+  char* text = xmpp_stanza_get_text(element);
+  if (text == nullptr) return std::string();
+  std::string copy(text);
+  xmpp_free(xmpp_stanza_get_context(element), text);
+  return copy;
+}
+
+// The parts of a JID "node@domain/resource".
+struct Jid {
+  std::string node, domain, resource;
+  std::string bare() const { return node.empty() ? domain : node + "@" + domain; }
+};
+
+Jid SplitJid(std::string_view jid) {
+  Jid parts;
+  const size_t slash = jid.find('/');
+  parts.resource = slash == std::string_view::npos ? "" : std::string(jid.substr(slash + 1));
+  std::string_view bare = jid.substr(0, slash);
+  const size_t at = bare.find('@');
+  if (at != std::string_view::npos) {
+    parts.node = std::string(bare.substr(0, at));
+    bare.remove_prefix(at + 1);
+  }
+  parts.domain = std::string(bare);
+  return parts;
+}
+
+// The defined condition of an error stanza, e.g. "conflict".
+std::string ErrorCondition(xmpp_stanza_t* stanza) {
+  for (xmpp_stanza_t* child = FirstChild(Child(stanza, "error")); child != nullptr;
+       child = xmpp_stanza_get_next(child)) {
+    const char* ns = xmpp_stanza_get_ns(child);
+    const char* name = xmpp_stanza_get_name(child);
+    if (xmpp_stanza_is_tag(child) && ns != nullptr && name != nullptr && std::strcmp(ns, kStanzaErrorNs) == 0 &&
+        std::strcmp(name, "text") != 0)
+      return name;
+  }
+  return "undefined-condition";
+}
+
+std::vector<int> StatusCodes(xmpp_stanza_t* mucUser) {
+  std::vector<int> codes;
+  for (xmpp_stanza_t* child = FirstChild(mucUser); child != nullptr; child = xmpp_stanza_get_next(child)) {
+    const char* name = xmpp_stanza_get_name(child);
+    if (name != nullptr && std::strcmp(name, "status") == 0) codes.push_back(std::atoi(Attribute(child, "code").c_str()));
+  }
+  return codes;
+}
+
+bool Has(const std::vector<int>& codes, int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+
+const char* StreamErrorName(xmpp_error_type_t type) {
+  switch (type) {
+    case XMPP_SE_BAD_FORMAT: return "bad-format";
+    case XMPP_SE_BAD_NS_PREFIX: return "bad-namespace-prefix";
+    case XMPP_SE_CONFLICT: return "conflict";
+    case XMPP_SE_CONN_TIMEOUT: return "connection-timeout";
+    case XMPP_SE_HOST_GONE: return "host-gone";
+    case XMPP_SE_HOST_UNKNOWN: return "host-unknown";
+    case XMPP_SE_IMPROPER_ADDR: return "improper-addressing";
+    case XMPP_SE_INTERNAL_SERVER_ERROR: return "internal-server-error";
+    case XMPP_SE_INVALID_FROM: return "invalid-from";
+    case XMPP_SE_INVALID_ID: return "invalid-id";
+    case XMPP_SE_INVALID_NS: return "invalid-namespace";
+    case XMPP_SE_INVALID_XML: return "invalid-xml";
+    case XMPP_SE_NOT_AUTHORIZED: return "not-authorized";
+    case XMPP_SE_POLICY_VIOLATION: return "policy-violation";
+    case XMPP_SE_REMOTE_CONN_FAILED: return "remote-connection-failed";
+    case XMPP_SE_RESOURCE_CONSTRAINT: return "resource-constraint";
+    case XMPP_SE_RESTRICTED_XML: return "restricted-xml";
+    case XMPP_SE_SEE_OTHER_HOST: return "see-other-host";
+    case XMPP_SE_SYSTEM_SHUTDOWN: return "system-shutdown";
+    case XMPP_SE_UNSUPPORTED_ENCODING: return "unsupported-encoding";
+    case XMPP_SE_UNSUPPORTED_STANZA_TYPE: return "unsupported-stanza-type";
+    case XMPP_SE_UNSUPPORTED_VERSION: return "unsupported-version";
+    case XMPP_SE_XML_NOT_WELL_FORMED: return "xml-not-well-formed";
+    case XMPP_SE_UNDEFINED_CONDITION: break;
+  }
+  return "undefined-condition";
+}
+
+std::string ErrnoText(int error) {
+  switch (error) {
+    case ECONNREFUSED: return "The game server refused the connection.";
+    case ETIMEDOUT: return "The game server does not answer.";
+    case ECONNRESET:
+    case EPIPE:
+    case ECONNABORTED: return "The connection to the game server broke off.";
+    default: return std::string("The connection to the game server failed: ") + std::strerror(error) + ".";
+  }
+}
+
+// The password an account on this server gets: the install's secret, keyed to
+// the server's domain, so that a server (or whoever poses as one) learns
+// nothing that opens the player's accounts elsewhere.
+std::string ServerPassword(const std::string& secret, const std::string& domain) {
+  const std::string message = "Meldora game server " + FoldAccountName(domain);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), digest, &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string password;
+  for (unsigned int i = 0; i < length; ++i) {
+    password += kHex[digest[i] >> 4];
+    password += kHex[digest[i] & 0xF];
+  }
+  return password;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+// libstrophe calls plain functions; these find the session and go in.
+struct Callbacks {
+  static void Connection(xmpp_conn_t*, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
+                         void* self) {
+    auto* session = static_cast<Session*>(self);
+    if (event == XMPP_CONN_RAW_CONNECT) {
+      xmpp_conn_open_stream_default(session->conn_);
+    } else if (event == XMPP_CONN_CONNECT) {
+      session->Connected();
+    } else {
+      std::string condition;
+      if (streamError != nullptr) {
+        condition = StreamErrorName(streamError->type);
+        if (streamError->text != nullptr) condition += std::string(": ") + streamError->text;
+      }
+      session->Closed(error, condition);
+    }
+  }
+  static int Stanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    static_cast<Session*>(self)->Received(stanza);
+    return 1;  // stay registered
+  }
+  static int Reply(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    static_cast<Session*>(self)->Answered(stanza);
+    return 0;  // one answer per request
+  }
+  static int Features(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    static_cast<Session*>(self)->Features(stanza);
+    return 0;  // a new stream adds it again
+  }
+  static int StartTls(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    static_cast<Session*>(self)->StartTls(stanza);
+    return 0;
+  }
+  static void Log(void* self, xmpp_log_level_t level, const char* area, const char* message) {
+    auto* session = static_cast<Session*>(self);
+    const std::string_view text(message);
+    // The server's answer to the login; libstrophe reports it only in its log.
+    if (StartsWith(text, "RECV: <failure") && Contains(text, XMPP_NS_SASL) && Contains(text, "not-authorized"))
+      session->notAuthorized_ = true;
+    // Sent and received stanzas may hold the password: only complaints are kept, and never shown whole.
+    if (level >= XMPP_LEVEL_ERROR && !StartsWith(text, "SENT") && !StartsWith(text, "RECV"))
+      session->libraryError_ = std::string(area) + ": " + std::string(text.substr(0, 200));
+  }
+  static int CertificateFailure(const xmpp_tlscert_t*, const char* const message) {
+    if (t_session != nullptr && t_session->failure_.empty())
+      t_session->failure_ = std::string("Cannot trust the game server's certificate: ") + message + ".";
+    return 0;  // never accept an unverified certificate
+  }
+  static int Socket(xmpp_conn_t* conn, void* socket) {
+    if (t_session != nullptr) t_session->socket_ = *static_cast<int*>(socket);
+    // A move is a small message: sent at once, not held back until the last one is acknowledged.
+    const int noDelay = 1;
+    setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    return xmpp_sockopt_cb_keepalive(conn, socket);  // notices a server that vanished without a word
+  }
+};
+
+Session::Session(GameServerOptions options, EventPoster post) : options_(std::move(options)), post_(std::move(post)) {
+  static std::once_flag initialized;
+  std::call_once(initialized, [] { xmpp_initialize(); });
+  t_session = this;
+  log_.handler = &Callbacks::Log;
+  log_.userdata = this;
+  ctx_ = xmpp_ctx_new(nullptr, &log_);
+}
+
+Session::~Session() {
+  quiet_ = true;
+  if (conn_ != nullptr) {
+    xmpp_disconnect(conn_);
+    for (int tick = 0; conn_ != nullptr && tick < kCloseWaitTicks; ++tick) xmpp_run_once(ctx_, 10);
+  }
+  if (conn_ != nullptr) retired_.push_back(std::exchange(conn_, nullptr));
+  for (xmpp_conn_t* conn : retired_) xmpp_conn_release(conn);
+  xmpp_ctx_free(ctx_);
+  t_session = nullptr;
+}
+
+// ---- The worker's loop ----
+
+int Session::socket() const { return conn_ != nullptr && !xmpp_conn_is_disconnected(conn_) ? socket_ : -1; }
+
+bool Session::wantsWrite() const {
+  return conn_ != nullptr && (xmpp_conn_is_connecting(conn_) || xmpp_conn_send_queue_len(conn_) > 0);
+}
+
+int Session::waitMs() const { return conn_ != nullptr ? kTimerTickMs : -1; }
+
+void Session::Run() {
+  for (int i = 0; i < kReadsPerRun; ++i) xmpp_run_once(ctx_, 0);
+  for (xmpp_conn_t* conn : std::exchange(retired_, {})) xmpp_conn_release(conn);
+  for (const auto& work : std::exchange(later_, {})) work();
+}
+
+// ---- Connections ----
+
+void Session::SetServer(ServerAddress server) { server_ = std::move(server); }
+
+bool Session::RequiresVerifiedTls() const { return !options_.allowUnencrypted && !(server_ && server_->loopback); }
+
+void Session::Emit(int code, const std::string& text) {
+  if (!quiet_) post_(code, text + "\r");
+}
+
+bool Session::Open(const std::string& jid, bool forRegistration) {
+  conn_ = xmpp_conn_new(ctx_);
+  long flags = XMPP_CONN_FLAG_DISABLE_SM;
+  if (RequiresVerifiedTls()) flags |= XMPP_CONN_FLAG_MANDATORY_TLS;
+  xmpp_conn_set_flags(conn_, flags);
+  if (!options_.caFile.empty()) xmpp_conn_set_cafile(conn_, options_.caFile.c_str());
+  xmpp_conn_set_certfail_handler(conn_, &Callbacks::CertificateFailure);
+  xmpp_conn_set_sockopt_callback(conn_, &Callbacks::Socket);
+  xmpp_conn_set_jid(conn_, jid.c_str());
+  if (!forRegistration) xmpp_conn_set_pass(conn_, password_.c_str());
+  const auto port = static_cast<unsigned short>(server_->port);
+  const int result = forRegistration
+                         ? xmpp_connect_raw(conn_, server_->address.c_str(), port, &Callbacks::Connection, this)
+                         : xmpp_connect_client(conn_, server_->address.c_str(), port, &Callbacks::Connection, this);
+  if (result == XMPP_EOK) return true;
+  if (conn_ != nullptr) Closed(ECONNREFUSED, "");
+  return false;
+}
+
+void Session::StartLogin() {
+  phase_ = Phase::kLoggingIn;
+  notAuthorized_ = false;
+  Open(EscapeLocalpart(nickname_) + "@" + server_->host + "/" + kResource, false);
+}
+
+// A login or a registration may start: a server is known and no connection is open.
+bool Session::Begin(const std::string& nickname, const std::string& password, int alreadyConnected) {
+  if (!server_) {
+    NotConnected();
+    return false;
+  }
+  if (conn_ != nullptr) {
+    Emit(alreadyConnected, nickname);
+    return false;
+  }
+  Reset();
+  nickname_ = nickname;
+  password_ = ServerPassword(password, server_->host);
+  return true;
+}
+
+void Session::Login(const std::string& nickname, const std::string& password) {
+  if (Begin(nickname, password, gs::kAlreadyLoggedIn)) StartLogin();
+}
+
+void Session::Register(const std::string& nickname, const std::string& password) {
+  if (!Begin(nickname, password, gs::kRegisterLoggedIn)) return;
+  phase_ = Phase::kRegistering;
+  Open(server_->host, true);
+}
+
+void Session::NotConnected() {
+  Emit(gs::kError, "Not connected to a game server.");
+  Emit(gs::kDisconnected, "");
+}
+
+void Session::Disconnect() {
+  if (conn_ == nullptr) return Emit(gs::kDisconnected, "");
+  closing_ = true;
+  xmpp_disconnect(conn_);
+}
+
+void Session::Connected() {
+  if (phase_ == Phase::kRegistering) {
+    xmpp_handler_add(conn_, &Callbacks::Features, XMPP_NS_STREAMS, "features", nullptr, this);
+  } else if (phase_ == Phase::kLoggingIn) {
+    LoggedIn();
+  }
+}
+
+void Session::Closed(int error, const std::string& streamError) {
+  if (conn_ == nullptr) return;
+  retired_.push_back(std::exchange(conn_, nullptr));
+  socket_ = -1;
+  replies_.clear();
+  if (quiet_) return;
+  if (phase_ == Phase::kRegistering && registration_ == Registration::kDone && !closing_) {
+    later_.push_back([this] { StartLogin(); });  // a new stream may not start inside the old one's callback
+    return;
+  }
+  const bool refused = (phase_ == Phase::kRegistering && registration_ == Registration::kNameInUse) ||
+                       (phase_ == Phase::kLoggingIn && notAuthorized_);
+  if (closing_ || !refused) {
+    // A refusal has had its own event; the caller decides what comes next.
+    if (!closing_) Emit(gs::kError, FailureText(error, streamError));
+    Emit(gs::kDisconnected, "");
+  } else if (phase_ == Phase::kLoggingIn) {
+    Emit(gs::kUnknownUser, nickname_);
+  }
+  Reset();
+}
+
+std::string Session::FailureText(int error, const std::string& streamError) const {
+  if (!failure_.empty()) return failure_;
+  if (StartsWith(streamError, "conflict")) return "You logged in to the game server from another place.";
+  if (StartsWith(streamError, "system-shutdown")) return "The game server shut down.";
+  if (StartsWith(streamError, "host-unknown")) return "The game server does not serve " + server_->host + ".";
+  if (!streamError.empty()) return "The game server closed the connection (" + streamError + ").";
+  if (Contains(libraryError_, "TLS is not supported"))
+    return "The game server " + server_->host +
+           " offers no encrypted connection. Turn on \"Allow Unencrypted\" only for a server on your home network.";
+  if (error != 0) return ErrnoText(error);
+  if (!libraryError_.empty()) return "The game server connection failed (" + libraryError_ + ").";
+  return "The connection to the game server ended unexpectedly.";
+}
+
+void Session::Reset() {
+  phase_ = Phase::kIdle;
+  std::fill(password_.begin(), password_.end(), '\0');
+  password_.clear();
+  closing_ = false;
+  notAuthorized_ = false;
+  registration_ = Registration::kPending;
+  failure_.clear();
+  libraryError_.clear();
+  replies_.clear();
+  room_.reset();
+  entering_.reset();
+  motd_.clear();
+  motdSettled_ = false;
+  motdWanted_ = false;
+  recipients_.clear();
+}
+
+void Session::Send(const std::string& xml) {
+  if (conn_ != nullptr) xmpp_send_raw(conn_, xml.data(), xml.size());
+}
+
+void Session::Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply) {
+  if (conn_ == nullptr) return;
+  const std::string id = "m" + std::to_string(++nextId_);
+  replies_[id] = std::move(reply);
+  xmpp_id_handler_add(conn_, &Callbacks::Reply, id.c_str(), this);
+  Send("<iq type='" + type + "' id='" + id + "' to='" + XmlEscape(to) + "'>" + payload + "</iq>");
+}
+
+void Session::Answered(xmpp_stanza_t* stanza) {
+  const auto found = replies_.find(Attribute(stanza, "id"));
+  if (found == replies_.end()) return;
+  const Reply reply = std::move(found->second);
+  replies_.erase(found);
+  if (reply) reply(stanza);
+}
+
+// ---- Registration on its own stream ----
+
+void Session::Features(xmpp_stanza_t* features) {
+  const bool secured = xmpp_conn_is_secured(conn_) != 0;
+  if (!secured && Child(features, "starttls", XMPP_NS_TLS) != nullptr) {
+    xmpp_handler_add(conn_, &Callbacks::StartTls, XMPP_NS_TLS, nullptr, nullptr, this);
+    Send("<starttls xmlns='" XMPP_NS_TLS "'/>");
+    return;
+  }
+  if (!secured && RequiresVerifiedTls()) {
+    libraryError_ = "TLS is not supported";
+    xmpp_disconnect(conn_);
+    return;
+  }
+  SendRegistration();
+}
+
+void Session::StartTls(xmpp_stanza_t* answer) {
+  const char* name = xmpp_stanza_get_name(answer);
+  if (name != nullptr && std::strcmp(name, "proceed") == 0 && xmpp_conn_tls_start(conn_) == 0) {
+    xmpp_conn_open_stream_default(conn_);
+    return;
+  }
+  if (failure_.empty()) failure_ = "The game server could not start an encrypted connection.";
+  xmpp_disconnect(conn_);
+}
+
+void Session::SendRegistration() {
+  const std::string query = "<query xmlns='" XMPP_NS_REGISTER "'><username>" + XmlEscape(EscapeLocalpart(nickname_)) +
+                            "</username><password>" + XmlEscape(password_) + "</password></query>";
+  Request(server_->host, "set", query, [this](xmpp_stanza_t* answer) {
+    if (TypeOf(answer) == "result") {
+      registration_ = Registration::kDone;
+    } else if (ErrorCondition(answer) == "conflict") {
+      registration_ = Registration::kNameInUse;
+      Emit(gs::kNameInUse, nickname_);
+    } else {
+      registration_ = Registration::kFailed;
+      failure_ = "Cannot register " + nickname_ + " (" + ErrorCondition(answer) + ").";
+    }
+    xmpp_disconnect(conn_);
+  });
+}
+
+// ---- After login ----
+
+void Session::LoggedIn() {
+  phase_ = Phase::kOnline;
+  std::fill(password_.begin(), password_.end(), '\0');
+  password_.clear();
+  // libstrophe keeps one registration per function: Received sorts the stanzas.
+  xmpp_handler_add(conn_, &Callbacks::Stanza, nullptr, nullptr, nullptr, this);
+  Emit(gs::kLoginAccepted, nickname_);
+  Send("<presence/>");
+  // The server sends its message of the day on the first presence; the answer
+  // to a ping sent behind it says that all of it is here.
+  Request(server_->host, "get", "<ping xmlns='urn:xmpp:ping'/>", [this](xmpp_stanza_t*) {
+    motdSettled_ = true;
+    if (motdWanted_) EmitMotd();
+  });
+  Enter(kEntryRoom, Purpose::kEnter, 0);
+}
+
+void Session::Received(xmpp_stanza_t* stanza) {
+  const char* name = xmpp_stanza_get_name(stanza);
+  if (name == nullptr) return;
+  if (std::strcmp(name, "message") == 0) {
+    Message(stanza);
+  } else if (std::strcmp(name, "presence") == 0) {
+    Presence(stanza);
+  } else if (std::strcmp(name, "iq") == 0) {
+    Iq(stanza);
+  }
+}
+
+void Session::Iq(xmpp_stanza_t* stanza) {
+  const std::string type = TypeOf(stanza);
+  if (type != "get" && type != "set") return;  // answers go to their requests
+  const std::string head = "<iq id='" + XmlEscape(Attribute(stanza, "id")) + "' to='" + XmlEscape(FromOf(stanza)) + "'";
+  if (Child(stanza, "ping", "urn:xmpp:ping") != nullptr) return Send(head + " type='result'/>");
+  Send(head + " type='error'><error type='cancel'><feature-not-implemented xmlns='" + kStanzaErrorNs +
+       "'/></error></iq>");
+}
+
+void Session::Message(xmpp_stanza_t* stanza) {
+  const std::string type = TypeOf(stanza);
+  const Jid from = SplitJid(FromOf(stanza));
+  if (room_ && IsCurrentRoom(from.bare())) return RoomMessage(stanza, from.resource, type);
+  // Only accounts of this server speak to the game; rooms and other servers do not.
+  if (!SameAccountName(from.domain, server_->host)) return;
+  if (from.node.empty()) {
+    if (from.resource.empty() && type != "error") MessageOfTheDay(stanza);
+    return;
+  }
+  const std::string sender = UnescapeLocalpart(from.node);
+  if (type == "error") {
+    const auto spelled = recipients_.find(FoldAccountName(sender));
+    return Emit(gs::kUserGone, spelled != recipients_.end() ? spelled->second : sender);
+  }
+  if (Child(stanza, "delay", kDelayNs) != nullptr) return;  // kept by a server: never a live move
+  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  if (!body) return;
+  // The sender may tell the spelling of its name; the server vouches only for the folded one.
+  const std::optional<std::string> spelling = TextOf(Child(stanza, "nick", kNickNs));
+  const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), sender);
+  Emit(gs::kPrivateCommand, (spelledAlike ? FromXmlText(*spelling) : sender) + " " + FromXmlText(*body));
+}
+
+void Session::RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick, const std::string& type) {
+  if (type == "error") return Emit(gs::kChatNotDelivered, room_->name);
+  if (type != "groupchat" || occupantNick.empty()) return;
+  if (Child(stanza, "subject") != nullptr || Child(stanza, "delay", kDelayNs) != nullptr) return;
+  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  if (!body) return;
+  const std::string nick = FromXmlText(occupantNick);
+  if (nick != nickname_) {
+    const auto occupant = std::find_if(room_->occupants.begin(), room_->occupants.end(),
+                                       [&](const Occupant& o) { return o.nick == nick; });
+    if (occupant == room_->occupants.end() || !occupant->verified) return;
+  }
+  Emit(gs::kPublicChat, nick + " " + FromXmlText(*body));
+}
+
+void Session::MessageOfTheDay(xmpp_stanza_t* stanza) {
+  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  if (!body) return;
+  std::string_view rest(*body);
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    std::string line = FromXmlText(rest.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    motd_.push_back(std::move(line));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+}
+
+void Session::GetMotd() {
+  if (phase_ != Phase::kOnline) return;
+  if (motdSettled_) return EmitMotd();
+  motdWanted_ = true;
+}
+
+void Session::EmitMotd() {
+  motdWanted_ = false;
+  Emit(gs::kMotdStart, "");
+  for (const std::string& line : motd_) Emit(gs::kMotdLine, line);
+  Emit(gs::kMotdEnd, "");
+}
+
+void Session::PublicMessage(const std::string& text) {
+  if (phase_ != Phase::kOnline || !room_) return Emit(gs::kChatNotDelivered, "");
+  Send("<message type='groupchat' id='m" + std::to_string(++nextId_) + "' to='" + XmlEscape(room_->jid) +
+       "'><body>" + XmlEscape(ToXmlText(text)) + "</body></message>");
+}
+
+void Session::PrivateCommand(const std::string& nickname, const std::string& text) {
+  if (phase_ != Phase::kOnline) return;
+  recipients_[FoldAccountName(nickname)] = nickname;
+  Send("<message type='chat' id='m" + std::to_string(++nextId_) + "' to='" +
+       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'><body>" + XmlEscape(ToXmlText(text)) +
+       "</body><no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
+       "</nick></message>");
+}
+
+// ---- Rooms ----
+//
+// The player is in one room at a time. A room being entered stays apart until
+// the server has let the player in (and, for a room the player made, until it
+// carries its name), and only then is the old room left: a failed move leaves
+// the player where it was, and nobody sees the player leave before the new
+// room can be listed.
+
+std::string Session::RoomJid(const std::string& room) const {
+  return EscapeLocalpart(room) + "@" + kRoomService + server_->host;
+}
+
+std::string Session::OwnRoomNick() const { return ToXmlText(nickname_); }
+
+bool Session::IsCurrentRoom(const std::string& jid) const { return room_ && SameAccountName(jid, room_->jid); }
+
+bool Session::IsRoomBeingEntered(const std::string& jid) const {
+  return entering_ && SameAccountName(jid, entering_->jid);
+}
+
+void Session::Enter(const std::string& room, Purpose purpose, int capacity) {
+  if (entering_) LeaveRoom(*entering_);
+  entering_ = Room{room, RoomJid(room), purpose, capacity, false, {}};
+  Send("<presence to='" + XmlEscape(entering_->jid + "/" + OwnRoomNick()) + "'><x xmlns='" + kMucNs +
+       "'><history maxstanzas='0'/></x></presence>");
+}
+
+void Session::LeaveRoom(const Room& room) {
+  Send("<presence type='unavailable' to='" + XmlEscape(room.jid + "/" + OwnRoomNick()) + "'/>");
+}
+
+// The room being entered becomes the player's room.
+void Session::MoveIn() {
+  if (room_) LeaveRoom(*room_);
+  room_ = std::move(entering_);
+  entering_.reset();
+  Emit(gs::kEnteredRoom, room_->name);
+}
+
+void Session::WhenRoomExists(const std::string& room, std::function<void(bool exists)> then) {
+  Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_INFO "'/>",
+          [then = std::move(then)](xmpp_stanza_t* answer) { then(TypeOf(answer) == "result"); });
+}
+
+void Session::JoinRoom(const std::string& room) {
+  if (phase_ != Phase::kOnline) return;
+  if (IsCurrentRoom(RoomJid(room))) return Emit(gs::kEnteredRoomAgain, room);
+  WhenRoomExists(room, [this, room](bool exists) {
+    if (!exists) return Emit(gs::kCannotJoin, room);
+    Enter(room, Purpose::kJoin, 0);
+  });
+}
+
+void Session::CreateRoom(const std::string& room, int capacity) {
+  if (phase_ != Phase::kOnline) return;
+  WhenRoomExists(room, [this, room, capacity](bool exists) {
+    if (exists) return Emit(gs::kMatchRoomExists, room);
+    Enter(room, Purpose::kCreate, capacity);
+  });
+}
+
+void Session::Presence(xmpp_stanza_t* stanza) {
+  const Jid from = SplitJid(FromOf(stanza));
+  const bool entering = IsRoomBeingEntered(from.bare());
+  if (!entering && !IsCurrentRoom(from.bare())) return;
+  Room& room = entering ? *entering_ : *room_;
+  const std::string type = TypeOf(stanza);
+  xmpp_stanza_t* mucUser = Child(stanza, "x", kMucUserNs);
+  const std::vector<int> statuses = StatusCodes(mucUser);
+  const std::string nick = FromXmlText(from.resource);
+  const bool unavailable = type == "unavailable" || type == "error";
+  if (from.resource.empty() && type != "error") return;  // the room's own presence (some servers send one)
+  if (type != "error" && !Has(statuses, kSelfPresence) && nick != nickname_)
+    return OccupantPresence(room, nick, mucUser, unavailable);
+  if (unavailable) {
+    // Refused, or sent out of the room (by its owner, or the room went away).
+    const std::string name = room.name;
+    (entering ? entering_ : room_).reset();
+    return Emit(gs::kCannotJoin, name);
+  }
+  if (entering) Admitted(Has(statuses, kRoomCreated));
+}
+
+void Session::Admitted(bool created) {
+  const std::string name = entering_->name;
+  if (entering_->purpose == Purpose::kCreate && !created) {  // someone was quicker
+    LeaveRoom(*entering_);
+    entering_.reset();
+    return Emit(gs::kMatchRoomExists, name);
+  }
+  if (entering_->purpose == Purpose::kJoin && created) {  // it went away meanwhile: joining made it anew
+    Request(entering_->jid, "set", "<query xmlns='http://jabber.org/protocol/muc#owner'><destroy/></query>", nullptr);
+    entering_.reset();
+    return Emit(gs::kCannotJoin, name);
+  }
+  if (!created) return MoveIn();
+  entering_->owned = true;
+  Configure();
+}
+
+void Session::Configure() {
+  auto field = [](const std::string& var, const std::string& value) {
+    return "<field var='" + var + "'><value>" + XmlEscape(value) + "</value></field>";
+  };
+  std::string form = field("FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig") +
+                     field("muc#roomconfig_roomname", ToXmlText(entering_->name)) +
+                     field("muc#roomconfig_publicroom", "1") + field("muc#roomconfig_whois", "anyone") +
+                     field("muc#roomconfig_persistentroom", "0");
+  if (entering_->capacity > 0) form += field("muc#roomconfig_maxusers", std::to_string(entering_->capacity));
+  const std::string jid = entering_->jid;
+  Request(jid, "set",
+          "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>" + form +
+              "</x></query>",
+          [this, jid](xmpp_stanza_t*) {
+            if (IsRoomBeingEntered(jid)) MoveIn();
+          });
+}
+
+// Servers without a room size of their own (prosody) leave it to the owner.
+bool Session::Full(const Room& room) const {
+  return room.owned && room.capacity > 0 && static_cast<int>(room.occupants.size()) + 1 >= room.capacity;
+}
+
+void Session::OccupantPresence(Room& room, const std::string& nick, xmpp_stanza_t* mucUser, bool unavailable) {
+  const bool current = &room == &*room_;
+  auto& occupants = room.occupants;
+  const auto known = std::find_if(occupants.begin(), occupants.end(), [&](const Occupant& o) { return o.nick == nick; });
+  if (unavailable) {
+    if (known == occupants.end()) return;
+    const bool announced = known->verified && current;
+    occupants.erase(known);
+    if (announced) Emit(gs::kUserLeft, nick);
+    return;
+  }
+  if (known != occupants.end()) return;  // a change of status
+  if (Full(room)) {
+    Request(room.jid, "set",
+            "<query xmlns='http://jabber.org/protocol/muc#admin'><item nick='" + XmlEscape(ToXmlText(nick)) +
+                "' role='none'><reason>The room is full.</reason></item></query>",
+            nullptr);
+    return;
+  }
+  // In a room that shows its occupants' accounts, a name nobody can fake.
+  const Jid account = SplitJid(Attribute(Child(mucUser, "item"), "jid"));
+  const bool verified = SameAccountName(account.domain, server_->host) &&
+                        SameAccountName(UnescapeLocalpart(account.node), nick);
+  occupants.push_back({nick, verified});
+  // Those already there when the player comes in arrive with the user list.
+  if (verified && current) Emit(gs::kUserEntered, nick);
+}
+
+void Session::GetUserList(const std::string& room) {
+  if (phase_ != Phase::kOnline) return;
+  if (IsCurrentRoom(RoomJid(room))) {
+    Emit(gs::kUserListStart, room);
+    Emit(gs::kUserListItem, nickname_);
+    for (const Occupant& occupant : room_->occupants)
+      if (occupant.verified) Emit(gs::kUserListItem, occupant.nick);
+    return;
+  }
+  Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>", [this, room](xmpp_stanza_t* answer) {
+    Emit(gs::kUserListStart, room);
+    for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
+         item = xmpp_stanza_get_next(item))
+      if (xmpp_stanza_is_tag(item)) Emit(gs::kUserListItem, FromXmlText(SplitJid(Attribute(item, "jid")).resource));
+  });
+}
+
+void Session::GetAllRooms() {
+  if (phase_ != Phase::kOnline) return;
+  Request(kRoomService + server_->host, "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>",
+          [this](xmpp_stanza_t* answer) {
+            Emit(gs::kRoomListStart, "");
+            for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
+                 item = xmpp_stanza_get_next(item)) {
+              if (!xmpp_stanza_is_tag(item)) continue;
+              Emit(gs::kRoomListItem, ListedRoomName(Attribute(item, "name"), SplitJid(Attribute(item, "jid")).node));
+            }
+            Emit(gs::kRoomListEnd, "");
+          });
+}
+
+}  // namespace meldora::xmpp

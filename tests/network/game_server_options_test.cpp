@@ -1,0 +1,26 @@
+#include "network/game_server_options.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/registry_meldora.h"
+#include "support/program_folders.h"
+
+namespace meldora {
+namespace {
+
+TEST(GameServerOptionsTest, TheConnectionSettingsComeFromTheStoreAndAreStrictByDefault) {
+  testing_support::ProgramFolders folders("meldora-options");
+  TRegistryMeldora store = MakeMainRegistry();
+  GameServerOptions options = LoadGameServerOptions(store);
+  EXPECT_FALSE(options.allowUnencrypted);
+  EXPECT_EQ(options.caFile, "");
+
+  store.WriteValue("Network\\Allow Unencrypted", true);
+  store.WriteValue("Network\\CA File", std::string("/home/ann/home-server-ca.pem"));
+  options = LoadGameServerOptions(store);
+  EXPECT_TRUE(options.allowUnencrypted);
+  EXPECT_EQ(options.caFile, "/home/ann/home-server-ca.pem");
+}
+
+}  // namespace
+}  // namespace meldora

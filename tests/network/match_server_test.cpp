@@ -1,0 +1,220 @@
+// The lobby and the match through the real game-server client and a real
+// prosody (scripts/server on a free port with its own data folder, one per
+// test): the drivers of two or more players in this process, their events
+// running on this thread's Qt event loop as in the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "network/qt_event_loop.h"
+#include "network/xmpp_game_server.h"
+#include "network_harness.h"
+#include "script_runner.h"
+#include "support/program_folders.h"
+
+namespace meldora::testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// No web server: the tests name the game server.
+class NoWeb : public HttpClient {
+ public:
+  void Get(const std::string&, const ProxySettings&, std::function<void(std::optional<std::string>)> done) override {
+    done(std::nullopt);
+  }
+};
+
+// One player's program; install tells installs apart, each with its own password.
+class Player {
+ public:
+  Player(const PrivateGameServer& server, const std::string& nickname, std::uint64_t seed, const fs::path& data,
+         int install = 0)
+      : parts_(Parts(server, nickname, install, data)), runner_(out_, seed, &parts_) {
+    Run("opponent script\noption delayMs=0 showTurns=0");
+  }
+
+  void Run(const std::string& lines) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      const LineResult result = runner_.RunLine(line);
+      ASSERT_EQ(result.status, LineStatus::Done) << "line '" << line << "': " << result.message << "\n" << out_.str();
+    }
+  }
+  LineResult Try(const std::string& line) { return runner_.RunLine(line); }
+  std::string TakeOutput() {
+    std::string fresh = out_.str().substr(read_);
+    read_ = out_.str().size();
+    return fresh;
+  }
+  bool Printed(const std::string& text) { return out_.str().find(text) != std::string::npos; }
+
+  GameState& s() { return runner_.game().state; }
+  NetworkPlay& net() { return *runner_.network(); }
+  TLobby& lobby() { return net().lobby(); }
+  GameServer& server() { return server_; }
+
+ private:
+  NetworkParts Parts(const PrivateGameServer& server, const std::string& nickname, int install, const fs::path& data) {
+    NetworkParts parts;
+    parts.server = &server_;
+    parts.loop = &loop_;
+    parts.http = &web_;
+    parts.accountPassword = [nickname, install] { return "pw-" + nickname + "-" + std::to_string(install); };
+    parts.webServer = [] { return std::string("https://meldora.example.org"); };
+    parts.proxy = [] { return ProxySettings{}; };
+    parts.saveNickname = [](const std::string&) {};
+    parts.dataFolder = data;
+    parts.nickname = nickname;
+    parts.serverHost = server.domain();
+    parts.serverPort = server.port();
+    return parts;
+  }
+
+  GameServer server_;
+  QtEventLoop loop_;
+  NoWeb web_;
+  std::ostringstream out_;
+  size_t read_ = 0;
+  NetworkParts parts_;
+  ScriptRunner runner_;
+};
+
+struct Table : ::testing::Test {
+  ProgramFolders folders{"meldora-match"};
+  PrivateGameServer server;
+  std::unique_ptr<Player> Join(const std::string& nickname, std::uint64_t seed, int install = 0) {
+    auto player = std::make_unique<Player>(server, nickname, seed, folders.data(), install);
+    player->Run("lobby login");
+    return player;
+  }
+};
+
+using Lobby = Table;
+using Match = Table;
+
+TEST_F(Lobby, ANewNicknameRegistersAndTheSameNicknameElsewhereIsRefused) {
+  auto ann = Join("ann", 1);
+  EXPECT_EQ(ann->lobby().state, kInLobby);
+  EXPECT_TRUE(ann->Printed("net 4150 ann"));
+  EXPECT_TRUE(ann->Printed("lobby Connected with the Meldora game lobby."));
+  auto other = Join("ann", 2, 1);  // another install: another password
+  EXPECT_EQ(other->lobby().state, kOffline);
+  EXPECT_TRUE(other->Printed("lobby Cannot register: this username is already in use."));
+  EXPECT_EQ(ann->lobby().state, kInLobby);
+}
+
+TEST_F(Match, InvitedAndAcceptedBothPlayAndTheTablesAgree) {
+  auto ann = Join("ann", 1);
+  auto bob = Join("bob", 2);
+  ann->Run("lobby invite bob");
+  ASSERT_TRUE(RunUntil([&] { return bob->net().MatchHandOnTable() && ann->net().connectionStatus() == 2; }));
+  EXPECT_EQ(ann->lobby().state, kPlaying);
+  EXPECT_EQ(bob->lobby().state, kPlaying);
+  EXPECT_EQ(ann->s().networkRole, 1);
+  EXPECT_EQ(bob->s().networkRole, 0);
+  EXPECT_TRUE(ann->Printed("match started role=1 opponent=bob"));
+  EXPECT_TRUE(bob->Printed("match started role=0 opponent=ann"));
+  EXPECT_EQ(ann->s().stock.count, bob->s().stock.count);
+
+  // A turn's commands come in a burst; the other side replays them all.
+  Player& mover = ann->s().opponentsTurn ? *bob : *ann;
+  Player& waiter = ann->s().opponentsTurn ? *ann : *bob;
+  mover.Run("draw\ndiscard " + CardText(mover.s().humanHand.cards[0]));
+  ASSERT_TRUE(RunUntil([&] { return !waiter.s().opponentsTurn; }));
+  EXPECT_EQ(waiter.s().discardPile.Top().code, mover.s().discardPile.Top().code);
+  EXPECT_EQ(waiter.s().opponentHand.count, mover.s().humanHand.count);
+}
+
+TEST_F(Match, CommandsWaitWhileTheHandEnds) {
+  auto ann = Join("ann", 1);
+  auto bob = Join("bob", 2);
+  ann->Run("lobby invite bob");
+  ASSERT_TRUE(RunUntil([&] { return bob->net().MatchHandOnTable() && ann->net().MatchHandOnTable(); }));
+  Player& mover = ann->s().opponentsTurn ? *bob : *ann;
+  Player& waiter = ann->s().opponentsTurn ? *ann : *bob;
+  const int stock = waiter.s().stock.count;
+  waiter.net().DeferCommands();  // as while its end-of-hand windows are open
+  mover.Run("draw");
+  RunUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(waiter.s().stock.count, stock);
+  waiter.net().PostProcessCommands();
+  ASSERT_TRUE(RunUntil([&] { return waiter.s().stock.count < stock; }));
+}
+
+TEST_F(Lobby, BothInvitingAtOnceDecline) {
+  auto ann = Join("ann", 1);
+  auto bob = Join("bob", 2);
+  ann->lobby().Invite("bob");
+  bob->lobby().Invite("ann");
+  ASSERT_TRUE(RunUntil([&] { return ann->lobby().state == kInLobby && bob->lobby().state == kInLobby; }));
+  EXPECT_TRUE(ann->Printed("lobby [Declined bob because you were being invited.]"));
+  EXPECT_TRUE(bob->Printed("lobby [Declined ann because you were being invited.]"));
+  EXPECT_TRUE(ann->Printed("lobby [Sorry, your opponent has declined the invitation.]"));
+}
+
+TEST_F(Lobby, AcceptingAfterTheInviterCanceled) {
+  auto ann = Join("ann", 1);
+  auto bob = Join("bob", 2);
+  ann->lobby().Invite("bob");
+  ASSERT_TRUE(RunUntil([&] { return bob->lobby().beingInvited; }));
+  ann->lobby().CancelInvite();
+  ASSERT_TRUE(RunUntil([&] { return bob->Printed("lobby [Sorry, your opponent has canceled the invitation.]"); }));
+  EXPECT_EQ(bob->lobby().state, kInLobby);
+  EXPECT_EQ(ann->lobby().state, kInLobby);
+  EXPECT_FALSE(ann->s().networkGameActive);
+}
+
+TEST_F(Lobby, AHiddenLobbyStaysAvailable) {
+  auto ann = Join("ann", 1);
+  auto bob = Join("bob", 2);
+  bob->Run("lobby hide");
+  auto carl = Join("carl", 3);
+  carl->Run("lobby logout");
+  RunUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(bob->lobby().state, kInLobby) << "a stranger leaving the lobby room ends nothing";
+  ann->Run("lobby invite bob");
+  ASSERT_TRUE(RunUntil([&] { return bob->net().MatchHandOnTable(); }));
+  EXPECT_TRUE(bob->Printed("match started role=0 opponent=ann"));
+}
+
+TEST_F(Match, ALostConnectionIsSavedAndTheComputerTakesOver) {
+  auto ann = Join("ann", 1);
+  ann->Run("opponent expert\nlobby show");
+  auto bob = Join("bob", 2);
+  ann->Run("lobby invite bob");
+  ASSERT_TRUE(RunUntil([&] { return ann->net().MatchHandOnTable() && bob->net().MatchHandOnTable(); }));
+  if (!ann->s().opponentsTurn) {
+    ann->Run("draw\ndiscard " + CardText(ann->s().humanHand.cards[0]));
+    ASSERT_TRUE(RunUntil([&] { return !bob->s().opponentsTurn; }));
+  }
+  bob->server().GS_Disconnect();  // bob's program goes
+  ASSERT_TRUE(RunUntil([&] { return !ann->s().networkGameActive; })) << ann->TakeOutput();
+  const fs::path saved = folders.data() / "ann_bob.mel";
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(ann->Printed("message information Connection with bob has been terminated.\\rThe game has been saved as\\r" +
+                           saved.string()));
+  EXPECT_EQ(ann->s().options.level, kExpert);
+  EXPECT_FALSE(ann->s().opponentsTurn) << "the computer played bob's turn";
+}
+
+// A peer of another version: a raw client plays the inviting side by hand.
+TEST_F(Match, AnotherVersionEndsTheMatch) {
+  auto bob = Join("bob", 2);
+  RecordingClient eve;
+  eve.Enter(server, "eve", "pw-of-eve");
+  eve.api().GS_PrivateGameCommand("bob", "INVITE_REQUEST#NICK=eve##");
+  eve.WaitFor(gs::kPrivateCommand, "bob INVITE_ACCEPT#NICK=bob##");
+  eve.api().GS_PrivateGameCommand("bob", "INVITE_CONFIRMED##");
+  ASSERT_TRUE(RunUntil([&] { return bob->lobby().state == kPlaying; }));
+  eve.api().GS_PrivateGameCommand("bob", std::string("PLAYERID\xFE") + "eve\xFE" "500\xFF");
+  ASSERT_TRUE(RunUntil([&] { return bob->s().networkRole == 2; }));
+  EXPECT_TRUE(bob->Printed("message information You have version 50001 and your opponent has another version. "
+                           "Please use the same version."));
+  EXPECT_FALSE(bob->s().networkGameActive);
+}
+
+}  // namespace
+}  // namespace meldora::testing_support

@@ -1,0 +1,162 @@
+#include "support/game_server_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace meldora::testing_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kStartPatience = std::chrono::seconds(30);
+constexpr int kStartTries = 3;
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A port nobody listens on now; another process may still take it before the
+// server does, which Start notices and answers with another port.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("cannot find a free port");
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in address = Loopback(port);
+  const bool accepted = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return accepted;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program with its output into a file of the data folder; the child's
+// pid. The child leads a process group of its own, so that everything it
+// starts ends with it, and is killed when the test process dies (a crash or
+// a time-out must not leave a server running).
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here to exec: the test process has threads.
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
+    _exit(127);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// scripts/server, or a script that takes the same arguments and starts
+// another server (MELDORA_TEST_SERVER_SCRIPT), to run the tests against it.
+std::string ServerScript() {
+  const char* other = getenv("MELDORA_TEST_SERVER_SCRIPT");
+  return other != nullptr && *other != '\0' ? other : MELDORA_SERVER_SCRIPT;
+}
+
+}  // namespace
+
+PrivateGameServer::PrivateGameServer() : PrivateGameServer(Options{}) {}
+
+PrivateGameServer::PrivateGameServer(Options options) : options_(std::move(options)) {
+  std::string pattern = (fs::temp_directory_path() / "meldora-server-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  folder_ = pattern;
+  for (int attempt = 0; attempt < kStartTries; ++attempt)
+    if (Start()) return;
+  const std::string output = Output();
+  fs::remove_all(folder_);
+  throw std::runtime_error("the game server did not start:\n" + output);
+}
+
+bool PrivateGameServer::Start() {
+  port_ = FreePort();
+  std::vector<std::string> arguments = {ServerScript(), "--port",   std::to_string(port_), "--data",
+                                        folder_.string(),      "--domain", options_.domain,       "--logfile"};
+  if (!options_.motd.empty()) arguments.insert(arguments.end(), {"--motd", options_.motd});
+  if (!options_.certificate.empty())
+    arguments.insert(arguments.end(), {"--cert", options_.certificate.string(), "--key", options_.key.string()});
+  pid_ = Spawn(arguments, folder_ / "server.out");
+  if (pid_ < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;  // it gave up (the port was taken meanwhile)
+    if (Accepts(port_) && !fs::exists(folder_ / "starting")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Kill();
+  return false;
+}
+
+PrivateGameServer::~PrivateGameServer() {
+  Kill();
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+void PrivateGameServer::Kill() {
+  if (pid_ < 0) return;
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  // The script's children may outlive it a moment; the port is closed when they are gone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Accepts(port_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void PrivateGameServer::AddAccount(const std::string& user, const std::string& password) const {
+  const pid_t pid = Spawn({ServerScript(), "--data", folder_.string(), "--domain", options_.domain, "--register", user,
+                           password},
+                          folder_ / "register.out");
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the server could not register " + user + ":\n" + ReadFile(folder_ / "register.out"));
+}
+
+std::string PrivateGameServer::Output() const {
+  std::string output = ReadFile(folder_ / "server.out");
+  for (const auto& file : fs::directory_iterator(folder_))
+    if (file.path().extension() == ".log") output += ReadFile(file.path());
+  return output;
+}
+
+}  // namespace meldora::testing_support
