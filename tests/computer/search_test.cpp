@@ -27,14 +27,55 @@ struct Decision {
   bool doneMelding = false;
 };
 
+// The human's seat put where the referee judges a turn: in the opponent's place.
+GameState AsOpponent(const GameState& s) {
+  GameState mirrored = s;
+  ParkedSeat parked;
+  parked.meldPoints = HumanMeldPoints(mirrored, false);
+  ExchangeSeats(mirrored, parked);
+  return mirrored;
+}
+
+// The human takes the rest of the pile by a click of its own, which the
+// referee does not hear: told by the cards under the pile's top, which stay in
+// place after a take of the top card alone (a forced take at an exhausted
+// stock) and that take's discard or pass. The terms of the take are then
+// judged on the table the turn left.
+bool TookRestOfPile(const GameState& start, const GameState& end) {
+  const CardPile& pile = start.discardPile;
+  if (end.stock.count < start.stock.count || end.handEndedByButton || pile.Empty()) return false;
+  const int under = pile.count - 1;
+  const bool underInPlace = end.discardPile.count >= under &&
+                            std::equal(pile.begin(), pile.begin() + under, end.discardPile.begin(),
+                                       [](const Card& a, const Card& b) { return KindOf(a) == KindOf(b); });
+  const bool topAlone = end.discardPile.count == pile.count || end.opponentHand.count == 1;
+  return !(underInPlace && topAlone && (under > 0 || start.stockExhausted));
+}
+
 // Plays the human's place with a small search, keeping every decision with
-// more than one candidate, and checks after each turn that the table stands
-// as the human's rules want it.
+// more than one candidate, and holds each of its turns to the referee of the
+// computer's turns.
 class WatchedSearch : public HumanPlacePlayer {
  public:
   explicit WatchedSearch(int nodes) : player_(Nodes(nodes), 1) {}
   void NewGame(std::uint64_t seed) override { player_.NewGame(seed); }
   void PlayTurn(Game& g) override {
+    GameState start = AsOpponent(g.state);
+    TurnReferee referee;
+    referee.StartTurn(start);
+    Play(g);
+    GameState end = AsOpponent(g.state);
+    if (TookRestOfPile(start, end)) referee.RestOfPileTaken(end);
+    referee.EndTurn(end);
+    for (std::string& rule : referee.TakeBreaks()) brokenTables.push_back(std::move(rule));
+  }
+
+  std::vector<Decision> decisions;
+  std::vector<std::string> brokenTables;
+  int turns = 0;
+
+ private:
+  void Play(Game& g) {
     bool doneMelding = false;
     while (!TurnOver(g.state)) {
       const std::optional<SeatMove> move = player_.Decide(g.state, doneMelding);
@@ -44,16 +85,8 @@ class WatchedSearch : public HumanPlacePlayer {
       else PlayMove(g, *move);
     }
     ++turns;
-    // A side may end a turn with an empty hand only by going out.
-    GameState& s = g.state;
-    if (!MeldsValid(s)) brokenTables.push_back(s.discardRefusal);
   }
 
-  std::vector<Decision> decisions;
-  std::vector<std::string> brokenTables;
-  int turns = 0;
-
- private:
   SearchPlayer player_;
 };
 
@@ -200,8 +233,8 @@ std::vector<RuleMix> RuleMixes() {
   return {{"default", RuleSettings{}}, {"hoyle", HoyleRules()}, {"strict", strict}, {"loose", loose}};
 }
 
-// Whole games against each level from either seat: no violation, and after
-// every turn of the search the table is one the human's rules accept.
+// Whole games against each level from either seat: no violation, and every
+// turn of the search held to the rules the referee holds a computer level to.
 TEST(SearchPlayer, PlaysByTheHumansRulesUnderEveryRuleMix) {
 #ifdef MELDORA_SLOW_BUILD
   constexpr int kGames = 1;
@@ -222,7 +255,7 @@ TEST(SearchPlayer, PlaysByTheHumansRulesUnderEveryRuleMix) {
           EXPECT_EQ(played.meldErrors, 0);
         }
         EXPECT_GT(search.turns, 0);
-        EXPECT_TRUE(search.brokenTables.empty()) << search.brokenTables.front();
+        for (const std::string& rule : search.brokenTables) ADD_FAILURE() << "the search " << rule;
       }
     }
   }
