@@ -241,6 +241,8 @@ void SeatAutoplay::PlayTurn(Game& g, int level) {
     handSerial_ = s.handSerial;
   }
   parked_.meldPoints = MeldedPoints(s.humanMelds);
+  // The level knows the cards the player saw the opponent take with the pile.
+  parked_.known = s.knownOpponentCards;
 
   MoveRecorder recorder;
   Game copy(recorder, g.random);

@@ -5,12 +5,8 @@
 
 namespace meldora {
 
-namespace {
-
-// The strategy of the level the game's options name; none for a level that
-// plays no turn (a network peer, a script).
-std::unique_ptr<Strategy> StrategyFor(Game& g) {
-  switch (g.state.options.level) {
+std::unique_ptr<Strategy> MakeStrategy(Game& g, int level) {
+  switch (level) {
     case kBeginner:
       return std::make_unique<Beginner>(g);
     case kAdvanced:
@@ -18,15 +14,13 @@ std::unique_ptr<Strategy> StrategyFor(Game& g) {
     case kExpert:
       return std::make_unique<Expert>(g);
     default:
-      // A network peer or a script plays the seat.
+      // A network peer, a script or the search player plays the seat.
       return nullptr;
   }
 }
 
-}  // namespace
-
 void PlayComputerTurn(Game& g) {
-  if (const std::unique_ptr<Strategy> strategy = StrategyFor(g)) PlayTurn(g, *strategy);
+  if (const std::unique_ptr<Strategy> strategy = MakeStrategy(g, g.state.options.level)) PlayTurn(g, *strategy);
 }
 
 }  // namespace meldora

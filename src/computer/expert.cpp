@@ -319,10 +319,17 @@ void Expert::TakeForcedTopCard() {
 // ---- Meld phase ---------------------------------------------------------------
 
 void Expert::NaturalCanastas() {
+  // The tallies are read again only after a lay: reading them is most of a playout's time.
+  Tallies t = Read();
+  bool laid = false;
   for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) {
-    const Tallies t = Read();
+    if (laid) t = Read();
+    laid = false;
     const bool natural = t.Group(r) > kCanastaSize - 1 && t.tabled[r] == t.meld[r];
-    if (natural && (t.Melded() || RankPoints(r) * kCanastaSize >= minimum_)) LayRank(r);
+    if (natural && (t.Melded() || RankPoints(r) * kCanastaSize >= minimum_)) {
+      LayRank(r);
+      laid = true;
+    }
   }
 }
 

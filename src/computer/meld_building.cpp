@@ -106,8 +106,12 @@ int CanastaTargetScan(const Tallies& t, int topRank, int wildsReserved) {
 }
 
 void CompleteCanastas(Game& g, const MeldPolicy& policy) {
+  // The tallies are read again only after a lay.
+  Tallies t = ReadTallies(g.state);
+  bool laid = false;
   for (int r = kHighestMeldRank; r >= kLowestMeldRank; --r) {
-    const Tallies t = ReadTallies(g.state);
+    if (laid) t = ReadTallies(g.state);
+    laid = false;
     if (t.Group(r) + t.Wilds() < kCanastaSize || t.meld[r] >= kCanastaSize) continue;
     const int need = std::max(0, kCanastaSize - t.Group(r));
     const bool wildsSuffice = t.Wilds() >= need && kMostWildsInCanasta - t.WildsInMeld(r) >= need;
@@ -115,6 +119,7 @@ void CompleteCanastas(Game& g, const MeldPolicy& policy) {
     if (!wildsSuffice || !cardLeft) continue;
     LayCardsOfRank(g, policy.layRankScan, r);
     AddWildCards(g, r, need);
+    laid = true;
   }
 }
 
@@ -123,14 +128,21 @@ void ExtendMelds(Game& g, const MeldPolicy& policy, int keep) {
   const int reserve = start.HasCanastas() ? policy.reservePerKeep * keep
                                           : policy.reservePerRequired * start.required + policy.reserveLacking;
   int budget = start.handCount - reserve;
+  // The tallies are read again only after a lay.
+  Tallies t = start;
+  bool laid = false;
   for (int r = kHighestMeldRank; r >= kLowestMeldRank; --r) {
-    const Tallies t = ReadTallies(g.state);
+    if (laid) t = ReadTallies(g.state);
+    laid = false;
     const bool qualifies = (t.meld[r] > 0 && t.hand[r] > 0) || t.hand[r] >= 3;
     if (!qualifies || budget < t.hand[r]) continue;
     const bool exact = budget == t.hand[r];
     budget -= t.hand[r];
     const int n = t.hand[r] - (policy.layOneLessOnExactBudget && exact ? 1 : 0);
-    if (n >= (t.meld[r] == 0 ? 3 : 1)) LayCardsOfRank(g, ScanOrder::FromFirst, r, n);
+    if (n >= (t.meld[r] == 0 ? 3 : 1)) {
+      LayCardsOfRank(g, ScanOrder::FromFirst, r, n);
+      laid = true;
+    }
   }
 }
 

@@ -21,6 +21,25 @@ struct ParkedSeat {
 // and the computer's own state with the parked one.
 void ExchangeSeats(GameState& s, ParkedSeat& parked);
 
+// Two sides taking turns in the opponent's place, the place the levels play:
+// the side to move is seated there, the other side's own state parked. Side 0
+// sits in the opponent's place to begin with.
+class SeatExchange {
+ public:
+  void SeatAsOpponent(GameState& s, int side) {
+    if (side == opponentSide_) return;
+    ExchangeSeats(s, parked_);
+    opponentSide_ = side;
+  }
+  int OpponentSide() const { return opponentSide_; }
+  ParkedSeat& parked() { return parked_; }
+  const ParkedSeat& parked() const { return parked_; }
+
+ private:
+  ParkedSeat parked_;
+  int opponentSide_ = 0;
+};
+
 // Cards counted by kind: one slot per code and pack (a pack's two jokers share one).
 using CardKinds = std::array<std::uint8_t, 2 * (kJoker + 1)>;
 inline constexpr int kFirstCardKind = 2;  // code 1, pack 0

@@ -53,6 +53,22 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   }
 }
 
+// Draws from the stock and discards a card at random; ends the hand at an
+// exhausted stock.
+class PlainHuman : public HumanPlacePlayer {
+ public:
+  void NewGame(std::uint64_t) override {}
+  void PlayTurn(Game& g) override {
+    GameState& s = g.state;
+    if (s.stockExhausted) {
+      EndHandButton(g);
+      return;
+    }
+    DrawFromStock(g);
+    if (s.hasDrawn) Discard(g, g.random.Below(s.humanHand.count));
+  }
+};
+
 }  // namespace
 
 std::string LevelName(int level) {
@@ -65,6 +81,8 @@ std::string LevelName(int level) {
       return "expert";
     case kPlainHuman:
       return "plain";
+    case kSearchLevel:
+      return "search";
     default:
       return "";
   }
@@ -185,40 +203,46 @@ SelfPlayTable::SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed)
   s.options.dealNextHand = false;
   SetColumnOrigins(s);
   host_.restOfPileTaken = [this] { referee_.RestOfPileTaken(game_.state); };
-  for (int seat : {0, 1})
-    if (setup.levels[seat] == kPlainHuman) plainSeat_ = seat;
-}
-
-void SelfPlayTable::Mirror() {
-  ExchangeSeats(game_.state, parked_);
-  opponentSeat_ = 1 - opponentSeat_;
+  for (int seat : {0, 1}) {
+    if (setup.levels[seat] == kPlainHuman && !setup.humanPlace[seat]) {
+      plainHuman_ = std::make_unique<PlainHuman>();
+      humanPlacePlayer_ = plainHuman_.get();
+    } else if (setup.humanPlace[seat]) {
+      humanPlacePlayer_ = setup.humanPlace[seat];
+    } else {
+      continue;
+    }
+    humanPlaceSeat_ = seat;
+    humanPlacePlayer_->NewGame(seed);
+  }
 }
 
 void SelfPlayTable::SeatAsOpponent(int seat) {
-  if (opponentSeat_ != seat) Mirror();
+  seats_.SeatAsOpponent(game_.state, seat);
   game_.state.options.level = setup_.levels[seat];
 }
 
 const CardPile& SelfPlayTable::HandOf(int seat) const {
-  return seat == opponentSeat_ ? game_.state.opponentHand : game_.state.humanHand;
+  return seat == seats_.OpponentSide() ? game_.state.opponentHand : game_.state.humanHand;
 }
 
 const CardPile& SelfPlayTable::KnownBy(int seat) const {
-  return seat == opponentSeat_ ? game_.state.knownHumanCards : parked_.known;
+  return seat == seats_.OpponentSide() ? game_.state.knownHumanCards : seats_.parked().known;
 }
 
 // The deal resets what the engine knows of the opponent's seat; the seat in
 // the human's place forgets the same.
 void SelfPlayTable::ForgetParkedHand() {
-  parked_.meldPoints = 0;
-  parked_.memory.EndgameHold = false;
-  parked_.memory.PlannedDiscardRank = 0;
-  parked_.known.count = 0;
+  ParkedSeat& parked = seats_.parked();
+  parked.meldPoints = 0;
+  parked.memory.EndgameHold = false;
+  parked.memory.PlannedDiscardRank = 0;
+  parked.known.count = 0;
 }
 
 void SelfPlayTable::DealHand() {
   GameState& s = game_.state;
-  SeatAsOpponent(plainSeat_ >= 0 ? 1 - plainSeat_ : firstMover_);
+  SeatAsOpponent(humanPlaceSeat_ >= 0 ? 1 - humanPlaceSeat_ : firstMover_);
   ResetHand(game_);
   ForgetParkedHand();
   BuildStock(game_);
@@ -227,14 +251,14 @@ void SelfPlayTable::DealHand() {
   firstMover_ = 1 - firstMover_;
   turns_ = 0;
   handOver_ = false;
-  if (mover_ == plainSeat_) {
+  if (mover_ == humanPlaceSeat_) {
     s.opponentsTurn = false;
     SetPhase(game_, kPhaseDraw);
   }
 }
 
 void SelfPlayTable::PlayTurn() {
-  if (mover_ == plainSeat_) PlayPlainTurn();
+  if (mover_ == humanPlaceSeat_) PlayFromHumanPlace(*humanPlacePlayer_);
   else PlayComputerSeatTurn();
   ++turns_;
   if (game_.state.turnPhase == kPhaseHandOver) RecordHandEnd();
@@ -248,22 +272,17 @@ void SelfPlayTable::PlayComputerSeatTurn() {
   referee_.StartTurn(s);
   StartOpponentTurn(game_);
   referee_.EndTurn(s);
-  NoteWhatTheMoverShowed(s, start, parked_.known);
+  NoteWhatTheMoverShowed(s, start, seats_.parked().known);
 }
 
-// The plain human moves through the human's own operations. Its discard
-// would start the computer's turn at once; the table starts that turn itself,
-// so that the referee sees it from its beginning.
-void SelfPlayTable::PlayPlainTurn() {
+// The seat in the human's place moves through the human's own operations.
+// Its discard would start the computer's turn at once; the table starts that
+// turn itself, so that the referee sees it from its beginning.
+void SelfPlayTable::PlayFromHumanPlace(HumanPlacePlayer& player) {
   GameState& s = game_.state;
   const int level = s.options.level;
   s.options.level = kScriptedLevel;
-  if (s.stockExhausted) {
-    EndHandButton(game_);
-  } else {
-    DrawFromStock(game_);
-    if (s.hasDrawn) Discard(game_, game_.random.Below(s.humanHand.count));
-  }
+  player.PlayTurn(game_);
   s.options.level = level;
 }
 
@@ -271,7 +290,7 @@ void SelfPlayTable::RecordHandEnd() {
   const GameState& s = game_.state;
   handOver_ = true;
   const HandResultView& view = *host_.scoring;
-  const int opp = opponentSeat_;
+  const int opp = seats_.OpponentSide();
   handSums_[1 - opp] += view.human[HandScore::kTotal];
   handSums_[opp] += view.opponent[HandScore::kTotal];
   std::array<int, 2> totals{};

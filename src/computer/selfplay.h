@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "computer/human_place_player.h"
 #include "computer/seats.h"
 #include "engine/game.h"
 
@@ -21,11 +23,15 @@ inline constexpr int kPlainHuman = -1;
 std::string LevelName(int level);
 
 // Two computer levels, one per seat, under one set of rules; one seat may be
-// the plain human instead.
+// played from the human's place instead: the plain human, or a player given
+// here (the search player).
 struct SelfPlaySetup {
   std::array<int, 2> levels{kExpert, kExpert};
   RuleSettings rules;
   int aggression = 50;
+  // A seat played from the human's place instead of by its level (at most
+  // one: the human's place keeps flags for one seat only).
+  std::array<HumanPlacePlayer*, 2> humanPlace{};
 };
 
 // What the self-play host saw of the engine: the end-of-hand and game-over
@@ -84,7 +90,9 @@ class TurnReferee {
 // human's place the two seats are exchanged ("mirrored"): hands, melds,
 // canastas, totals, points before the turn, and each side's own computer
 // state (melded points, memory, the cards it knows the other side took).
-// The driver deals every hand itself, so no turn starts inside a deal.
+// A seat played from the human's place stays there, and moves through the
+// human's own operations. The driver deals every hand itself, so no turn
+// starts inside a deal.
 class SelfPlayTable {
  public:
   SelfPlayTable(const SelfPlaySetup& setup, std::uint64_t seed);
@@ -116,20 +124,20 @@ class SelfPlayTable {
   Game& game() { return game_; }
 
  private:
-  void Mirror();
   void ForgetParkedHand();
   void RecordHandEnd();
   void PlayComputerSeatTurn();
-  void PlayPlainTurn();
+  void PlayFromHumanPlace(HumanPlacePlayer& player);
 
   SelfPlaySetup setup_;
   SelfPlayHost host_;
   Random random_;
   Game game_;
-  ParkedSeat parked_;
+  SeatExchange seats_;
   TurnReferee referee_;
-  int plainSeat_ = -1;  // the seat of the plain human, which always sits in the human's place
-  int opponentSeat_ = 0;
+  std::unique_ptr<HumanPlacePlayer> plainHuman_;
+  HumanPlacePlayer* humanPlacePlayer_ = nullptr;
+  int humanPlaceSeat_ = -1;  // the seat of that player, which always sits in the human's place
   int mover_ = 0;
   int firstMover_ = 0;
   int turns_ = 0;

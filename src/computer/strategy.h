@@ -83,5 +83,11 @@ class Strategy {
 
 // One whole computer turn: draw phase, meld phase, discard phase, end of turn.
 void PlayTurn(Game& g, Strategy& strategy);
+// The rest of a turn whose drawing is done (the search player's playouts
+// hand a turn over to a level half-way): the meld phase unless the player
+// has done melding, the discard, the end of the turn.
+void FinishTurn(Game& g, Strategy& strategy, bool meld);
+// The strategy of a computer level; none for a level that plays no turn itself.
+std::unique_ptr<Strategy> MakeStrategy(Game& g, int level);
 
 }  // namespace meldora

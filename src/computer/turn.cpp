@@ -8,7 +8,12 @@ namespace {
 
 void TakeRestOfPileIntoHand(Game& g) {
   GameState& s = g.state;
-  while (!s.discardPile.Empty()) AddToComputerHand(g, PopCard(s.discardPile), true);
+  while (!s.discardPile.Empty()) {
+    const Card card = PopCard(s.discardPile);
+    // The human saw the pile: these cards are known to be in the computer's hand.
+    if (!card.IsRedThree()) PushCard(s.knownOpponentCards, card);
+    AddToComputerHand(g, card, true);
+  }
   s.pileFrozen = false;
 }
 
@@ -198,8 +203,14 @@ void PlayTurn(Game& g, Strategy& strategy) {
     EndHandAtExhaustedStock(g, strategy);
     return;
   }
-  s.opponentPhase = kPhaseMeld;
-  strategy.PlayMeldPhase();
+  FinishTurn(g, strategy, true);
+}
+
+void FinishTurn(Game& g, Strategy& strategy, bool meld) {
+  if (meld) {
+    g.state.opponentPhase = kPhaseMeld;
+    strategy.PlayMeldPhase();
+  }
   DiscardPhase(g, strategy);
   EndOfTurn(g);
 }

@@ -156,6 +156,7 @@ void ResetHand(Game& g) {
   ClearMeldSummary(s.opponentMeldInfo);
   for (int r = kRankThree; r < kColumns; ++r) s.humanDiscards[r] = 0;
   s.knownHumanCards.count = 0;
+  s.knownOpponentCards.count = 0;
   s.stockExhausted = false;
   s.handEndedByButton = false;
   s.opponentTakingPile = false;

@@ -14,7 +14,8 @@ enum Side : int { kHuman = 0, kOpponent = 1 };
 
 // Computer levels; 3 is a network match, and the scripted opponent of the
 // headless driver is a level that plays no turn of its own.
-enum Level : int { kBeginner = 0, kAdvanced = 1, kExpert = 2, kNetworkLevel = 3, kScriptedLevel = 4 };
+// The search player plays from the human's place and is never the opponent's level.
+enum Level : int { kBeginner = 0, kAdvanced = 1, kExpert = 2, kNetworkLevel = 3, kScriptedLevel = 4, kSearchLevel = 5 };
 
 // Card counts by rank that the computer player reads.
 struct RankTally {
@@ -56,6 +57,9 @@ struct GameState {
   CardPile opponentMelds;
   CardPile humanMelds;
   CardPile knownHumanCards;
+  // The same for the other seat, as the human saw it: cards the opponent took
+  // with the pile and still holds (the search player's hints read it).
+  CardPile knownOpponentCards;
   CardPile discardSnapshot;
   CardPile humanHandSnapshot;
   CardPile humanMeldsSnapshot;

@@ -49,6 +49,7 @@ Card RemoveFromComputerHand(Game& g, int index) {
     throw GameStopped{text};
   }
   const Card removed = s.opponentHand.cards[index];
+  RemoveCardByCode(s.knownOpponentCards, removed);
   for (int i = index; i + 1 < s.opponentHand.count; ++i) s.opponentHand.cards[i] = s.opponentHand.cards[i + 1];
   --s.opponentHand.count;
   for (Card& c : s.opponentHand)

@@ -121,6 +121,8 @@ void ReceiveUn(Game& g, const std::vector<std::string>& fields) {
     if (c.code != code || MeldColumnOf(s, c) != column) continue;
     Card card = TakeBackFromMelds(g, kOpponent, i);
     if (!card.IsRedThree()) s.opponentMeldPoints -= card.points;
+    // It has been seen on the table.
+    PushCard(s.knownOpponentCards, card);
     AddToComputerHand(g, card, true);
     return;
   }
@@ -158,7 +160,11 @@ void ReceiveDrawPileRest(Game& g) {
   GameState& s = g.state;
   g.host.OpponentTakesRestOfPile();
   s.opponentPhase = kPhaseMeld;
-  while (!s.discardPile.Empty()) OpponentTakesOver(g, PopCard(s.discardPile));
+  while (!s.discardPile.Empty()) {
+    const Card card = PopCard(s.discardPile);
+    if (!card.IsRedThree()) PushCard(s.knownOpponentCards, card);
+    OpponentTakesOver(g, card);
+  }
   s.pileFrozen = false;
   s.opponentTakingPile = false;
 }

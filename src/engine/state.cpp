@@ -1,5 +1,6 @@
 // Bookkeeping over the game state: phases, snapshots, counts and tallies.
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/game.h"
 
@@ -48,25 +49,71 @@ int MeldColumnOf(const GameState& s, const Card& card) {
   return std::clamp(s.geometry.ColumnOf(card.x), 0, kColumns - 1);
 }
 
-void Recount(GameState& s) {
+namespace {
+
+// MeldColumnOf for every card of a pile, with the division done as a
+// multiplication: Recount runs before nearly every decision of the computer,
+// and playouts of the search player make millions of them. Exact for any x
+// on a table (x - left margin below 2^32 / column step).
+class ColumnOfX {
+ public:
+  explicit ColumnOfX(const TableGeometry& g)
+      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
+  int operator()(int x) const {
+    const int offset = x - left_;
+    const int column =
+        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
+    return std::clamp(column, 0, kColumns - 1);
+  }
+
+ private:
+  int left_;
+  int step_;
+  std::uint64_t inverse_;
+};
+
+void ClearCounts(GameState& s) {
   for (int side = 0; side < 2; ++side) {
     std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
     std::fill(std::begin(s.handCount[side]), std::end(s.handCount[side]), 0);
   }
-  for (const Card& c : s.humanMelds) ++s.meldCount[kHuman][MeldColumnOf(s, c)];
-  for (const Card& c : s.opponentMelds) ++s.meldCount[kOpponent][MeldColumnOf(s, c)];
+}
+
+void CountHands(GameState& s) {
   for (const Card& c : s.humanHand) ++s.handCount[kHuman][c.rank];
   for (const Card& c : s.opponentHand) ++s.handCount[kOpponent][c.rank];
 }
 
+// A meld pile by the columns its cards lie in and, for the tally, by their own ranks.
+void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (&byColumn)[kColumns],
+                std::array<int, kColumns>* byRank) {
+  for (const Card& c : melds) {
+    ++byColumn[columnOf(c.x)];
+    if (byRank) ++(*byRank)[c.rank];
+  }
+}
+
+}  // namespace
+
+void Recount(GameState& s) {
+  ClearCounts(s);
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], nullptr);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], nullptr);
+  CountHands(s);
+}
+
+// Recount and the tally in one pass over each pile.
 void RefreshRankTally(GameState& s) {
-  Recount(s);
+  ClearCounts(s);
   RankTally& t = s.tally;
   t = RankTally{};
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], &t.humanTabled);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], &t.tabled);
+  CountHands(s);
   std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
   for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
-  for (const Card& c : s.opponentMelds) ++t.tabled[c.rank];
-  for (const Card& c : s.humanMelds) ++t.humanTabled[c.rank];
   for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
   for (int r = kRankThree; r < kColumns; ++r)
     t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];

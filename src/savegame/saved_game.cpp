@@ -126,6 +126,7 @@ void AfterLoad(Game& g, const SaveContext& context) {
   GameState& s = g.state;
   // The cards the computer saw the human take belong to the game that was on the table.
   s.knownHumanCards.count = 0;
+  s.knownOpponentCards.count = 0;
   s.stockExhausted = s.stock.Empty();  // before the phase, which shows the "End Hand" button
   s.handEndedByButton = false;
   SetPhase(g, s.turnPhase);

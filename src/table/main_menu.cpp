@@ -34,6 +34,7 @@ const std::vector<MenuSpec>& MainMenu() {
            {"miHiscores", "&Hiscores...", "", "Show the Top Ten highscores"},
            {"miWinRatio", "&Win Ratio...", "", "Show the player's win/loss ratio "},
            {"miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
+           {"miHint", "&Hint", "F12", "Suggest your next move: the card or pile to click is outlined"},
            {"miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
            {"miUndoAll", "Undo &All", "Ctrl+Del",
             "Undo all melds since your last discard or taking of the discard pile, if any", false, true},

@@ -32,6 +32,7 @@
 #include "rule_differences_window.h"
 #include "switchable_game_server.h"
 #include "network/keyring_secret_store.h"
+#include "hint_control.h"
 #include "main_menu.h"
 #include "motion.h"
 #include "records_dialogs.h"
@@ -70,6 +71,7 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
       game_(*this, random_), records_(store_, *this), splash_(std::move(splash)) {
   setObjectName("fmMelMain");
   actions_ = BuildMainMenu(menuBar());
+  hint_ = std::make_unique<HintControl>(*this);
   ConnectMenu();
   panels_ = new StatusPanels;
   statusBar()->addWidget(panels_, 1);
@@ -258,6 +260,7 @@ void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
   }
   engineBusy_ = false;
   network_->SetEngineRunning(false);
+  hint_->GameChanged();
   RunHeldEvents();
   if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -320,6 +323,13 @@ void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
   RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
+std::optional<ClickTarget> TfmMelMain::HintTarget() const { return hint_->Target(); }
+
+void TfmMelMain::ShowMessage(const QString& text) {
+  hintShown_ = false;
+  panels_->ShowMessage(text);
+}
+
 // After a menu hint the phase message comes back as soon as the mouse is over the table.
 void TfmMelMain::TableMouseMoved() {
   if (!hintShown_ || startingUp_) return;
@@ -354,6 +364,7 @@ void TfmMelMain::ConnectMenu() {
   on("miHiscores", &TfmMelMain::miHiscoresClick);
   on("miWinRatio", &TfmMelMain::miWinRatioClick);
   on("miMatchHistory", &TfmMelMain::miMatchHistoryClick);
+  connect(actions_["miHint"], &QAction::triggered, this, [this] { hint_->Ask(); });
   onEngine("miUndoMeld", UndoMeld);
   onEngine("miUndoAll", UndoAll);
   connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);

@@ -34,6 +34,7 @@ class GameServerApi;
 class EventLoop;
 class SwitchableGameServer;
 class NetworkPlay;
+class HintControl;
 class StatusPanels;
 class TfmChat;
 class TfmLobbyGS;
@@ -147,6 +148,11 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void TableMouseMoved() override;
   void TableKey(const std::string& key, Modifiers mods) override;
   void TablePainted() override;
+  std::optional<ClickTarget> HintTarget() const override;
+
+  HintControl& hint() { return *hint_; }
+  // Panel 0 shows the text until the next phase message; a menu hint seen before is over.
+  void ShowMessage(const QString& text);
 
  protected:
   bool event(QEvent* event) override;
@@ -241,6 +247,8 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
 
   QTimer tmSplash_;
   QTimer tmWhoseTurn_;
+  // After the game, so that a hint still being worked out stops before the game goes.
+  std::unique_ptr<HintControl> hint_;
   // Last, so that it goes first: the end of a song is posted to this window.
   std::unique_ptr<MediaPlayers> media_;
 };

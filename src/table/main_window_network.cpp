@@ -6,6 +6,7 @@
 
 #include "chat_window.h"
 #include "form_helpers.h"
+#include "hint_control.h"
 #include "lobby_window.h"
 #include "main_window.h"
 #include "network/game_server_options.h"
@@ -122,6 +123,8 @@ void TfmMelMain::RunNetworkWork(const std::function<void()>& work) {
     StopAfterFailure();
   }
   networkBusy_ = wasBusy;
+  // The peer's moves change the game as the player's own do.
+  hint_->GameChanged();
   if (closeRequested_ && !engineBusy_ && !networkBusy_) QTimer::singleShot(0, this, &QWidget::close);
 }
 

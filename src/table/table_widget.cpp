@@ -11,6 +11,9 @@ namespace meldora {
 
 namespace {
 
+// The outline around the card or pile a hint suggests clicking.
+const QColor kHintOutline(255, 215, 0);
+
 Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
   return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier)};
 }
@@ -95,12 +98,44 @@ void TableWidget::HideOverlay() {
   repaint();
 }
 
+std::optional<QRect> TableWidget::HintRect(const ClickTarget& target) const {
+  using Place = ClickTarget::Place;
+  const GameState& s = game_.state;
+  const TableGeometry& g = s.geometry;
+  const QSize card(g.cardWidth, g.cardHeight);
+  const auto cardAt = [&](const CardPile& pile) -> std::optional<QRect> {
+    if (target.index < 0 || target.index >= pile.count) return std::nullopt;
+    return QRect(QPoint(pile.cards[target.index].x, pile.cards[target.index].y), card);
+  };
+  switch (target.place) {
+    case Place::Stock:
+      return QRect(QPoint(g.leftMargin, g.stockY), card);
+    case Place::DiscardPile:
+      return QRect(QPoint(g.leftMargin, g.discardY), card);
+    case Place::EndHandButton:
+      return endHand_->isVisible() ? std::optional<QRect>(endHand_->geometry()) : std::nullopt;
+    case Place::Hand:
+      return cardAt(s.humanHand);
+    case Place::Melds:
+      return cardAt(s.humanMelds);
+  }
+  return std::nullopt;
+}
+
 void TableWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), background_);
   if (startingUp_) return;
   Recount(game_.state);
   PaintTable(p, TableScene{game_.state, images_, *fonts_, background_, overlay_});
+  if (const std::optional<ClickTarget> target = input_.HintTarget()) {
+    if (const std::optional<QRect> rect = HintRect(*target)) {
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(kHintOutline, 3));
+      p.drawRect(rect->adjusted(-3, -3, 2, 2));
+    }
+  }
   input_.TablePainted();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "computer/search/moves.h"
 #include "engine/game.h"
 #include "table_painter.h"
 
@@ -23,6 +24,8 @@ class TableInput {
   virtual void TableMouseMoved() = 0;
   virtual void TableKey(const std::string& key, Modifiers mods) = 0;
   virtual void TablePainted() = 0;
+  // The click a hint suggests, outlined on the table.
+  virtual std::optional<ClickTarget> HintTarget() const = 0;
 };
 
 // The table between the menu bar and the status bar, exactly as large as the
@@ -53,6 +56,7 @@ class TableWidget : public QWidget {
 
  private:
   QRect CardRect(QPoint at) const;
+  std::optional<QRect> HintRect(const ClickTarget& target) const;
 
   Game& game_;
   const CardImages& images_;

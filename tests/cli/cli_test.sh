@@ -41,6 +41,22 @@ done
 printf 'opponent script\ndeal first=human stock=3C,3C/1\nstate\n' | "$cli" --seed 3 >"$work/packs.txt"
 check "named packs placed first" grep -q '"opponentHand":\["3C","3C/1",' "$work/packs.txt"
 
+# The search player's hint: one line, the same for the same seed, and the game left as it was.
+hint_script='opponent expert\ndeal first=human stock=KS,KH,QS,QH,QD\nstate\nhint nodes=60\nstate\n'
+printf "$hint_script" | "$cli" --seed 4 >"$work/h1.txt"; status=$?
+printf "$hint_script" | "$cli" --seed 4 >"$work/h2.txt"
+check "hint runs" test "$status" -eq 0
+check "hint: one suggestion line" bash -c "grep -c '^suggestion ' '$work/h1.txt' | grep -qx 1"
+check "hint: a move in words" grep -Eq '^suggestion (Draw from the stock|Take the discard pile)$' "$work/h1.txt"
+check "hint: same seed, same hint" cmp -s "$work/h1.txt" "$work/h2.txt"
+check "hint: the game unchanged" bash -c "[ \"\$(grep '^{' '$work/h1.txt' | sort -u | wc -l)\" = 1 ]"
+printf 'opponent script\ndeal first=computer\nhint nodes=60\n' | "$cli" --seed 4 >"$work/h3.txt"
+check "hint: none on the opponent's turn" grep -qx 'suggestion none' "$work/h3.txt"
+printf 'opponent script\ndeal\nhint nodes=0\n' | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
+check "'hint nodes=0' is refused" test "$status" -eq 2
+check "selfplay: search against the Expert" bash -c "'$cli' selfplay --games 1 --levels search,expert --nodes 8 --seed 3 --json | tail -1 | grep -q '\"violations\":0'"
+check "selfplay: not search against itself" bash -c "! '$cli' selfplay --games 1 --levels search,search --nodes 8 2>/dev/null"
+
 # The settings store from the command line; the start has migrated it.
 check "migrated at start" bash -c "'$cli' settings get 'Settings\\Version' | grep -qx 50001"
 "$cli" settings set 'Settings\Level' Expert

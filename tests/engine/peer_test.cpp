@@ -63,6 +63,9 @@ struct Match {
     EXPECT_EQ(Sorted(a.humanMelds), Sorted(b.opponentMelds));
     EXPECT_EQ(Sorted(a.opponentMelds), Sorted(b.humanMelds));
     EXPECT_EQ(a.pileFrozen, b.pileFrozen);
+    // What each side saw the other take with the pile and keep.
+    EXPECT_EQ(Sorted(a.knownHumanCards), Sorted(b.knownOpponentCards));
+    EXPECT_EQ(Sorted(a.knownOpponentCards), Sorted(b.knownHumanCards));
     EXPECT_NE(a.opponentsTurn, b.opponentsTurn) << "exactly one side is to move";
   }
 };
@@ -87,6 +90,24 @@ TEST(Peer, MovesReplayOnTheOpponentSeat) {
   m.ReceiverPlays("draw\ndiscard 4S");
   m.ExpectMirrored();
   m.DealerPlays("take\nmeld 4D\nmeld 4D");
+  m.ExpectMirrored();
+}
+
+// The rest of a taken pile goes into the taker's hand in sight of the other
+// side, which knows those cards are there until they are laid or discarded.
+TEST(Peer, EachSideKnowsWhatTheOtherTookWithThePile) {
+  Match m;
+  m.Deal("deal first=human stock=4S,4C,5S,5C,6S,6C,7S,7C,8S,8C,10S,10C,JS,JC,9D,"
+         "9S,9H,9C,KS,KH,KC,JK,AS,4D,5D,6D,7D,8D,10D,JD,QD,QH,AH");
+  m.DealerPlays("draw\nmeld 9S\nmeld 9H\nmeld 9C\nmeld KS shift\nadd 9\ndiscard QH");
+  m.ReceiverPlays("draw\ndiscard 9D");
+  m.dealer.s().pileFrozen = false;
+  m.receiver.s().pileFrozen = false;
+  m.DealerPlays("take");
+  EXPECT_EQ(Sorted(m.receiver.s().knownOpponentCards), (std::vector<std::string>{"QD/0", "QH/0"}));
+  m.ExpectMirrored();
+  m.DealerPlays("discard QH");
+  EXPECT_EQ(Sorted(m.receiver.s().knownOpponentCards), (std::vector<std::string>{"QD/0"}));
   m.ExpectMirrored();
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: meldora-cli [--seed N] [--server HOST[:PORT]] [--nick NAME] [SCRIPT]
        meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...|hoyle]
-                            [--aggression N] [--json]
+                            [--aggression N] [--budget-ms N | --nodes N] [--json]
        meldora-cli settings [--machine] get PATH | set PATH VALUE [--string] | delete PATH
                             | delete-key NAME | list [KEY]
        meldora-cli --help | --version
@@ -62,6 +62,7 @@ Commands:
   answer yes|no|TEXT          answer the next question or input box (the invitation question too)
   save FILE | load FILE       the Save and Load commands with FILE chosen
   state | show                the state as JSON | the table as text
+  hint [nodes=N]              the search player's suggestion for your next move
 
 Network play (--server names the game server, else the web server does;
 --nick the nickname, else the stored one):

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "computer/search/hint.h"
 #include "savegame/saved_game.h"
 #include "state_view.h"
 
@@ -78,7 +79,7 @@ std::vector<std::string> SplitWords(const std::string& line) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::uint64_t seed, const NetworkParts* network)
-    : log_(out.rdbuf()), out_(&log_), host_(out_), random_(seed), game_(host_, random_) {
+    : log_(out.rdbuf()), out_(&log_), seed_(seed), host_(out_), random_(seed), game_(host_, random_) {
   // Who draws first in the first hand is a coin toss.
   game_.state.humanStartsNext = random_.Below(2) == 1;
   SetColumnOrigins(game_.state);
@@ -131,6 +132,7 @@ LineResult ScriptRunner::Dispatch(const Words& w, const std::string& text) {
   if (command == "answer") return Answer(w);
   if (command == "save") return SaveTo(w);
   if (command == "load") return LoadFrom(w);
+  if (command == "hint") return HintLine(w);
   if (command == "lobby" || command == "chat" || command == "disconnect" || command == "wait" ||
       command == "autoplay" || command == "play-until" || command == "net-stats")
     return NetworkCommand(w, text);
@@ -310,6 +312,22 @@ LineResult ScriptRunner::SaveTo(const Words& w) {
   if (w.size() != 2) return Bad("save takes FILE");
   SaveContext context;
   SaveGame(game_, context, ChosenFile(w[1]));
+  return Done();
+}
+
+// The search player's suggestion for the human's next move, as one line. It
+// thinks a number of nodes, not a time, so the same script prints the same
+// hint; the game is left as it was.
+LineResult ScriptRunner::HintLine(const Words& w) {
+  // About 200 ms on one core.
+  constexpr int kDefaultNodes = 2000;
+  SearchSettings settings;
+  settings.budget.nodes = kDefaultNodes;
+  if (w.size() > 2 || (w.size() == 2 && (w[1].rfind("nodes=", 0) != 0 || !ParseInt(w[1].substr(6), settings.budget.nodes) ||
+                                         settings.budget.nodes < 1)))
+    return Bad("hint takes nodes=N (N at least 1)");
+  const std::optional<Hint> hint = ComputeHint(game_.state, settings, seed_);
+  out_ << "suggestion " << (hint ? hint->text : "none") << '\n';
   return Done();
 }
 

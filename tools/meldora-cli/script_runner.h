@@ -70,6 +70,7 @@ class ScriptRunner {
   LineResult Answer(const Words& words);
   LineResult SaveTo(const Words& words);
   LineResult LoadFrom(const Words& words);
+  LineResult HintLine(const Words& words);
   void ClickAt(MouseButton button, const Card& card, Modifiers mods);
 
   // Network play and the waits (match_commands.cpp).
@@ -88,6 +89,7 @@ class ScriptRunner {
 
   LineLog log_;
   std::ostream out_;
+  std::uint64_t seed_;
   ScriptHost host_;
   Random random_;
   Game game_;

@@ -1,11 +1,14 @@
 #include "selfplay_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "computer/search/search_player.h"
 #include "computer/selfplay.h"
 
 namespace meldora {
@@ -14,13 +17,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: meldora-cli selfplay --games N --levels A,B [--seed S] [--rules NAME=VALUE,...]\n"
-    "                            [--aggression N] [--json]\n"
-    "Plays N whole games between two computer levels (beginner, advanced, expert),\n"
-    "or a level and a plain human (plain: draws, discards at random, never melds).\n"
+    "                            [--aggression N] [--budget-ms N | --nodes N] [--json]\n"
+    "Plays N whole games between two computer levels (beginner, advanced, expert,\n"
+    "and search against one of the others), or a level and a plain human (plain:\n"
+    "draws, discards at random, never melds).\n"
     "A referee holds every turn of a computer level to the human's rules.\n"
     "Game i is seeded S + i, so it can be replayed alone with --games 1 --seed S+i.\n"
     "--rules takes rule fields as the script's rules command does, or hoyle for the\n"
     "Hoyle Rules; --aggression (0..100, default 50) is the Expert's.\n"
+    "The search player thinks --budget-ms N milliseconds per decision (default 200),\n"
+    "or plays --nodes N playouts per decision, which makes its games reproducible.\n"
     "Exit status: 0 clean, 1 when a game broke an invariant, 2 bad usage.\n";
 
 using Clock = std::chrono::steady_clock;
@@ -35,6 +41,8 @@ struct Request {
   bool levelsGiven = false;
   std::uint64_t seed = 0;
   bool json = false;
+  SearchBudget budget;
+  bool budgetGiven = false;
 };
 
 template <typename Number>
@@ -53,9 +61,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 int ParseLevel(const std::string& name) {
-  for (int level : {int{kBeginner}, int{kAdvanced}, int{kExpert}, kPlainHuman})
+  for (int level : {int{kBeginner}, int{kAdvanced}, int{kExpert}, int{kSearchLevel}, kPlainHuman})
     if (LevelName(level) == name) return level;
-  throw UsageError{"unknown level '" + name + "' (beginner, advanced, expert or plain)"};
+  throw UsageError{"unknown level '" + name + "' (beginner, advanced, expert, search or plain)"};
 }
 
 RuleSettings ParseRules(const std::string& text) {
@@ -96,13 +104,20 @@ Request ParseRequest(const std::vector<std::string>& args) {
       const std::vector<std::string> names = SplitCommas(value);
       if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
       request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
-      if (request.setup.levels[0] == kPlainHuman && request.setup.levels[1] == kPlainHuman)
+      // The plain human and the search player both play from the human's place, which has room for one.
+      const auto fromHumanPlace = [](int level) { return level == kPlainHuman || level == kSearchLevel; };
+      if (fromHumanPlace(request.setup.levels[0]) && fromHumanPlace(request.setup.levels[1]))
         throw UsageError{"--levels needs a computer level for at least one seat"};
       request.levelsGiven = true;
     } else if (option == "--seed") {
       request.seed = ParseNumber<std::uint64_t>(value, option);
     } else if (option == "--rules") {
       request.setup.rules = ParseRules(value);
+    } else if (option == "--budget-ms" || option == "--nodes") {
+      const int amount = ParseNumber<int>(value, option);
+      if (amount < 1 || request.budgetGiven) throw UsageError{"give one of --budget-ms and --nodes, at least 1"};
+      (option == "--nodes" ? request.budget.nodes : request.budget.milliseconds) = amount;
+      request.budgetGiven = true;
     } else if (option == "--aggression") {
       request.setup.aggression = ParseNumber<int>(value, option);
       if (request.setup.aggression < 0 || request.setup.aggression > 100) throw UsageError{"--aggression takes 0..100"};
@@ -111,6 +126,8 @@ Request ParseRequest(const std::vector<std::string>& args) {
     }
   }
   if (request.games < 0 || !request.levelsGiven) throw UsageError{"--games and --levels are required"};
+  const bool searchSeat = std::count(request.setup.levels.begin(), request.setup.levels.end(), kSearchLevel) > 0;
+  if (!searchSeat && request.budgetGiven) throw UsageError{"--budget-ms and --nodes are for the search player"};
   return request;
 }
 
@@ -201,6 +218,16 @@ int RunSelfPlayCommand(const std::vector<std::string>& args, std::ostream& out, 
   } catch (const UsageError& error) {
     err << "selfplay: " << error.message << '\n' << kUsage;
     return 2;
+  }
+  // The search player sits in the human's place; its playouts model the other seat by that seat's level.
+  std::optional<SearchPlayer> search;
+  for (int seat : {0, 1}) {
+    if (request.setup.levels[seat] != kSearchLevel) continue;
+    SearchSettings settings;
+    settings.budget = request.budget;
+    settings.levels.opponent = request.setup.levels[1 - seat];
+    search.emplace(settings, request.seed);
+    request.setup.humanPlace[seat] = &*search;
   }
   const Clock::time_point start = Clock::now();
   SelfPlaySummary summary;
