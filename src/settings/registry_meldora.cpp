@@ -11,19 +11,19 @@ namespace meldora {
 
 namespace {
 
-using FontMember = std::variant<int FontSpec::*, std::string FontSpec::*, bool FontSpec::*>;
+using FontMember = std::variant<int StoredFont::*, std::string StoredFont::*, bool StoredFont::*>;
 
 // In the order they are written.
 const std::array<std::pair<std::string_view, FontMember>, 9> kFontValues = {{
-    {"Font.Color", &FontSpec::color},
-    {"Font.Height", &FontSpec::height},
-    {"Font.Name", &FontSpec::name},
-    {"Font.Pitch", &FontSpec::pitch},
-    {"Font.Size", &FontSpec::size},
-    {"Font.Bold", &FontSpec::bold},
-    {"Font.Italic", &FontSpec::italic},
-    {"Font.Underline", &FontSpec::underline},
-    {"Font.StrikeOut", &FontSpec::strikeOut},
+    {"Font.Color", &StoredFont::color},
+    {"Font.Height", &StoredFont::height},
+    {"Font.Name", &StoredFont::name},
+    {"Font.Pitch", &StoredFont::pitch},
+    {"Font.Size", &StoredFont::size},
+    {"Font.Bold", &StoredFont::bold},
+    {"Font.Italic", &StoredFont::italic},
+    {"Font.Underline", &StoredFont::underline},
+    {"Font.StrikeOut", &StoredFont::strikeOut},
 }};
 
 std::string FontValuePath(std::string_view group, std::string_view name) {
@@ -96,14 +96,14 @@ std::string TRegistryMeldora::ReadSettingString(std::string_view valuePath, std:
   return AsString(ReadSetting(valuePath, RegValue{})).value_or(std::string(fallback));
 }
 
-void TRegistryMeldora::WriteFont(std::string_view group, const FontSpec& font) {
+void TRegistryMeldora::WriteFont(std::string_view group, const StoredFont& font) {
   for (const auto& [name, member] : kFontValues)
     std::visit([&](auto field) { WriteValue(FontValuePath(group, name), font.*field); }, member);
 }
 
-FontSpec TRegistryMeldora::ReadFont(std::string_view group) const {
-  const FontSpec defaults;
-  FontSpec font;
+StoredFont TRegistryMeldora::ReadFont(std::string_view group) const {
+  const StoredFont defaults;
+  StoredFont font;
   for (const auto& [name, member] : kFontValues)
     std::visit([&](auto field) { font.*field = ReadSettingAs(*this, FontValuePath(group, name), defaults.*field); },
                member);

@@ -12,7 +12,7 @@ inline constexpr std::string_view kProgramKey = "Software\\Tessaly Works\\Meldor
 inline constexpr std::string_view kMachineWideKey = "Software\\Orvane Studio\\Meldora";
 
 // A font as the settings keep it. The members hold the defaults.
-struct FontSpec {
+struct StoredFont {
   int color = 0;  // 0x00BBGGRR
   int height = -11;
   std::string name = "MS Sans Serif";
@@ -23,7 +23,7 @@ struct FontSpec {
   bool underline = false;
   bool strikeOut = false;
 
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const StoredFont&) const = default;
 };
 
 class TRegistryMeldora : public TRegistryEnhanced {
@@ -46,8 +46,8 @@ class TRegistryMeldora : public TRegistryEnhanced {
   std::string ReadSettingString(std::string_view valuePath, std::string_view fallback) const;
 
   // group + "\Font.Color", "\Font.Height", ... "\Font.StrikeOut".
-  void WriteFont(std::string_view group, const FontSpec& font);
-  FontSpec ReadFont(std::string_view group) const;
+  void WriteFont(std::string_view group, const StoredFont& font);
+  StoredFont ReadFont(std::string_view group) const;
 };
 
 // The program's own instance: the user's key, everything else at its default.

@@ -150,7 +150,7 @@ void TfmChat::resizeEvent(QResizeEvent* event) {
 void TfmChat::LayOut() { edChat_->setFixedHeight(9 + QFontInfo(edChat_->font()).pixelSize()); }
 
 void TfmChat::ApplyStoredFont() {
-  const FontSpec font = store_.ReadFont(kFontGroup);
+  const StoredFont font = store_.ReadFont(kFontGroup);
   ApplyFont(mmChat_, font);
   ApplyFont(edChat_, font);
   LayOut();
@@ -160,7 +160,7 @@ void TfmChat::ChangeFont() {
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, mmChat_->font(), this, "Font");
   if (!ok) return;
-  const FontSpec font = SpecFromFont(chosen, mmChat_->palette().color(QPalette::Text));
+  const StoredFont font = StoredFromFont(chosen, mmChat_->palette().color(QPalette::Text));
   ApplyFont(mmChat_, font);
   ApplyFont(edChat_, font);
   LayOut();

@@ -25,39 +25,39 @@ QStringList Families(const std::string& name) {
 
 }  // namespace
 
-QFont FontFromSpec(const FontSpec& spec) {
+QFont FontFromStored(const StoredFont& stored) {
   QFont font;
-  font.setFamilies(Families(spec.name));
-  font.setStyleHint(spec.pitch == 2 ? QFont::Monospace : QFont::SansSerif);
+  font.setFamilies(Families(stored.name));
+  font.setStyleHint(stored.pitch == 2 ? QFont::Monospace : QFont::SansSerif);
   // The size wins over the height, as it does when the font is read.
-  const int pixels = spec.size > 0 ? static_cast<int>(std::lround(spec.size * kPixelsPerPoint)) : -spec.height;
+  const int pixels = stored.size > 0 ? static_cast<int>(std::lround(stored.size * kPixelsPerPoint)) : -stored.height;
   font.setPixelSize(std::max(1, pixels));
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  font.setStrikeOut(spec.strikeOut);
+  font.setBold(stored.bold);
+  font.setItalic(stored.italic);
+  font.setUnderline(stored.underline);
+  font.setStrikeOut(stored.strikeOut);
   return font;
 }
 
-FontSpec SpecFromFont(const QFont& font, const QColor& color) {
-  FontSpec spec;
-  spec.color = StoredFromColor(color);
+StoredFont StoredFromFont(const QFont& font, const QColor& color) {
+  StoredFont stored;
+  stored.color = StoredFromColor(color);
   const int pixels = QFontInfo(font).pixelSize();
-  spec.height = -pixels;
-  spec.name = font.family().toStdString();
-  spec.pitch = font.fixedPitch() ? 2 : 0;
-  spec.size = static_cast<int>(std::lround(pixels / kPixelsPerPoint));
-  spec.bold = font.bold();
-  spec.italic = font.italic();
-  spec.underline = font.underline();
-  spec.strikeOut = font.strikeOut();
-  return spec;
+  stored.height = -pixels;
+  stored.name = font.family().toStdString();
+  stored.pitch = font.fixedPitch() ? 2 : 0;
+  stored.size = static_cast<int>(std::lround(pixels / kPixelsPerPoint));
+  stored.bold = font.bold();
+  stored.italic = font.italic();
+  stored.underline = font.underline();
+  stored.strikeOut = font.strikeOut();
+  return stored;
 }
 
-void ApplyFont(QWidget* control, const FontSpec& spec) {
-  control->setFont(FontFromSpec(spec));
+void ApplyFont(QWidget* control, const StoredFont& stored) {
+  control->setFont(FontFromStored(stored));
   QPalette palette = control->palette();
-  palette.setColor(QPalette::Text, ColorFromStored(spec.color));
+  palette.setColor(QPalette::Text, ColorFromStored(stored.color));
   control->setPalette(palette);
 }
 

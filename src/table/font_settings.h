@@ -12,10 +12,10 @@ namespace meldora {
 
 // A stored font as this machine can show it: the old Windows faces map to
 // their look-alikes, sizes to pixels at 96 dots per inch.
-QFont FontFromSpec(const FontSpec& spec);
-FontSpec SpecFromFont(const QFont& font, const QColor& color);
+QFont FontFromStored(const StoredFont& stored);
+StoredFont StoredFromFont(const QFont& font, const QColor& color);
 
 // Gives a text control the font and its colour.
-void ApplyFont(QWidget* control, const FontSpec& spec);
+void ApplyFont(QWidget* control, const StoredFont& stored);
 
 }  // namespace meldora

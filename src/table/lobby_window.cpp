@@ -347,7 +347,7 @@ void TfmLobbyGS::SendChat() {
 void TfmLobbyGS::CopyChat() { QApplication::clipboard()->setText(mmLobbyChat_->toPlainText()); }
 
 void TfmLobbyGS::ApplyLobbyFont() {
-  const FontSpec font = store_.ReadFont(kFontGroup);
+  const StoredFont font = store_.ReadFont(kFontGroup);
   for (QWidget* control : std::initializer_list<QWidget*>{mmLobbyChat_, edLobbyChat_, lbLobby_, lbCurrentMatches_})
     ApplyFont(control, font);
 }
@@ -357,7 +357,7 @@ void TfmLobbyGS::ChangeFont() {
   const QFont chosen = QFontDialog::getFont(&ok, mmLobbyChat_->font(), this, "Font");
   if (!ok) return;
   try {
-    store_.WriteFont(kFontGroup, SpecFromFont(chosen, mmLobbyChat_->palette().color(QPalette::Text)));
+    store_.WriteFont(kFontGroup, StoredFromFont(chosen, mmLobbyChat_->palette().color(QPalette::Text)));
   } catch (const ERegistryEnhanced&) {
     return;
   }

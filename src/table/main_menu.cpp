@@ -10,7 +10,7 @@ namespace meldora {
 
 namespace {
 
-struct ItemSpec {
+struct ItemDef {
   const char* name;
   const char* caption;
   const char* shortcut;
@@ -19,13 +19,13 @@ struct ItemSpec {
   bool separatorAfter = false;
 };
 
-struct MenuSpec {
+struct MenuDef {
   const char* caption;
-  std::vector<ItemSpec> items;
+  std::vector<ItemDef> items;
 };
 
-const std::vector<MenuSpec>& MainMenu() {
-  static const std::vector<MenuSpec> menus = {
+const std::vector<MenuDef>& MainMenu() {
+  static const std::vector<MenuDef> menus = {
       {"&Game",
        {
            {"miNew", "&New", "F2", "Start a new Meldora game"},
@@ -75,9 +75,9 @@ const std::vector<MenuSpec>& MainMenu() {
 
 QHash<QString, QAction*> BuildMainMenu(QMenuBar* bar) {
   QHash<QString, QAction*> actions;
-  for (const MenuSpec& menuDef : MainMenu()) {
+  for (const MenuDef& menuDef : MainMenu()) {
     QMenu* menu = bar->addMenu(menuDef.caption);
-    for (const ItemSpec& item : menuDef.items) {
+    for (const ItemDef& item : menuDef.items) {
       QAction* action = menu->addAction(item.caption);
       action->setObjectName(item.name);
       action->setShortcut(QKeySequence(item.shortcut));

@@ -159,7 +159,7 @@ TEST(ChatPlacementTest, AnEdgeOffTheScreenFallsBackToTheMainWindowsEdge) {
 }
 
 TEST_F(ChatWindow, TheStoredFontAndItsColourApplyToBothControls) {
-  FontSpec font;
+  StoredFont font;
   font.name = "DejaVu Sans Mono";
   font.size = 14;
   font.bold = true;

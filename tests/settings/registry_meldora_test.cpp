@@ -160,14 +160,14 @@ TEST_F(SettingsTest, TableReadsOfTheWrongKindAreProgrammingErrors) {
 }
 
 TEST_F(SettingsTest, FontsRoundTripAndDefault) {
-  EXPECT_EQ(registry_.ReadFont("Chat"), FontSpec{});
-  const FontSpec defaults;
+  EXPECT_EQ(registry_.ReadFont("Chat"), StoredFont{});
+  const StoredFont defaults;
   EXPECT_EQ(defaults.height, -11);
   EXPECT_EQ(defaults.name, "MS Sans Serif");
   EXPECT_EQ(defaults.size, 8);
 
-  const FontSpec chat{0x0000FF, -13, "DejaVu Sans", 2, 10, true, false, true, false};
-  const FontSpec lobby{0x00FF00, -9, "Liberation Mono", 1, 7, false, true, false, true};
+  const StoredFont chat{0x0000FF, -13, "DejaVu Sans", 2, 10, true, false, true, false};
+  const StoredFont lobby{0x00FF00, -9, "Liberation Mono", 1, 7, false, true, false, true};
   registry_.WriteFont("Chat", chat);
   registry_.WriteFont("Lobby", lobby);
   EXPECT_EQ(registry_.ReadFont("Chat"), chat);
@@ -184,7 +184,7 @@ TEST_F(SettingsTest, FontsRoundTripAndDefault) {
 TEST_F(SettingsTest, FontFallsBackToMachineWideValues) {
   MachineWide().WriteValue("Lobby\\Font.Name", "Noto Sans");
   MachineWide().WriteValue("Lobby\\Font.Italic", true);
-  FontSpec expected;
+  StoredFont expected;
   expected.name = "Noto Sans";
   expected.italic = true;
   EXPECT_EQ(registry_.ReadFont("Lobby"), expected);
