@@ -100,7 +100,9 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
       if (lobby_.state == kPlaying) StartMatch();
       break;
     case gs::kDisconnected:
-      ConnectionLost();
+      // Our own Disconnect is answered with this event too: a connection
+      // already given up is not lost again.
+      if (lobby_.state != kOffline || game_.state.networkGameActive) ConnectionLost();
       break;
     case gs::kUserLeft:
       // Only the opponent leaving the match room ends the match: strangers

@@ -93,8 +93,8 @@ void FakeClient::GS_Register(const std::string& nickname, const std::string& pas
 
 void FakeClient::GS_Disconnect() {
   calls.push_back("GS_Disconnect");
-  if (!connected_) return;
-  server_.Leave(this);
+  // As the real library, it answers every call with the event, also without a connection.
+  if (connected_) server_.Leave(this);
   connected_ = false;
   loggedIn_ = false;
   server_.Emit(this, gs::kDisconnected, "");

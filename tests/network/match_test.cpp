@@ -208,6 +208,9 @@ TEST(Disconnect, DuringThePeersTurnTheComputerTakesItAtTheLevelOfBefore) {
   EXPECT_LT(a.s().stock.count, stock) << "the computer drew for the opponent's seat";
   EXPECT_FALSE(a.s().opponentsTurn);
   EXPECT_EQ(CardsOnTable(a.s()), kDeckSize);
+  // The library answers the disconnect with its event: that is no second loss.
+  EXPECT_LT(p.world.loop.RunUntilIdle(), 100);
+  EXPECT_EQ(std::count(a.client().calls.begin(), a.client().calls.end(), "GS_Disconnect"), 1);
 }
 
 TEST(Disconnect, AnsweredNoTheMatchGoesOn) {

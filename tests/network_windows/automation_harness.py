@@ -175,6 +175,15 @@ class Session:
         self.players.append(player)
         return player
 
+    def log_in(self, *names):
+        """Starts a copy for each name, waits for its deal, and logs each in through its lobby window."""
+        players = [self.start(name) for name in names]
+        for player in players:
+            player.until(player.game, lambda g: g["stock"] != "0")
+        for player in players:
+            log_in(player)
+        return players
+
     def __enter__(self):
         return self
 

@@ -14,7 +14,7 @@ import argparse
 import os
 import sys
 
-from automation_harness import Session, check, log_in, say_in_match, start_match
+from automation_harness import Session, check, say_in_match, start_match
 
 
 def discard_key(cards):
@@ -33,13 +33,7 @@ def main():
     args = parser.parse_args()
 
     with Session(args.source, args.build, "meldora-lobby-") as session:
-        ann = session.start("ann")
-        bob = session.start("bob")
-        players = [ann, bob]
-        for player in players:
-            player.until(player.game, lambda g: g["stock"] != "0")  # started up and dealt
-        for player in players:
-            log_in(player)
+        players = ann, bob = session.log_in("ann", "bob")
         print("both in the lobby")
 
         ann.until(lambda: ann.get("lbLobby"), lambda f: "bob" in f["items"].split("|"))

@@ -15,7 +15,7 @@ import argparse
 import sys
 import time
 
-from automation_harness import Session, check, log_in, start_match
+from automation_harness import Session, check, start_match
 
 ANSWERS = ("OK", "Yes")
 
@@ -46,13 +46,7 @@ def main():
 
     started = time.time()
     with Session(args.source, args.build, "meldora-whole-match-") as session:
-        ann = session.start("ann")
-        bob = session.start("bob")
-        players = [ann, bob]
-        for player in players:
-            player.until(player.game, lambda g: g["stock"] != "0")
-        for player in players:
-            log_in(player)
+        players = ann, bob = session.log_in("ann", "bob")
         start_match(ann, bob)
         for player in players:
             player.do("autoplay " + args.level)
