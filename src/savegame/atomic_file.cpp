@@ -68,6 +68,14 @@ std::optional<fs::path> FileBehindLinks(fs::path file) {
   return std::nullopt;
 }
 
+// A file nobody may write, or this user may not, is refused as editors refuse it, even where
+// the folder would let a rename put another file in its place (and even for root).
+bool WriteProtected(const fs::path& target) {
+  struct stat info {};
+  if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return (info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
 // The file to replace is readable to those the old one was readable to, and to nobody else
 // while it is being written.
 int CreateTemporaryBeside(const fs::path& target, mode_t mode, fs::path& temporary) {
@@ -128,6 +136,10 @@ bool AtomicFile::Write(std::string_view text) {
     return Fail("cannot follow " + target_.string());
   }
   target_ = *file;
+  if (WriteProtected(target_)) {
+    errno = EACCES;
+    return Fail(target_.string() + " is write-protected");
+  }
   RemoveStaleTemporaries(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
   const int fd = CreateTemporaryBeside(target_, mode_, temporary_);
   if (fd < 0) return Fail("cannot create a file in " + target_.parent_path().string());

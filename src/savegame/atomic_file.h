@@ -12,8 +12,9 @@ namespace meldora {
 // Replaces a file as a whole or not at all. The text goes to a temporary file
 // beside the target, is flushed to the disk, and only then renamed over the
 // target: a crash or a failure at any step leaves the old file as it was.
-// The new file keeps the old one's permission bits. A target that is a
-// symbolic link stays one: the file it names is replaced, in that file's folder.
+// The new file keeps the old one's permission bits; a write-protected file is
+// not replaced. A target that is a symbolic link stays one: the file it names
+// is replaced, in that file's folder.
 class AtomicFile {
  public:
   // mode: the new file's permissions before the umask (0600 for a secret).

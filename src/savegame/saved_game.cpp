@@ -2,11 +2,13 @@
 #include "savegame/saved_game.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -91,34 +93,51 @@ bool SaveUnlessRefused(Game& g, SaveContext& context, const ChooseFile& chooseFi
 
 enum class FileStart { kMagic, kOther, kUnreadable };
 
-// What the file begins with. A file that cannot be read is told apart from one that is not ours.
-FileStart ReadFileStart(const std::string& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileStart::kUnreadable;
-  std::string head(kSavedGameMagic.size(), '\0');
-  size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+// Opens a file for reading only when it is a regular file: the open of a pipe waits for a writer,
+// and a device may never end its data or answer at all. -1 for anything else.
+int OpenRegularFile(const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Up to `limit` bytes from the start of a regular file; nothing when it cannot be read.
+std::optional<std::string> ReadStart(const std::string& file, size_t limit) {
+  const int fd = OpenRegularFile(file);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  while (text.size() < limit) {
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      return FileStart::kUnreadable;
+      return std::nullopt;
     }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    text.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
-  return got == head.size() && head == kSavedGameMagic ? FileStart::kMagic : FileStart::kOther;
+  return text;
 }
 
-bool ReadWholeFile(const std::string& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > kLargestSavedGame) return false;
-  }
-  return in.eof() && !in.bad();
+// The whole file, unless it cannot be read or is too large to be a saved game.
+std::optional<std::string> ReadWholeFile(const std::string& file) {
+  std::optional<std::string> text = ReadStart(file, kLargestSavedGame + 1);
+  if (text && text->size() > kLargestSavedGame) return std::nullopt;
+  return text;
+}
+
+// What the file begins with. A file that cannot be read is told apart from one that is not ours.
+FileStart ReadFileStart(const std::string& file) {
+  const std::optional<std::string> head = ReadStart(file, kSavedGameMagic.size());
+  if (!head) return FileStart::kUnreadable;
+  return *head == kSavedGameMagic ? FileStart::kMagic : FileStart::kOther;
 }
 
 // What the table does once a game lies on it.
@@ -154,12 +173,12 @@ bool LoadUnlessStopped(Game& g, SaveContext& context, const ChooseFile& chooseFi
   }
   CheckSavedGameFile(g.host, context, context.resumeFile);
   if (!context.resumePending) return false;
-  std::string text;
-  if (!ReadWholeFile(context.resumeFile, text)) {
+  const std::optional<std::string> text = ReadWholeFile(context.resumeFile);
+  if (!text) {
     g.host.MessageBox(MessageKind::Error, std::string(kMsgLoadFailed), Buttons::Ok);
     return false;
   }
-  return LoadSavedGameText(g, context, text);
+  return LoadSavedGameText(g, context, *text);
 }
 
 }  // namespace
@@ -210,6 +229,16 @@ void CheckSavedGameFile(Host& host, SaveContext& context, const std::string& fil
       host.MessageBox(MessageKind::Error, std::string(kMsgLoadFailed), Buttons::Ok);
       break;
   }
+}
+
+bool IsCurrentSavedGame(const fs::path& file) {
+  // The magic, one blank and the version fit in this many bytes.
+  constexpr size_t kHeadBytes = 32;
+  const std::optional<std::string> head = ReadStart(file.string(), kHeadBytes);
+  if (!head || !head->starts_with(kSavedGameMagic)) return false;
+  std::istringstream rest(head->substr(kSavedGameMagic.size()));
+  int version = 0;
+  return rest >> version && version == kSavedGameVersion;
 }
 
 std::string MakeSaveFileName(const std::string& playerName) {

@@ -62,6 +62,11 @@ bool LoadSavedGameText(Game& g, const SaveContext& context, std::string_view tex
 // magic. A file that exists without it is named in a message.
 void CheckSavedGameFile(Host& host, SaveContext& context, const std::string& file);
 
+// Whether the file is a saved game of the format this version reads: a regular
+// file beginning with the magic and the format version. Only the first bytes
+// are read, and a pipe or a device is never opened for reading.
+bool IsCurrentSavedGame(const std::filesystem::path& file);
+
 // A file name from a player's name (or both nicknames of a match): without
 // the characters no file name may hold, at most 250 of the rest, then ".mel".
 std::string MakeSaveFileName(const std::string& playerName);

@@ -1,9 +1,16 @@
 // Saving and loading as the player does it: the commands, their messages,
 // the table size a game comes back to, and the running game left alone by
 // every file that cannot be loaded.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "savegame_fixture.h"
 #include "support/faults.h"
@@ -392,6 +399,50 @@ TEST(SavedGame, AFileThatCannotBeReplacedIsReportedAndLeftAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
 }
 
+// A saved game the player made write-protected is refused as editors refuse it: the save's
+// error box, and the file as it was. Played by root, whom no permission bit stops, and by a user
+// over root's file in a folder open to everyone, where a rename would still replace it.
+TEST(SavedGame, AWriteProtectedFileIsRefusedAndLeftAlone) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const bool asUser : {false, true}) {
+    SCOPED_TRACE(asUser ? "as a user" : "as the test's own user");
+    TempFolder folder;
+    const std::string target = folder.File("kept.mel");
+    WriteFile(target, "the old game");
+    fs::permissions(target, readOnly);
+    Table t;
+    PlayIntoHand(t);
+    t.TakeOutput();
+    const auto save = [&](std::ostream& report) {
+      SaveContext context = folder.Context();
+      const bool saved =
+          SaveGame(t.game(), context, [&](const std::string&) { return std::optional<std::string>(target); });
+      report << (saved ? "saved\n" : "refused\n") << t.TakeOutput();
+      return 0;
+    };
+    testing_support::ChildResult result;
+    if (asUser) {
+      testing_support::OpenToEveryone(folder.path().parent_path(), folder.path());
+      result = testing_support::RunAsUser(save);
+    } else {
+      std::ostringstream report;
+      result.status = save(report);
+      result.report = report.str();
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.report.rfind("refused\nmessage error The game could not be saved as " + target + " (" + target +
+                                      " is write-protected",
+                                  0),
+              0u)
+        << result.report;
+    EXPECT_NE(result.report.find("A file of that name is left as it was."), std::string::npos) << result.report;
+    EXPECT_EQ(ReadFile(target), "the old game");
+    EXPECT_EQ(fs::status(target).permissions(), readOnly);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
+  }
+}
+
 TEST(SavedGame, CheckSavedGameFileTellsWhetherToResume) {
   TempFolder folder;
   std::ostringstream out;
@@ -440,6 +491,36 @@ TEST_P(UnreadableSavedGame, ShowsTheLoadErrorAndLeavesTheRunningGameAlone) {
             "message error An error occurred while loading the file; the game cannot be opened.\n" + before);
 }
 
+// Stands in for the writer of a pipe: should a load still wait on the pipe after a while, it
+// opens the pipe's other end and closes it again, so that the test ends and can tell.
+class PipeWriterStandIn {
+ public:
+  explicit PipeWriterStandIn(std::string pipe)
+      : thread_([this, pipe = std::move(pipe)] {
+          std::unique_lock lock(mutex_);
+          if (stopped_.wait_for(lock, std::chrono::seconds(5), [this] { return stop_; })) return;
+          released_ = true;
+          const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) close(fd);
+        }) {}
+  ~PipeWriterStandIn() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+  bool Released() const { return released_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
 INSTANTIATE_TEST_SUITE_P(
     SavedGame, UnreadableSavedGame,
     ::testing::Values(
@@ -447,6 +528,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempFolder&, const std::string& file, Table& running) {
                      std::filesystem::remove(file);
                      std::filesystem::create_directory(file);
+                     running.Run("load " + file);
+                     return running.TakeOutput() + WholeState(running.s());
+                   }},
+        // A pipe has no end of its own: opening it waits for a writer.
+        Unreadable{"APipeInItsPlace",
+                   [](const TempFolder&, const std::string& file, Table& running) {
+                     std::filesystem::remove(file);
+                     EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+                     PipeWriterStandIn writer(file);
+                     running.Run("load " + file);
+                     return running.TakeOutput() + (writer.Released() ? "the load waited on the pipe\n" : "") +
+                            WholeState(running.s());
+                   }},
+        // A device gives data without end, or none.
+        Unreadable{"ADeviceInItsPlace",
+                   [](const TempFolder&, const std::string& file, Table& running) {
+                     std::filesystem::remove(file);
+                     std::filesystem::create_symlink("/dev/zero", file);
                      running.Run("load " + file);
                      return running.TakeOutput() + WholeState(running.s());
                    }},
