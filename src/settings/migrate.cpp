@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "savegame/saved_game.h"
 #include "settings/brkapart.h"
 #include "settings/paths.h"
 #include "settings/settings_table.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOldBackgroundColor = 128;
-constexpr std::string_view kSavedGameExtension = ".mel";
+constexpr std::string_view kSavedGameSuffix = ".mel";
 // The image libraries of the oldest versions, and their settings file.
 constexpr std::array<std::string_view, 4> kOldProgramFiles = {"MEL640.DLL", "MEL800.DLL", "MEL1024.DLL",
                                                               kIniFileName};
@@ -57,9 +58,8 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 bool IsSavedGame(const fs::path& file) {
   const std::string name = file.filename().string();
-  return name.size() >= kSavedGameExtension.size() &&
-         EqualIgnoringCase(std::string_view(name).substr(name.size() - kSavedGameExtension.size()),
-                           kSavedGameExtension);
+  return name.size() >= kSavedGameSuffix.size() &&
+         EqualIgnoringCase(std::string_view(name).substr(name.size() - kSavedGameSuffix.size()), kSavedGameSuffix);
 }
 
 // A missing file, or one that cannot be removed, is no reason to stop the start.
@@ -82,6 +82,16 @@ void CopyIniToProgramFolder() {
   fs::create_directories(programFolder, error);
   // When one folder serves as both, copy_file refuses to copy the file onto itself.
   fs::copy_file(source, programFolder / kIniFileName, fs::copy_options::overwrite_existing, error);
+}
+
+// The old file is read once: afterwards it is kept under another name, so that a fresh store
+// (deleting it is the usual way to reset the settings) does not bring it over again.
+void MarkIniImported() {
+  const fs::path ini = WindowsDir() / kIniFileName;
+  std::error_code error;
+  // Where the program folder is the Windows folder, the file is also the program folder's copy.
+  if (fs::equivalent(ini, DataDir() / kIniFileName, error)) return;
+  fs::rename(ini, WindowsDir() / kImportedIniFileName, error);
 }
 
 void UpgradeFrom(int version, TRegistryMeldora& registry, const IniFile* ini) {
@@ -162,6 +172,7 @@ void MigrateSettings(TRegistryMeldora& registry) {
     if (ini) version = ini->ReadInteger(kIniSection, "Version", 0);
   }
   if (version > 0) UpgradeFrom(version, registry, ini ? &*ini : nullptr);
+  if (ini && version > 0) MarkIniImported();
   registry.WriteValue(kVersionSetting, kSettingsVersion);
 }
 
@@ -181,7 +192,7 @@ void DeleteSavedGames() {
   std::vector<fs::path> savedGames;
   std::error_code error;
   for (fs::directory_iterator it(DataDir(), error), end; !error && it != end; it.increment(error))
-    if (IsSavedGame(it->path())) savedGames.push_back(it->path());
+    if (IsSavedGame(it->path()) && !IsCurrentSavedGame(it->path())) savedGames.push_back(it->path());
   for (const fs::path& file : savedGames) RemoveFileIfPresent(file);
 }
 

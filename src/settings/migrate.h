@@ -11,6 +11,8 @@
 namespace meldora {
 
 inline constexpr std::string_view kIniFileName = "meldora.ini";
+// What the old settings file is called once it has been brought over.
+inline constexpr std::string_view kImportedIniFileName = "meldora.ini.imported";
 inline constexpr std::string_view kIniSection = "Meldora Settings";
 inline constexpr int kSettingsVersion = 50001;
 
@@ -42,7 +44,8 @@ class IniFile {
 void MigrateSettings(TRegistryMeldora& registry);
 // Copies the old file's settings into the store.
 void ImportIniSettings(TRegistryMeldora& registry, const IniFile& ini);
-// Deletes the saved games (*.mel) of the program folder.
+// Deletes the saved games (*.mel) of the program folder that older versions wrote; a game
+// this version can load is never deleted.
 void DeleteSavedGames();
 
 }  // namespace meldora

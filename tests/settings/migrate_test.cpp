@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/game_state.h"
+#include "savegame/saved_game_format.h"
 #include "settings/settings_table.h"
+#include "settings/store_start.h"
 #include "settings_fixture.h"
 #include "support/faults.h"
 #include "support/store_lock.h"
@@ -50,6 +53,9 @@ class MigrationTest : public SettingsTest {
 };
 
 const Names kOldProgramFolder = {"MEL1024.DLL", "MEL640.DLL", "MEL800.DLL", "README.TXT", "meldora.ini"};
+// The old settings file once it has been brought over.
+const Names kImportedOldProgramFolder = {"MEL1024.DLL", "MEL640.DLL", "MEL800.DLL", "README.TXT",
+                                         "meldora.ini.imported"};
 const Names kSavedGamesFolder = {"LOST1.MEL", "autosave.mel", "folder.mel", "game.mel.txt", "notes.txt"};
 const Names kWithoutSavedGames = {"folder.mel", "game.mel.txt", "notes.txt"};
 
@@ -73,7 +79,7 @@ TEST_F(MigrationTest, Version299CopiesTheIniToTheProgramFolderAndImports) {
   ExpectCurrentVersion();
   ExpectImportedValues();
   EXPECT_EQ(ReadFile(ProgramIni()), IniWithVersion(299));
-  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
   Names program = kSavedGamesFolder;
   program.insert(program.begin() + 4, "meldora.ini");
   EXPECT_EQ(FileNames(DataDir()), program);
@@ -94,7 +100,7 @@ TEST_F(MigrationTest, Version300Imports) {
   ExpectCurrentVersion();
   ExpectImportedValues();
   EXPECT_FALSE(fs::exists(ProgramIni()));
-  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
 }
 
@@ -114,7 +120,7 @@ TEST_F(MigrationTest, Version41000DeletesSavedGamesOnly) {
   MigrateSettings(registry_);
   ExpectCurrentVersion();
   EXPECT_FALSE(Imported());
-  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
   EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
 }
 
@@ -163,6 +169,77 @@ TEST_F(MigrationTest, IniWithoutVersionIsIgnored) {
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
 }
 
+std::string CurrentSavedGame() {
+  Random random(7);
+  return WriteSavedGame(GameState{}, random);
+}
+
+// Older versions' saved games cannot be loaded and go; a game this version loads stays, and so
+// does anything that is not a saved game's file.
+TEST_F(MigrationTest, OnlyTheSavedGamesOfOlderVersionsAreDeleted) {
+  PlaceOldProgram(41000);
+  WriteFile(DataDir() / "autosave.mel", CurrentSavedGame());
+  WriteFile(DataDir() / "older.mel", "MeldoraSavedGame 410 0 ");
+  WriteFile(DataDir() / "later.MEL", "MeldoraSavedGame 4150 0 ");
+  WriteFile(DataDir() / "short.mel", "MeldoraSaved");
+  MigrateSettings(registry_);
+  EXPECT_EQ(FileNames(DataDir()), Names{"autosave.mel"});
+}
+
+fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
+
+// Deleting the store is the usual way to reset the settings. The next start finds no version,
+// but the old file was brought over once and is not brought over again, and whatever happens
+// to it, no saved game is lost. Played once where the old file can be marked as brought over,
+// once where its folder is read-only (as a user, since root writes anywhere).
+struct SettingsReset {
+  std::string name;
+  bool iniFolderReadOnly;
+};
+
+void PrintTo(const SettingsReset& param, std::ostream* out) { *out << param.name; }
+
+class SettingsResetTest : public MigrationTest, public ::testing::WithParamInterface<SettingsReset> {};
+
+TEST_P(SettingsResetTest, KeepsEverySavedGame) {
+  PlaceOldProgram(41000);
+  fs::create_directories(DataDir());
+  fs::create_directories(UserConfigDir());
+  const auto resetOnce = [&](std::ostream& report) {
+    const StoreNotice quiet = [](const std::string&) {};
+    TRegistryMeldora first = MakeMainRegistry();
+    StartSettingsStore(first, quiet);
+    WriteFile(DataDir() / "autosave.mel", CurrentSavedGame());
+    WriteFile(DataDir() / "Ann.mel", CurrentSavedGame());
+    fs::remove(UserStore());
+    TRegistryMeldora second = MakeMainRegistry();
+    StartSettingsStore(second, quiet);
+    for (const std::string& name : FileNames(DataDir())) report << name << ' ';
+    report << "| version " << AsInt(second.ReadValue(kVersionSetting, {})).value_or(0);
+    return 0;
+  };
+  testing_support::ChildResult result;
+  if (GetParam().iniFolderReadOnly) {
+    const fs::path root = UserConfigDir().parent_path();
+    for (const fs::path& folder : {DataDir(), WindowsDir(), UserConfigDir()})
+      testing_support::OpenToEveryone(root, folder);
+    testing_support::MakeReadOnly(WindowsDir());
+    result = testing_support::RunAsUser(resetOnce);
+  } else {
+    std::ostringstream report;
+    result.status = resetOnce(report);
+    result.report = report.str();
+  }
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.report, "Ann.mel autosave.mel | version 50001");
+  EXPECT_EQ(FileNames(WindowsDir()), GetParam().iniFolderReadOnly ? kOldProgramFolder : kImportedOldProgramFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(MigrationTest, SettingsResetTest,
+                         ::testing::Values(SettingsReset{"TheOldFileIsMarkedAsBroughtOver", false},
+                                           SettingsReset{"TheOldFileCannotBeMarked", true}),
+                         [](const ::testing::TestParamInfo<SettingsReset>& param) { return param.param.name; });
+
 // A store that is there but cannot be read just now is not a new one: its old settings were
 // brought over long ago, and bringing them over again would delete the saved games and
 // overwrite the player's settings. Each case plays its fault around the start's migration.
@@ -175,8 +252,6 @@ struct UnreadableStore {
 void PrintTo(const UnreadableStore& param, std::ostream* out) { *out << param.name; }
 
 class UnreadableStoreTest : public MigrationTest, public ::testing::WithParamInterface<UnreadableStore> {};
-
-fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
 
 void OverwriteWithText(const fs::path& file) { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); }
 
