@@ -1,5 +1,6 @@
 #include "records/records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -102,37 +103,93 @@ std::string Records::CurrentPlayerName() const {
                                                                                   : "Player";
 }
 
-void Records::SavePlayers() {
-  if (currentPlayer >= 0) StorePlayerList();
+std::vector<Player> ReadStoredPlayers(const TRegistryUpdate& update) {
+  std::vector<Player> stored;
+  for (int n = 1;; ++n) {
+    const std::string text = AsString(update.Read(PlayerValue(n)).value_or(RegValue{})).value_or("");
+    if (text.empty()) return stored;
+    stored.push_back(ParsePlayer(text));
+  }
 }
 
-void Records::StorePlayerList() {
-  std::vector<std::pair<std::string, RegValue>> values;
-  const auto add = [&](const Player& player) {
-    values.emplace_back(PlayerValue(static_cast<int>(values.size()) + 1), RegValue::Sz(FormatPlayer(player)));
-  };
+void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& players, int currentPlayer) {
+  update.DeleteKey(kPlayerNamesKey);
+  int n = 1;
+  const auto add = [&](const Player& player) { update.Write(PlayerValue(n++), RegValue::Sz(FormatPlayer(player))); };
   if (currentPlayer >= 0) add(players[currentPlayer]);
   for (size_t i = 0; i < players.size(); ++i)
     if (static_cast<int>(i) != currentPlayer) add(players[i]);
-  store_.ReplaceKey(kPlayerNamesKey, values);
+}
+
+bool Records::ChangePlayers(const std::function<void(std::vector<Player>& players)>& change) {
+  const std::string current = currentPlayer >= 0 ? players[currentPlayer].name : std::string();
+  std::vector<Player> merged;
+  const bool stored = store_.Update([&](TRegistryUpdate& update) {
+    merged = ReadStoredPlayers(update);
+    // Nothing stored yet (or only machine-wide defaults): this copy's list is the list.
+    if (merged.empty()) merged = ListAsStored();
+    change(merged);
+    const auto found = std::find_if(merged.begin(), merged.end(), [&](const Player& p) { return p.name == current; });
+    WriteStoredPlayers(update, merged, found == merged.end() ? -1 : static_cast<int>(found - merged.begin()));
+  });
+  if (!stored) return false;
+  // Each player keeps its place in this copy's list, which open windows point into; players
+  // another copy added come last.
+  for (const Player& player : merged) {
+    const auto known = std::find_if(players.begin(), players.end(), [&](const Player& p) { return p.name == player.name; });
+    if (known != players.end()) known->record = player.record;
+    else players.push_back(player);
+  }
+  return true;
+}
+
+std::vector<Player> Records::ListAsStored() const {
+  std::vector<Player> list = players;
+  for (Player& player : list) {
+    if (const auto counted = uncounted_.find(player.name); counted != uncounted_.end()) {
+      player.record.wins -= counted->second.first;
+      player.record.losses -= counted->second.second;
+    }
+  }
+  return list;
+}
+
+void Records::SavePlayers() {
+  if (currentPlayer < 0) return;
+  // Another copy may have counted games of its own since this one read the list: this copy's
+  // games are added to the stored figures, not written over them.
+  const Player me = players[currentPlayer];
+  const bool stored = ChangePlayers([&](std::vector<Player>& list) {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Player& p) { return p.name == me.name; });
+    if (found == list.end()) {
+      list.push_back(me);  // gone from the store meanwhile: back with this copy's record
+      return;
+    }
+    if (const auto counted = uncounted_.find(me.name); counted != uncounted_.end()) {
+      found->record.wins += counted->second.first;
+      found->record.losses += counted->second.second;
+    }
+  });
+  if (stored) uncounted_.clear();
 }
 
 void Records::ResetPlayer(int index) {
+  const std::string name = players[index].name;
   players[index].record = TWinRatio();
-  StorePlayerList();
+  uncounted_.erase(name);
+  ChangePlayers([&](std::vector<Player>& list) {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Player& p) { return p.name == name; });
+    if (found != list.end()) found->record = TWinRatio();
+    else list.push_back({name, TWinRatio()});
+  });
 }
 
 int Records::RecordHighScore(int kind, int value, RecordsContext& context) {
   if (!context.network && value <= 0) return 0;  // outside network games only wins count
   if (value == 0 || context.level < 0 || context.level >= kRecordLevels) return 0;
-  HighScoreList& list = Table(kind).levels[context.level];
   const int score = value < 0 ? -value : value;
-  const int place = HighScorePlace(list, score);
-  if (place == 0) return 0;
-  for (int i = kPlaces - 1; i > place - 1; --i) list[i] = list[i - 1];
-  HighScoreEntry& entry = list[place - 1];
-  entry.score = score;
-  entry.date = today();
+  if (HighScorePlace(Table(kind).levels[context.level], score) == 0) return 0;
+  HighScoreEntry entry{score, today(), ""};
   if (value < 0) {
     entry.name = context.opponentName;  // a lost network hand or match
   } else {
@@ -147,22 +204,51 @@ int Records::RecordHighScore(int kind, int value, RecordsContext& context) {
     }
     entry.name = context.playerName;
   }
+  const int place = StoreEntry(kind, context.level, entry);
   if (showHighscores) host_.ShowHighScores(context.level, kind, place);
-  WriteLevel(kind, context.level);
   return place;
 }
 
-void Records::WriteLevel(int kind, int level) {
+int Records::StoreEntry(int kind, int level, const HighScoreEntry& entry) {
   const std::string key = LevelKey(kind, level);
-  const HighScoreList& list = Table(kind).levels[level];
-  std::vector<std::pair<std::string, RegValue>> values;
-  for (int place = 1; place <= kPlaces; ++place) {
-    const std::string n = std::to_string(place);
-    values.emplace_back(key + "\\Score" + n, RegValue::Dword(list[place - 1].score));
-    values.emplace_back(key + "\\Name" + n, RegValue::Sz(list[place - 1].name));
-    values.emplace_back(key + "\\Date" + n, RegValue::Sz(list[place - 1].date));
+  const auto enter = [&entry](HighScoreList& list) {
+    const int place = HighScorePlace(list, entry.score);
+    if (place == 0) return 0;
+    for (int i = kPlaces - 1; i > place - 1; --i) list[i] = list[i - 1];
+    list[place - 1] = entry;
+    return place;
+  };
+  // Another copy may have entered scores of its own since this one read the list: the entry
+  // goes into the list as stored, which is then written back whole.
+  HighScoreList merged{};
+  int place = 0;
+  const bool stored = store_.Update([&](TRegistryUpdate& update) {
+    merged = Table(kind).levels[level];
+    if (update.Read(key + "\\Score1")) {
+      for (int n = 1; n <= kPlaces; ++n) {
+        const std::string at = std::to_string(n);
+        HighScoreEntry& read = merged[n - 1];
+        read.score = AsInt(update.Read(key + "\\Score" + at).value_or(RegValue{})).value_or(0);
+        read.name = AsString(update.Read(key + "\\Name" + at).value_or(RegValue{})).value_or("");
+        read.date = AsString(update.Read(key + "\\Date" + at).value_or(RegValue{})).value_or("");
+      }
+    }
+    place = enter(merged);
+    if (place == 0) return;
+    for (int n = 1; n <= kPlaces; ++n) {
+      const std::string at = std::to_string(n);
+      update.Write(key + "\\Score" + at, RegValue::Dword(merged[n - 1].score));
+      update.Write(key + "\\Name" + at, RegValue::Sz(merged[n - 1].name));
+      update.Write(key + "\\Date" + at, RegValue::Sz(merged[n - 1].date));
+    }
+  });
+  HighScoreList& list = Table(kind).levels[level];
+  if (stored) {
+    list = merged;
+    return place;
   }
-  store_.WriteValues(values);
+  // Not stored: this run still shows it.
+  return enter(list);
 }
 
 void Records::ClearHighScores(int kind, int level) {
@@ -171,10 +257,16 @@ void Records::ClearHighScores(int kind, int level) {
 }
 
 void Records::CountGameResult(int humanTotal, int opponentTotal) {
-  if (currentPlayer < 0) return;
-  TWinRatio& record = players[currentPlayer].record;
-  if (humanTotal > opponentTotal) ++record.wins;
-  else if (humanTotal < opponentTotal) ++record.losses;
+  if (currentPlayer < 0 || humanTotal == opponentTotal) return;
+  Player& player = players[currentPlayer];
+  auto& [wins, losses] = uncounted_[player.name];
+  if (humanTotal > opponentTotal) {
+    ++player.record.wins;
+    ++wins;
+  } else {
+    ++player.record.losses;
+    ++losses;
+  }
 }
 
 void Records::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/host.h"
@@ -10,6 +12,7 @@
 namespace meldora {
 
 class TRegistryMeldora;
+class TRegistryUpdate;
 
 // ---- High scores -----------------------------------------------------------
 struct HighScoreEntry {
@@ -54,9 +57,17 @@ struct Player {
 Player ParsePlayer(const std::string& text);
 std::string FormatPlayer(const Player& player);
 
+// The player list as a write transaction finds it in the user's store, and the
+// list written back whole: the current player first, then the others in order.
+std::vector<Player> ReadStoredPlayers(const TRegistryUpdate& update);
+void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& players, int currentPlayer);
+
 // ---- The records kept across games ------------------------------------------
 // Reads and writes them through the settings store; asks for names, plays the
-// high-score sound and shows the high-score window through the host.
+// high-score sound and shows the high-score window through the host. Other
+// copies of the game may write the same records at any time: every write reads
+// what is stored, adds this copy's change to it and writes it back in one
+// transaction, and this copy then holds what was stored.
 class Records {
  public:
   Records(TRegistryMeldora& store, Host& host);
@@ -74,11 +85,10 @@ class Records {
   std::function<std::string()> now;
 
   std::string CurrentPlayerName() const;
+  // Stores the games counted since the last save into the stored list, the
+  // current player first.
   void SavePlayers();
-  // Replaces the stored list by this one in one write: the current player
-  // first, then the others in list order.
-  void StorePlayerList();
-  // Forgets a player's wins and losses, rewriting the whole list.
+  // Forgets a player's wins and losses, here and in the stored list.
   void ResetPlayer(int index);
 
   // Enters a hand (kind 0) or match (kind 1) result; returns its place or 0.
@@ -92,11 +102,20 @@ class Records {
   std::vector<std::string> MatchHistory() const;
 
  private:
-  void WriteLevel(int kind, int level);
+  // Enters the entry into the stored list of its level and takes that list
+  // over; its place there, or 0.
+  int StoreEntry(int kind, int level, const HighScoreEntry& entry);
+  // Applies change to the stored player list (this copy's list when none is
+  // stored) and takes the list over; false when the store did not take it.
+  bool ChangePlayers(const std::function<void(std::vector<Player>& players)>& change);
+  // The list without the games counted but not stored yet.
+  std::vector<Player> ListAsStored() const;
   static std::string LevelKey(int kind, int level);
 
   TRegistryMeldora& store_;
   Host& host_;
+  // Games counted but not stored yet, by player name: wins and losses.
+  std::map<std::string, std::pair<int, int>> uncounted_;
 };
 
 }  // namespace meldora

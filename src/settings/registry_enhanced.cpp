@@ -427,9 +427,9 @@ std::optional<StoreConnection> OpenForWriting(TRootKey root, TAccess access) {
 }
 
 // Runs change inside one write transaction of the registry's store. A failure raises
-// ERegistryEnhanced or, when the registry has one, goes to its OnWriteError.
+// ERegistryEnhanced or, when the registry has one, goes to its OnWriteError (then false).
 template <class Change>
-void ChangeStore(const TRegistryEnhanced& registry, Change change) {
+bool ChangeStore(const TRegistryEnhanced& registry, Change change) {
   try {
     std::optional<StoreConnection> db = OpenForWriting(registry.RootKey, registry.Access);
     if (!db) throw ERegistryEnhanced(std::string(registry.ErrorText(TRegistryError::kCannotOpenFile)));
@@ -437,9 +437,11 @@ void ChangeStore(const TRegistryEnhanced& registry, Change change) {
     db->Exec(kSchema);
     change(*db);
     transaction.Commit();
+    return true;
   } catch (const ERegistryEnhanced& failure) {
     if (!registry.OnWriteError) throw;
     registry.OnWriteError(failure.what());
+    return false;
   }
 }
 
@@ -630,9 +632,9 @@ void TRegistryEnhanced::ReplaceKey(std::string_view name,
   });
 }
 
-void TRegistryEnhanced::Update(const std::function<void(TRegistryUpdate&)>& update) {
-  if (Key.empty()) return;
-  ChangeStore(*this, [&](const StoreConnection& db) {
+bool TRegistryEnhanced::Update(const std::function<void(TRegistryUpdate&)>& update) {
+  if (Key.empty()) return false;
+  return ChangeStore(*this, [&](const StoreConnection& db) {
     TRegistryUpdate transaction(*this, db);
     update(transaction);
   });

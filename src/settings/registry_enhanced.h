@@ -140,8 +140,8 @@ class TRegistryEnhanced {
   // Writes several values in one transaction: all of them or, on failure, none.
   void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
   // Runs update inside one write transaction, so that no other writer comes between its reads
-  // and its writes; all its writes are kept or, on failure, none.
-  void Update(const std::function<void(TRegistryUpdate&)>& update);
+  // and its writes; all its writes are kept or, on failure, none. True when they were kept.
+  bool Update(const std::function<void(TRegistryUpdate&)>& update);
 
   // Gives the stored value, or fallback when the value or its key is missing or unreadable.
   RegValue ReadValue(std::string_view valuePath, const RegValue& fallback) const;

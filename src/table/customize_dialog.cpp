@@ -34,7 +34,6 @@ namespace meldora {
 
 namespace {
 
-constexpr const char* kPlayerNamesKey = "Player Names";
 constexpr const char* kNoPlayer = "Player";
 constexpr int kDelayStepMs = 150;
 constexpr int kSlowestDelayMs = 1500;
@@ -493,21 +492,27 @@ bool TfmCustomize::TakeOver() {
   values.emplace_back("Settings\\Delay", RegValue::Dword(delayMs));
   values.emplace_back("Settings\\AutoSave", RegValue::Dword(ckSaveExit_->isChecked()));
   values.emplace_back("Settings\\Show Statusbar", RegValue::Dword(ckShowStatusbar_->isChecked()));
-  // The current player first, so that it is current again at the next start.
-  int n = 1;
-  const auto addPlayer = [&](const Player& player) {
-    values.emplace_back(std::string(kPlayerNamesKey) + "\\PlayerName" + std::to_string(n++),
-                        RegValue::Sz(FormatPlayer(player)));
-  };
-  if (currentPlayer >= 0) addPlayer(players[currentPlayer]);
-  for (int i = 0; i < static_cast<int>(players.size()); ++i)
-    if (i != currentPlayer) addPlayer(players[i]);
   values.emplace_back("Settings\\Card Movement", RegValue::Dword(!ckCardMoves_->isChecked()));
   values.emplace_back("Settings\\Card Speed", RegValue::Dword(tbCardMoves_->value()));
   values.emplace_back("Settings\\Show Highscores", RegValue::Dword(ckShowHighscores_->isChecked()));
   values.emplace_back("Settings\\Show Turns", RegValue::Dword(ckShowWhoseTurn_->isChecked()));
   values.emplace_back("Settings\\Select Player on startup", RegValue::Dword(ckSelectPlayer_->isChecked()));
-  if (!SavedOrWarned(this, [&] { target_.store.ReplaceKey(kPlayerNamesKey, values); })) return false;
+  const auto store = [&](TRegistryUpdate& update) {
+    // Another copy of the game may have counted games since this one read the list: a player
+    // known before keeps the figures stored for it, under its new name too.
+    const std::vector<Player> stored = ReadStoredPlayers(update);
+    for (size_t i = 0; i < working_.size(); ++i) {
+      if (working_[i].source < 0) continue;
+      const std::string& storedName = records.players[working_[i].source].name;
+      const auto found =
+          std::find_if(stored.begin(), stored.end(), [&](const Player& p) { return p.name == storedName; });
+      if (found != stored.end()) players[i].record = found->record;
+    }
+    for (const auto& [path, value] : values) update.Write(path, value);
+    // The current player first, so that it is current again at the next start.
+    WriteStoredPlayers(update, players, currentPlayer);
+  };
+  if (!SavedOrWarned(this, [&] { target_.store.Update(store); })) return false;
 
   settings.background = swatch_;
   target_.resolution = ChosenResolution();

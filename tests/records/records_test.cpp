@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/game_state.h"
+#include "settings/registry_meldora.h"
 
 #include "settings/settings_fixture.h"
 #include "support/faults.h"
@@ -167,20 +168,85 @@ TEST_F(RecordsTest, StoredPlayerListReplacesTheOldOne) {
   store.WriteValue("Player Names\\PlayerName2", std::string("Bob,0,4"));
   store.WriteValue("Player Names\\PlayerName3", std::string("Cid,2,0"));
   records.Load();
-  records.players.erase(records.players.begin());
-  records.currentPlayer = 1;
-  records.StorePlayerList();
+  const std::vector<Player> edited(records.players.begin() + 1, records.players.end());
+  store.Update([&](TRegistryUpdate& update) { WriteStoredPlayers(update, edited, 1); });
   records.Load();
   ASSERT_EQ(records.players.size(), 2u);
   EXPECT_EQ(records.players[0].name, "Cid");
   EXPECT_EQ(records.players[1].name, "Bob");
   EXPECT_EQ(store.ReadString("Player Names\\PlayerName3", "none"), "none");
 
-  records.players.clear();
-  records.currentPlayer = -1;
-  records.StorePlayerList();
+  store.Update([&](TRegistryUpdate& update) { WriteStoredPlayers(update, {}, -1); });
   records.Load();
   EXPECT_TRUE(records.players.empty());
+}
+
+// Two copies of the game, each with the records it read at its start over the one store: what
+// one copy enters is not written over by the other.
+class TwoCopies : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    other.today = records.today;
+    store.WriteValue("Player Names\\PlayerName1", std::string("Ann,3,1"));
+    store.WriteValue("Player Names\\PlayerName2", std::string("Bob,0,2"));
+    records.Load();
+    other.Load();
+  }
+  TRegistryMeldora otherStore = MakeMainRegistry();
+  RecordingHost otherHost;
+  Records other{otherStore, otherHost};
+};
+
+TEST_F(TwoCopies, EachKeepsTheOthersHighScores) {
+  RecordsContext c = Context();
+  EXPECT_EQ(records.RecordHighScore(kHandScore, 700, c), 1);
+  RecordsContext d = Context();
+  d.playerName = "Bob";
+  EXPECT_EQ(other.RecordHighScore(kHandScore, 650, d), 2) << "below the other copy's 700";
+  Records reread(store, host);
+  reread.Load();
+  const HighScoreList& list = reread.handScores.levels[kExpert];
+  EXPECT_EQ(list[0], (HighScoreEntry{700, "12/12/26", "Ann"}));
+  EXPECT_EQ(list[1], (HighScoreEntry{650, "12/12/26", "Bob"}));
+  EXPECT_EQ(other.handScores.levels[kExpert], list) << "the window shows both";
+  EXPECT_EQ(host.windowsShown + otherHost.windowsShown, 2);
+}
+
+TEST_F(TwoCopies, EachKeepsTheOthersWinsAndLosses) {
+  records.CountGameResult(5100, 3000);
+  records.SavePlayers();
+  other.CountGameResult(5100, 3000);
+  other.SavePlayers();
+  other.CountGameResult(3000, 5100);
+  other.SavePlayers();
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Ann,5,2");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName2", ""), "Bob,0,2");
+  EXPECT_EQ(other.players[0].record.wins, 5) << "the copy shows what is stored";
+  // A reset in one copy is a reset, whatever the other counted before.
+  records.ResetPlayer(0);
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Ann,0,0");
+  other.CountGameResult(5100, 3000);
+  other.SavePlayers();
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Ann,1,0");
+}
+
+// A player another copy added stays, and comes after this copy's own.
+TEST_F(TwoCopies, APlayerTheOtherCopyAddedStays) {
+  otherStore.Update([&](TRegistryUpdate& update) {
+    std::vector<Player> list = other.players;
+    list.push_back({"Cid", TWinRatio(1, 0)});
+    WriteStoredPlayers(update, list, 0);
+  });
+  records.currentPlayer = 1;
+  records.CountGameResult(3000, 5100);
+  records.SavePlayers();
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Bob,0,3");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName2", ""), "Ann,3,1");
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName3", ""), "Cid,1,0");
+  ASSERT_EQ(records.players.size(), 3u);
+  EXPECT_EQ(records.players[0].name, "Ann") << "the players keep their places";
+  EXPECT_EQ(records.players[2].name, "Cid");
 }
 
 TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
@@ -212,6 +278,37 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
 }
 
 constexpr int kGamesPerCopy = 10;
+
+// Two processes that read the records at their start and then finish games at the same moment:
+// every win and every high score of both is kept.
+TEST_F(RecordsTest, WinsAndHighScoresOfTwoProcessesAtOnce) {
+  store.WriteValue("Player Names\\PlayerName1", std::string("Ann,3,1"));
+  const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
+    TRegistryMeldora copyStore = MakeMainRegistry();
+    Host copyHost;
+    Records copyRecords{copyStore, copyHost};
+    copyRecords.today = [] { return std::string("today"); };
+    copyRecords.showHighscores = false;
+    copyRecords.Load();
+    for (int game = 0; game < kGamesPerCopy; ++game) {
+      RecordsContext c;
+      c.level = kExpert;
+      c.playerName = copy == 0 ? "Ann" : "Bob";
+      // The copies' scores interleave: 1000 and 990, 980 and 970, ...
+      copyRecords.RecordHighScore(kMatchScore, 1000 - 10 * (2 * game + copy), c);
+      copyRecords.CountGameResult(5000, 3000);
+      copyRecords.SavePlayers();
+    }
+    return 0;
+  });
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << "a copy failed";
+  EXPECT_EQ(store.ReadString("Player Names\\PlayerName1", ""), "Ann,23,1");
+  records.Load();
+  for (int place = 0; place < kPlaces; ++place)
+    EXPECT_EQ(records.matchScores.levels[kExpert][place],
+              (HighScoreEntry{1000 - 10 * place, "today", place % 2 == 0 ? "Ann" : "Bob"}))
+        << "place " << place + 1;
+}
 
 // Two processes adding games at the same moment: every line is kept, each copy's in its order.
 TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {

@@ -279,6 +279,7 @@ TEST_F(CustomizeTest, ResetStatsActsAtOnceOnPlayersAlreadyKnown) {
   EXPECT_EQ(store.ReadSettingString("Player Names\\PlayerName1"), "Ann,0,0");
 
   records.players[0].record = TWinRatio(7, 7);
+  store.WriteValue("Player Names\\PlayerName1", "Ann,7,7");
   dialog = Open(TfmCustomize::kPlayersPage);
   AnswerName("Newcomer");
   Button(*dialog, "bnPlayerNew")->click();
@@ -287,6 +288,33 @@ TEST_F(CustomizeTest, ResetStatsActsAtOnceOnPlayersAlreadyKnown) {
   Button(*dialog, "bnOk")->click();
   EXPECT_EQ(FormatPlayer(records.players[0]), "Ann,7,7");
   EXPECT_EQ(FormatPlayer(records.players[1]), "Newcomer,0,0");
+}
+
+// Another copy of the game counted a win while this one's dialog was open: OK keeps it, under
+// a new name too.
+TEST_F(CustomizeTest, OkKeepsTheGamesAnotherCopyCounted) {
+  store.WriteValue("Player Names\\PlayerName1", "Ann,3,1");
+  store.WriteValue("Player Names\\PlayerName2", "Bob,0,2");
+  records.Load();
+  const auto dialog = Open(TfmCustomize::kPlayersPage);
+  TRegistryMeldora otherStore = MakeMainRegistry();
+  Records otherCopy{otherStore, host};
+  otherCopy.Load();
+  otherCopy.CountGameResult(5000, 3000);
+  otherCopy.SavePlayers();
+  otherCopy.currentPlayer = 1;
+  otherCopy.CountGameResult(3000, 5000);
+  otherCopy.SavePlayers();
+  Child<QListWidget>(*dialog, "lbPlayers")->setCurrentRow(1);
+  AnswerName("Robert");
+  Button(*dialog, "bnPlayerRename")->click();
+  Child<QListWidget>(*dialog, "lbPlayers")->setCurrentRow(0);
+  Button(*dialog, "bnSetCurrent")->click();
+  Button(*dialog, "bnOk")->click();
+  EXPECT_EQ(store.ReadSettingString("Player Names\\PlayerName1"), "Ann,4,1");
+  EXPECT_EQ(store.ReadSettingString("Player Names\\PlayerName2"), "Robert,0,3");
+  ASSERT_EQ(records.players.size(), 2u);
+  EXPECT_EQ(FormatPlayer(records.players[0]), "Ann,4,1");
 }
 
 // OK takes over every setting and stores it; the computer's pause comes from
