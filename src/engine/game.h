@@ -66,8 +66,10 @@ struct StockPick {
 // The first card the picks name more often than the deck can give it, the
 // picks naming a pack served first; 0 when every pick can be placed.
 int CardNamedTooOften(const std::vector<StockPick>& picks);
-// Deals a hand; fixedTop, when given, names the stock's top cards from the top
-// down (the rest stays in random order), for scripted positions.
+// Deals a hand with the deal sound, or with withSound the start sound that
+// greets the player once, at the first deal of a run; fixedTop, when given,
+// names the stock's top cards from the top down (the rest stays in random
+// order), for scripted positions.
 void DealHand(Game& g, bool withSound, const std::vector<StockPick>& fixedTop = {});
 // The slot characters of the stock as it lies, in deck order.
 std::string StockSlots(const CardPile& stock);

@@ -144,7 +144,7 @@ bool EndOfHandCheck(Game& g) {
 
   bool goOn = true;
   if (s.humanTotal > kGameTarget || s.opponentTotal > kGameTarget) goOn = EndGame(g, records);
-  if (goOn && s.options.dealNextHand && (!s.networkGameActive || s.networkRole == 1)) DealHand(g, true);
+  if (goOn && s.options.dealNextHand && (!s.networkGameActive || s.networkRole == 1)) DealHand(g, false);
   g.host.PostProcessCommands();
   return true;
 }

@@ -324,7 +324,7 @@ void NetworkPlay::Disconnect() {
   // The match is over before the computer takes the seat, so that the end of
   // a hand it plays deals the next one.
   s.networkGameActive = false;
-  if (matchRan && s.turnPhase == kPhaseHandOver) DealHand(game_, true);
+  if (matchRan && s.turnPhase == kPhaseHandOver) DealHand(game_, false);
   else if (s.opponentsTurn) PlayComputerTurn(game_);
 }
 

@@ -1,4 +1,6 @@
 // Going out, scoring a hand, and the end of the game.
+#include <sstream>
+
 #include "table_fixture.h"
 
 namespace meldora::testing {
@@ -96,6 +98,25 @@ TEST(Scoring, HandEndShowsTheScoresAndDealsAgain) {
   EXPECT_NE(out.find("record hand"), std::string::npos);
   EXPECT_EQ(s.humanTotal, 700);
   EXPECT_EQ(s.handSerial, serial + 1) << "the next hand is dealt";
+}
+
+// The welcome sound greets the player once, at the start; every later hand is dealt with the
+// deal sound, after the sound of the hand's result.
+TEST(Scoring, TheNextHandIsDealtWithTheDealSound) {
+  for (const bool humanWins : {true, false}) {
+    Table t;
+    t.DealHand({});
+    GameState& s = t.s();
+    (humanWins ? s.humanHand : s.opponentHand).count = 0;
+    (humanWins ? s.humanMeldInfo : s.opponentMeldInfo).canastaCount = 1;
+    t.TakeOutput();
+    ASSERT_TRUE(EndOfHandCheck(t.game()));
+    std::vector<std::string> sounds;
+    std::istringstream out(t.TakeOutput());
+    for (std::string line; std::getline(out, line);)
+      if (line.starts_with("sound ")) sounds.push_back(line);
+    EXPECT_EQ(sounds, (std::vector<std::string>{humanWins ? "sound 13" : "sound 6", "sound 0"})) << humanWins;
+  }
 }
 
 TEST(Scoring, GameEndsAbove4999WithAVerdict) {
