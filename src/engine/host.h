@@ -37,6 +37,7 @@ struct HandResultView {
 
 struct GameOverView {
   std::string verdict;
+  std::string playerName;        // whom the verdict speaks to; in a network match the nickname
   std::string opponentCaption;   // short opponent name + "'s score:"
   int humanTotal = 0;
   int opponentTotal = 0;

@@ -75,7 +75,9 @@ bool EndGame(Game& g, RecordsContext& records) {
   g.host.SavePlayers();
 
   GameOverView view;
-  view.verdict = GameVerdict(difference, records.playerName, OpponentLongName(s));
+  // The opponent of a network match knows the player by the nickname, as the match report does.
+  view.playerName = s.networkGameActive && !s.ownName.empty() ? s.ownName : records.playerName;
+  view.verdict = GameVerdict(difference, view.playerName, OpponentLongName(s));
   view.opponentCaption = OpponentShortName(s) + "'s score:";
   view.humanTotal = s.humanTotal;
   view.opponentTotal = s.opponentTotal;

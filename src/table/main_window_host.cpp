@@ -175,7 +175,7 @@ bool TfmMelMain::ShowGameOver(const GameOverView& view) {
   if (!view.network) return TfmGameOver(view, this).exec() == QDialog::Accepted;
   const GameState& s = game_.state;
   MatchReport report;
-  report.playerName = records_.CurrentPlayerName();
+  report.playerName = view.playerName;
   report.playerScore = view.humanTotal;
   report.opponentLabel = view.opponentCaption;
   report.opponentName = s.opponentName;

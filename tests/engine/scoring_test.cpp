@@ -161,6 +161,26 @@ TEST(Scoring, PlayingOnResetsTheTotals) {
   EXPECT_FALSE(s.gameInProgress);
 }
 
+// In a network match the verdict speaks to the player by the nickname the opponent knows, not
+// by the local player's name.
+TEST(Scoring, ANetworkMatchsVerdictUsesTheNickname) {
+  Table t;
+  t.DealHand({});
+  GameState& s = t.s();
+  s.networkGameActive = true;
+  s.networkRole = 0;
+  s.ownName = "alice";
+  s.opponentName = "bob";
+  s.opponentHand.count = 0;
+  s.opponentMeldInfo.canastaCount = 1;
+  s.humanTotal = 2000;
+  s.opponentTotal = 5000;
+  t.Run("answer yes");
+  EndOfHandCheck(t.game());
+  const std::string out = t.TakeOutput();
+  EXPECT_NE(out.find("game-over Too bad, alice, bob crushed you. | player "), std::string::npos) << out;
+}
+
 TEST(Scoring, VerdictByMargin) {
   struct Case {
     int margin;

@@ -222,6 +222,42 @@ TEST_F(NetworkGameOver, SendResultAsksForTheAddressOpensTheMailAndLeavesTheWindo
   EXPECT_EQ(urls.opened.size(), 1u);
 }
 
+// At the end of a network match the window speaks to the player, and reports the match, under
+// the nickname the opponent knows, not under the local player's name.
+TEST_F(WindowTest, ANetworkMatchIsReportedUnderTheNickname) {
+  WebStandIn site;
+  qputenv("MELDORA_WEB_SERVER", "http://" + site.Server().toUtf8());
+  Store("Player Names\\PlayerName1", "Ann,0,0");
+  StartWindow();
+  Deal({}, {"9S", "9H", "KD"}, "7C");
+  s().networkGameActive = true;
+  s().networkRole = 0;
+  s().ownName = "alice";
+  s().opponentName = "bob";
+  s().opponentHand.count = 0;
+  s().opponentMeldInfo.canastaCount = 1;
+  s().humanTotal = 2000;
+  s().opponentTotal = 5000;
+  UrlCatcher urls;
+  QString verdict;
+  OnNextDialog<TfmScoring>([&](TfmScoring&) {
+    OnNextDialog<TfmGameOver>([&](TfmGameOver& over) {
+      verdict = over.findChild<QLabel*>("lbComment")->text();
+      OnNextDialog<QInputDialog>([](QInputDialog& ask) { ask.setTextValue("ann@example.org"); });
+      over.findChild<QPushButton*>("btSendResult")->click();
+    }, QDialog::Accepted);
+  }, QDialog::Accepted);
+  window->RunEngine([](Game& g) { EndOfHandCheck(g); });
+  qunsetenv("MELDORA_WEB_SERVER");
+
+  EXPECT_TRUE(verdict.startsWith("Too bad, alice, bob ")) << verdict.toStdString();
+  ASSERT_EQ(urls.opened.size(), 1u);
+  EXPECT_TRUE(QUrlQuery(urls.opened[0]).queryItemValue("Body", QUrl::FullyDecoded).startsWith("alice's Score:"))
+      << urls.opened[0].toString().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !site.Requests().empty(); }, 10000));
+  EXPECT_TRUE(site.Requests()[0].starts_with("GET /lobby/matchlog.php?nickname1=alice&score1=")) << site.Requests()[0];
+}
+
 // ---- The messenger -------------------------------------------------------------
 
 class Messenger : public ::testing::Test {
