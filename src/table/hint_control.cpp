@@ -78,6 +78,11 @@ std::optional<ClickTarget> HintControl::Target() const {
   return shown_->hint.target;
 }
 
+std::vector<ClickTarget> HintControl::Outline() const {
+  if (!shown_ || !Fits(shown_->asked)) return {};
+  return shown_->hint.outline;
+}
+
 std::optional<QString> HintControl::Text() const {
   if (!shown_ || !Fits(shown_->asked)) return std::nullopt;
   return QString::fromStdString(shown_->hint.text);

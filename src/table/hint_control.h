@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "computer/search/hint.h"
 
@@ -30,8 +31,10 @@ class HintControl : public QObject {
   void Ask();
   // After the engine ran: a hint that no longer fits the game is dropped.
   void GameChanged();
-  // Where the hint points while it still fits the game.
+  // Where the hint points while it still fits the game: the first click, and
+  // every click its words name.
   std::optional<ClickTarget> Target() const;
+  std::vector<ClickTarget> Outline() const;
   std::optional<QString> Text() const;
   bool Working() const { return job_ != nullptr; }
   // How long the search thinks about each decision (tests shorten it).

@@ -323,7 +323,7 @@ void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
   RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
-std::optional<ClickTarget> TfmMelMain::HintTarget() const { return hint_->Target(); }
+std::vector<ClickTarget> TfmMelMain::HintOutline() const { return hint_->Outline(); }
 
 void TfmMelMain::ShowMessage(const QString& text) {
   hintShown_ = false;

@@ -148,7 +148,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void TableMouseMoved() override;
   void TableKey(const std::string& key, Modifiers mods) override;
   void TablePainted() override;
-  std::optional<ClickTarget> HintTarget() const override;
+  std::vector<ClickTarget> HintOutline() const override;
 
   HintControl& hint() { return *hint_; }
   // Panel 0 shows the text until the next phase message; a menu hint seen before is over.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "card_images.h"
 
 namespace meldora {
@@ -128,14 +130,20 @@ void TableWidget::paintEvent(QPaintEvent* event) {
   if (startingUp_) return;
   Recount(game_.state);
   PaintTable(p, TableScene{game_.state, images_, *fonts_, background_, overlay_});
-  if (const std::optional<ClickTarget> target = input_.HintTarget()) {
-    if (const std::optional<QRect> rect = HintRect(*target)) {
-      p.setRenderHint(QPainter::Antialiasing, false);
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(kHintOutline, 3));
-      p.drawRect(rect->adjusted(-3, -3, 2, 2));
-    }
+  // Cards of one hand column overlap: one outline goes round all of them.
+  std::vector<QRect> outline;
+  for (const ClickTarget& target : input_.HintOutline()) {
+    const std::optional<QRect> rect = HintRect(target);
+    if (!rect) continue;
+    const auto sameColumn = std::find_if(outline.begin(), outline.end(),
+                                         [&](const QRect& r) { return r.left() == rect->left() && r.intersects(*rect); });
+    if (sameColumn != outline.end()) *sameColumn |= *rect;
+    else outline.push_back(*rect);
   }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kHintOutline, 3));
+  for (const QRect& rect : outline) p.drawRect(rect.adjusted(-3, -3, 2, 2));
   input_.TablePainted();
 }
 

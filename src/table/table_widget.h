@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "computer/search/moves.h"
 #include "engine/game.h"
@@ -24,8 +25,8 @@ class TableInput {
   virtual void TableMouseMoved() = 0;
   virtual void TableKey(const std::string& key, Modifiers mods) = 0;
   virtual void TablePainted() = 0;
-  // The click a hint suggests, outlined on the table.
-  virtual std::optional<ClickTarget> HintTarget() const = 0;
+  // The clicks a hint suggests, outlined on the table.
+  virtual std::vector<ClickTarget> HintOutline() const = 0;
 };
 
 // The table between the menu bar and the status bar, exactly as large as the

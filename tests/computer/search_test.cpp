@@ -330,6 +330,77 @@ TEST(CandidateMoves, APendingTakeIsFinishedBeforeAnythingElse) {
   }
 }
 
+// A take of the pile begun by hand: after a click or two the rest of the take is still
+// offered, from the cards the top card's column lacks now, and the hint names it.
+TEST(CandidateMoves, ATakeOfThePileBegunByHandIsFinished) {
+  struct Case {
+    const char* name;
+    const char* laid;
+    SeatMove finish;
+  };
+  const Case cases[] = {
+      {"OneNineLaid", "meld 9S", {MoveKind::Meld, {{8, 1, 0}, {12, 3, 0}}, 0}},
+      {"BothNinesLaid", "meld 9S\nmeld 9H", {MoveKind::Meld, {{12, 3, 0}}, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table t;
+    t.DealHand({.human = "9S 9H KS KH KC", .pile = "9C"});
+    t.Run("take");
+    t.Run(c.laid);
+    ASSERT_TRUE(t.s().topCardPending);
+    const std::vector<SeatMove> moves = Candidates(t);
+    EXPECT_TRUE(Has(moves, c.finish));
+    for (const SeatMove& move : moves) {
+      Table copy;
+      copy.s() = t.s();
+      PlayMove(copy.game(), move);
+      EXPECT_FALSE(copy.s().topCardPending) << DescribeMove(t.s(), move);
+    }
+    const std::optional<Hint> hint = ComputeHint(t.s(), Nodes(30), 1);
+    ASSERT_TRUE(hint) << "no move to suggest";
+    EXPECT_EQ(hint->move.kind, MoveKind::Meld) << hint->text;
+  }
+}
+
+// The outline shows what the words say: every card a meld lays from the hand, the meld a wild
+// card goes to; the first click comes first.
+TEST(DescribeMove, TheOutlineHoldsWhatTheWordsName) {
+  Table t;
+  t.DealHand({.human = "9S 9H KS KH KC", .pile = "9C"});
+  t.Run("take\nmeld 9S");
+  const GameState& s = t.s();
+  const auto ranks = [&](const std::vector<ClickTarget>& outline) {
+    std::vector<int> found;
+    for (const ClickTarget& target : outline) {
+      EXPECT_EQ(target.place, ClickTarget::Place::Hand);
+      found.push_back(s.humanHand.cards[target.index].rank);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const SeatMove finish{MoveKind::Meld, {{8, 1, 0}, {12, 3, 0}}, 0};
+  EXPECT_EQ(DescribeMove(s, finish), "Add the nine to your nines, then meld the three kings");
+  const std::vector<ClickTarget> outline = OutlineOf(s, finish);
+  EXPECT_EQ(ranks(outline), (std::vector<int>{8, 12, 12, 12}));
+  ASSERT_FALSE(outline.empty());
+  EXPECT_EQ(outline.front().index, TargetOf(s, finish).index);
+
+  const SeatMove draw{MoveKind::Draw, {}, 0};
+  EXPECT_EQ(OutlineOf(s, draw).size(), 1u);
+  EXPECT_EQ(OutlineOf(s, draw).front().place, TargetOf(s, draw).place);
+
+  Table laid;
+  laid.DealHand({.human = "KS KH KD JK 9S", .pile = "4C", .next = "4H"});
+  laid.Run("draw\nmeld KS\nmeld KH\nmeld KD");
+  const SeatMove wild{MoveKind::Meld, {{12, 0, 1}}, 0};
+  EXPECT_EQ(DescribeMove(laid.s(), wild), "Add a wild card to your kings");
+  const std::vector<ClickTarget> onMeld = OutlineOf(laid.s(), wild);
+  ASSERT_EQ(onMeld.size(), 1u);
+  EXPECT_EQ(onMeld[0].place, ClickTarget::Place::Melds);
+  EXPECT_EQ(laid.s().humanMelds.cards[onMeld[0].index].rank, 12);
+}
+
 TEST(DescribeMove, NamesTheMoveAndWhereToClick) {
   Table t;
   t.DealHand({.human = "KS KH KD 7D 9S", .pile = "KC", .next = "4H"});

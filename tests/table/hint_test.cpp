@@ -88,6 +88,36 @@ TEST_F(HintTest, F12AsksForAHintInTheMeldPhase) {
   EXPECT_EQ(Snapshot(s()), before);
 }
 
+// F12 in the middle of taking the pile: the hint finishes the take from the cards laid so far,
+// and the outline goes round every card its words name.
+TEST_F(HintTest, FinishesATakeOfThePileBegunByHand) {
+  StartWindow();
+  window->hint().budget() = SearchBudget{40, 0};
+  Deal({}, {"9S", "9H", "KS", "KH", "KD"}, "9C");
+  Click(Qt::LeftButton, {s().geometry.leftMargin + 5, s().geometry.discardY + 5});
+  ASSERT_TRUE(s().topCardPending);
+  const int nine = [&] {
+    for (int i = 0; i < s().humanHand.count; ++i)
+      if (s().humanHand.cards[i].code == ParseCardCode("9S")) return i;
+    return -1;
+  }();
+  Click(Qt::LeftButton, HandCardPoint(nine));
+  ASSERT_TRUE(s().topCardPending);
+  QTest::keyClick(window.get(), Qt::Key_F12);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->hint().Working(), kWaitMs);
+  const std::optional<QString> text = window->hint().Text();
+  ASSERT_TRUE(text) << window->panels()->Text(0).toStdString();
+  EXPECT_EQ(text->toStdString(), "Add the nine to your nines, then meld the three kings");
+  const std::vector<ClickTarget> outline = window->hint().Outline();
+  ASSERT_EQ(outline.size(), 4u);
+  const QImage table = window->table()->grab().toImage();
+  for (const ClickTarget& target : outline) {
+    ASSERT_EQ(target.place, ClickTarget::Place::Hand);
+    const Card& card = s().humanHand.cards[target.index];
+    EXPECT_EQ(table.pixelColor(card.x - 2, card.y + 5), QColor(255, 215, 0)) << CardShortName(card.code);
+  }
+}
+
 TEST_F(HintTest, NothingWhileTheComputerOrThePeerMoves) {
   StartWithHand();
   // The engine is busy (a computer turn runs inside it).

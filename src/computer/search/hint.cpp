@@ -29,7 +29,7 @@ std::optional<Hint> ComputeHint(const GameState& s, SearchSettings settings, std
   SearchPlayer player(settings, seed);
   const std::optional<SeatMove> move = player.Suggest(s);
   if (!move) return std::nullopt;
-  return Hint{*move, DescribeMove(s, *move), TargetOf(s, *move)};
+  return Hint{*move, DescribeMove(s, *move), TargetOf(s, *move), OutlineOf(s, *move)};
 }
 
 bool HintStillFits(const GameState& asked, const GameState& now) {

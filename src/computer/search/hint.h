@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "computer/search/search_player.h"
 
@@ -13,7 +14,8 @@ namespace meldora {
 struct Hint {
   SeatMove move;
   std::string text;
-  ClickTarget target;
+  ClickTarget target;                // the first click
+  std::vector<ClickTarget> outline;  // every click the words name
 };
 
 // The human may ask for a hint: it is its turn in a hand being played.

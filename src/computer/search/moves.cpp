@@ -37,12 +37,6 @@ int LastOfCode(const CardPile& pile, int code) {
   return -1;
 }
 
-int FirstWild(const CardPile& pile) {
-  for (int i = 0; i < pile.count; ++i)
-    if (pile.cards[i].IsWild()) return i;
-  return -1;
-}
-
 // The card of a meld column laid last: the one shown whole.
 int TopOfColumn(const GameState& s, int column) {
   for (int i = s.humanMelds.count - 1; i >= 0; --i)
@@ -231,31 +225,39 @@ void AddWorking(std::vector<SeatMove>& moves, const GameState& s, SeatMove move)
   if (Works(s, move)) moves.push_back(std::move(move));
 }
 
-// The ways to match a taken top card that waits on the table, with a first
-// meld around it where the minimum is not met yet.
+// The ways to finish taking the pile while its top card waits on the table:
+// the cards of its rank still missing from its column (natural ones where the
+// take needs naturals, or one wild card in place of a natural), with a first
+// meld around them where the minimum is not met yet. The take may be part
+// done: cards laid since it count.
 std::vector<std::vector<LayStep>> CompletionPlans(GameState& s) {
   const SeatCounts c(s);
   const int t = s.takenTopRank;
   const int n = c.hand[t];
+  const int cardsShort = std::max(0, s.meldCountBeforeTake + 3 - c.meld[t]);
+  const int naturalsShort = s.naturalsRequired ? std::max(0, s.naturalsBeforeTake + 3 - c.NaturalsInMeld(t)) : 0;
+  const int fewest = std::max(cardsShort, naturalsShort);
   std::vector<LayStep> options;
-  if (n >= 2) options.push_back({t, n, 0});
-  if (n > 2) options.push_back({t, 2, 0});
-  if (n == 1 && !s.naturalsRequired && c.Wilds() > 0) options.push_back({t, 1, 1});
+  if (n >= fewest) options.push_back({t, n, 0});
+  if (n > fewest) options.push_back({t, fewest, 0});
+  if (n + 1 == cardsShort && !s.naturalsRequired && c.Wilds() > 0) options.push_back({t, n, 1});
 
   std::vector<std::vector<LayStep>> plans;
   for (const LayStep& option : options) {
+    std::vector<LayStep> first;
+    if (option.naturals + option.wilds > 0) first.push_back(option);
     // The top card's column counts once it holds three cards.
     int points = HumanMeldPoints(s, true) + (c.meld[t] < 3 ? PointsInColumn(s, t) : 0) +
                  option.naturals * RankPoints(t) + c.WildPoints(option.wilds);
     const int need = s.humanMinimumMeld - points;
     if (CanastaStandsForMinimum(s) || need <= 0) {
-      plans.push_back({option});
+      if (!first.empty()) plans.push_back(first);
       continue;
     }
     SeatCounts rest = c;
     rest.hand[t] -= option.naturals;
     for (std::vector<LayStep>& more : FirstMelds(rest, need, t, option.wilds)) {
-      more.insert(more.begin(), option);
+      more.insert(more.begin(), first.begin(), first.end());
       plans.push_back(std::move(more));
     }
   }
@@ -496,16 +498,45 @@ ClickTarget TargetOf(const GameState& s, const SeatMove& move) {
       return {Place::Hand, LastOfCode(s.humanHand, move.card)};
     case MoveKind::DiscardRedThree:
       return {Place::Melds, LastOfCode(s.humanMelds, move.card)};
-    case MoveKind::Meld: {
-      const LayStep& step = move.lays.front();
-      if (step.naturals > 0) return {Place::Hand, LastOfRank(s.humanHand, step.column)};
-      if (step.column == kWildColumn) return {Place::Hand, FirstWild(s.humanHand)};
-      return {Place::Melds, TopOfColumn(s, step.column)};
-    }
+    case MoveKind::Meld:
+      if (const std::vector<ClickTarget> outline = OutlineOf(s, move); !outline.empty()) return outline.front();
+      break;
     case MoveKind::DoneMelding:
       break;
   }
   return {Place::Hand, -1};
+}
+
+std::vector<ClickTarget> OutlineOf(const GameState& s, const SeatMove& move) {
+  using Place = ClickTarget::Place;
+  if (move.kind != MoveKind::Meld) return {TargetOf(s, move)};
+  std::vector<ClickTarget> outline;
+  std::vector<bool> taken(s.humanHand.count, false);
+  // The cards the clicks lay, in the order they lay them.
+  const auto take = [&](auto fits, bool lastFirst) {
+    for (int k = 0; k < s.humanHand.count; ++k) {
+      const int i = lastFirst ? s.humanHand.count - 1 - k : k;
+      if (taken[i] || !fits(s.humanHand.cards[i])) continue;
+      taken[i] = true;
+      outline.push_back({Place::Hand, i});
+      return;
+    }
+  };
+  const auto isJoker = [](const Card& c) { return c.code == kJoker; };
+  const auto isWild = [](const Card& c) { return c.IsWild(); };
+  for (const LayStep& step : move.lays) {
+    for (int i = 0; i < step.naturals; ++i) take([&](const Card& c) { return c.rank == step.column; }, true);
+    if (step.column == kWildColumn) {
+      for (int i = 0; i < step.wilds; ++i) {
+        const size_t before = outline.size();
+        take(isJoker, false);
+        if (outline.size() == before) take(isWild, false);
+      }
+    } else if (step.naturals == 0) {
+      if (const int top = TopOfColumn(s, step.column); top >= 0) outline.push_back({Place::Melds, top});
+    }
+  }
+  return outline;
 }
 
 }  // namespace meldora

@@ -57,5 +57,11 @@ struct ClickTarget {
   int index = -1;  // the card's index in the hand or the melds
 };
 ClickTarget TargetOf(const GameState& s, const SeatMove& move);
+// Everything the player clicks for the move, so that an outline shows what the
+// words say: the pile, the button or the card, and for a meld every card it
+// lays from the hand and the meld a wild card is added to. The wild card of a
+// new meld is laid by the game with its pair, or by a click on the meld then.
+// TargetOf comes first.
+std::vector<ClickTarget> OutlineOf(const GameState& s, const SeatMove& move);
 
 }  // namespace meldora
