@@ -135,6 +135,8 @@ void KeyDown(Game& g, const std::string& key, Modifiers mods) {
   }
 }
 
+bool TypedKeysGoToChat(const GameState& s) { return s.networkGameActive && !IsSelectionPhase(s.turnPhase); }
+
 void MoveCardsToGeometry(GameState& s, const TableGeometry& from, const TableGeometry& to) {
   const auto moveColumns = [&](CardPile& pile, int oldRow, int newRow) {
     for (Card& c : pile) {

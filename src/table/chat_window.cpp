@@ -117,6 +117,14 @@ void TfmChat::SetStayOnTop(bool onTop) {
   if (visible) show();  // a window shows its new flags only when shown again
 }
 
+void TfmChat::TypeIn(const QString& text) {
+  show();
+  raise();
+  activateWindow();
+  edChat_->setFocus();
+  edChat_->insert(text);
+}
+
 void TfmChat::SendTyped() {
   send_(edChat_->text().toStdString());
   edChat_->clear();

@@ -39,6 +39,9 @@ class TfmChat : public QWidget {
   // A line from the peer: the window comes to the front and lights up.
   void ShowIncoming(const std::string& line);
   void SetStayOnTop(bool onTop);
+  // Text typed on the table: the window comes to the front and takes it, and
+  // the typing goes on here.
+  void TypeIn(const QString& text);
 
   QPlainTextEdit* Memo() const { return mmChat_; }
   QLineEdit* Input() const { return edChat_; }

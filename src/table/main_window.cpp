@@ -323,6 +323,12 @@ void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
   RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
+bool TfmMelMain::TableTyped(const QString& text) {
+  if (!chat_ || !TypedKeysGoToChat(game_.state)) return false;
+  chat_->TypeIn(text);
+  return true;
+}
+
 std::vector<ClickTarget> TfmMelMain::HintOutline() const { return hint_->Outline(); }
 
 void TfmMelMain::ShowMessage(const QString& text) {

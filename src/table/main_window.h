@@ -147,6 +147,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void TableMouseUp(MouseButton button, QPoint at, Modifiers mods) override;
   void TableMouseMoved() override;
   void TableKey(const std::string& key, Modifiers mods) override;
+  bool TableTyped(const QString& text) override;
   void TablePainted() override;
   std::vector<ClickTarget> HintOutline() const override;
 

@@ -27,6 +27,13 @@ int DigitOfShiftedSymbol(int qtKey) {
   return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
+// A printable character, typed without Alt or Ctrl (which make commands of keys).
+bool IsTyping(const QKeyEvent& event) {
+  const QString text = event.text();
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }) &&
+         !(event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+}
+
 }  // namespace
 
 std::string TableKeyName(int qtKey, bool ctrl) {
@@ -157,6 +164,7 @@ void TableWidget::mouseMoveEvent(QMouseEvent* /*event*/) { input_.TableMouseMove
 
 void TableWidget::keyPressEvent(QKeyEvent* event) {
   const Modifiers mods = ModifiersOf(event->modifiers());
+  if (IsTyping(*event) && input_.TableTyped(event->text())) return;
   const std::string key = TableKeyName(event->key(), mods.ctrl);
   if (key.empty()) {
     QWidget::keyPressEvent(event);

@@ -24,6 +24,9 @@ class TableInput {
   virtual void TableMouseUp(MouseButton button, QPoint at, Modifiers mods) = 0;
   virtual void TableMouseMoved() = 0;
   virtual void TableKey(const std::string& key, Modifiers mods) = 0;
+  // Printable text typed on the table: true when the window took it elsewhere
+  // (the chat window of a match), so that it is no game key.
+  virtual bool TableTyped(const QString& text) = 0;
   virtual void TablePainted() = 0;
   // The clicks a hint suggests, outlined on the table.
   virtual std::vector<ClickTarget> HintOutline() const = 0;

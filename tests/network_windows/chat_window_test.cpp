@@ -88,6 +88,42 @@ TEST_F(ChatWindow, DuringAMatchTheLineIsSentAndShownAsPlainText) {
   EXPECT_EQ(window->ChatWindow(), nullptr);
 }
 
+// During a match, what the player types on the table is said to the opponent: it goes to the
+// chat window, which comes to the front, except for the rank key after F8, F9 or F10, and for
+// keys with Alt, which are commands.
+TEST_F(ChatWindow, DuringAMatchTypingOnTheTableGoesToTheChat) {
+  Deal({}, {"9S", "9H"}, "KD", {"7H"});
+  s().networkGameActive = true;
+  s().networkRole = 1;
+  s().ownName = "ann";
+  s().opponentName = "bob";
+  window->MatchStarted(1, "bob");
+  TfmChat* matchChat = window->ChatWindow();
+  ASSERT_NE(matchChat, nullptr);
+  matchChat->hide();
+  QTest::keyClicks(window->table(), "Hi 9!");
+  EXPECT_EQ(matchChat->Input()->text(), "Hi 9!");
+  EXPECT_TRUE(matchChat->isVisible());
+  EXPECT_EQ(s().turnPhase, kPhaseDraw);
+  QTest::keyClick(window->table(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(matchChat->Input()->text(), "Hi 9!") << "Alt makes a command of a key";
+  Key(Qt::Key_F8);
+  ASSERT_EQ(s().turnPhase, kPhaseKeyMeld);
+  QTest::keyClick(window->table(), Qt::Key_9);
+  QTest::keyClick(window->table(), Qt::Key_X);
+  EXPECT_EQ(matchChat->Input()->text(), "Hi 9!") << "a rank is awaited";
+  window->MatchEnded();
+}
+
+// Outside a match nothing typed on the table goes anywhere.
+TEST_F(ChatWindow, OutsideAMatchTypingOnTheTableDoesNothing) {
+  Deal({}, {"9S", "9H"}, "KD", {"7H"});
+  OpenChat();
+  QTest::keyClicks(window->table(), "Hi 9!");
+  EXPECT_TRUE(chat->Input()->text().isEmpty());
+  EXPECT_EQ(s().humanHand.count, 15);
+}
+
 TEST_F(ChatWindow, LinesFromThePeerArePlainTextAndLightTheWindowUp) {
   OpenChat();
   chat->hide();
