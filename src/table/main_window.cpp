@@ -284,7 +284,6 @@ void TfmMelMain::closeEvent(QCloseEvent* event) {
   if (lobbyWindow_) lobbyWindow_->CloseForExit();
   RunNetworkWork([this] { network_->Disconnect(); });
   FormDestroy();
-  if (help_) help_->close();
   event->accept();
 }
 
@@ -303,6 +302,11 @@ void TfmMelMain::FormDestroy() {
     }
   }
   store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+  // The windows go at once: nothing stays on the screen looking frozen while the closing
+  // sound plays to its end.
+  if (help_) help_->close();
+  if (whoseTurn_) whoseTurn_->close();
+  hide();
   StopMediaAtExit();
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "about_box.h"
 #include "customize_dialog.h"
@@ -94,6 +95,30 @@ TEST_F(WindowTest, SoundsAndMusicOfTheWindow) {
   EXPECT_EQ(device->log[0], "stop");
   EXPECT_EQ(device->log[1], "effect done.wav");
   EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "music ARCADIA.MID"), 0);
+}
+
+// Exit takes the window off the screen at once; the closing sound then plays to its end with no
+// window left looking frozen.
+TEST_F(WindowTest, ExitHidesTheWindowWhileTheClosingSoundPlays) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  Store("Settings\\Sound", 1);
+  StartWindow();
+  ASSERT_TRUE(window->isVisible());
+  device->log.clear();
+  device->effectPlaying = true;
+  bool shownWhileSounding = true;
+  bool soundEnded = false;
+  QTimer::singleShot(100, [&] {
+    shownWhileSounding = window->isVisible();
+    device->effectPlaying = false;
+    soundEnded = true;
+  });
+  Trigger(*window, "miExit");
+  EXPECT_TRUE(soundEnded) << "the exit did not wait for the closing sound";
+  EXPECT_FALSE(shownWhileSounding);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "effect done.wav"), 1);
 }
 
 TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
