@@ -253,6 +253,7 @@ void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
   if (engineBusy_ || networkBusy_ || startingUp_) return;
   engineBusy_ = true;
   network_->SetEngineRunning(true);
+  EnableIdleMenus();
   try {
     action(game_);
   } catch (const GameStopped&) {
@@ -260,6 +261,7 @@ void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
   }
   engineBusy_ = false;
   network_->SetEngineRunning(false);
+  EnableIdleMenus();
   hint_->GameChanged();
   RunHeldEvents();
   if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);

@@ -171,6 +171,9 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void SetUpNetwork();
   void ConnectNetworkMenu();
   void EnableMatchMenu(bool match);
+  // Greys the menu items that can do nothing while a move runs (the computer's
+  // turn, a flight, the peer's move), so that the player sees why.
+  void EnableIdleMenus();
   // Network work: the game-server's events and the calls network play posts.
   // Game input waits meanwhile; events that come while the engine runs wait
   // until it has returned.
@@ -239,6 +242,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   bool animating_ = false;
   bool engineBusy_ = false;
   bool networkBusy_ = false;
+  bool matchMenu_ = false;  // the network menu is set up for a match
   bool waitCursor_ = false;
   bool hintShown_ = false;
   bool closeRequested_ = false;

@@ -93,8 +93,21 @@ void TfmMelMain::ConnectNetworkMenu() {
 TfmLobbyGS* TfmMelMain::LobbyWindow() const { return lobbyWindow_; }
 
 void TfmMelMain::EnableMatchMenu(bool match) {
-  actions_["miLobby"]->setEnabled(!match);
+  matchMenu_ = match;
   for (const char* item : {"miDisconnect", "miChatOnTop", "miRuleDifferences"}) actions_[item]->setEnabled(match);
+  EnableIdleMenus();
+}
+
+void TfmMelMain::EnableIdleMenus() {
+  // Moves of the player's own wait for the game to be still; the windows of
+  // the records and options only for the engine.
+  const bool engineIdle = !engineBusy_;
+  const bool still = engineIdle && !networkBusy_;
+  for (const char* item : {"miNew", "miLoad", "miSave"}) actions_[item]->setEnabled(still);
+  for (const char* item : {"miHiscores", "miWinRatio", "miMatchHistory", "miHint", "miCustomize", "miDecks",
+                           "miSound", "miRules"})
+    actions_[item]->setEnabled(engineIdle);
+  actions_["miLobby"]->setEnabled(still && !matchMenu_);
 }
 
 void TfmMelMain::OpenLobby(bool autoLogin) {
@@ -117,12 +130,14 @@ void TfmMelMain::OpenLobby(bool autoLogin) {
 void TfmMelMain::RunNetworkWork(const std::function<void()>& work) {
   const bool wasBusy = networkBusy_;
   networkBusy_ = true;
+  EnableIdleMenus();
   try {
     work();
   } catch (const GameStopped&) {
     StopAfterFailure();
   }
   networkBusy_ = wasBusy;
+  EnableIdleMenus();
   // The peer's moves change the game as the player's own do.
   hint_->GameChanged();
   if (closeRequested_ && !engineBusy_ && !networkBusy_) QTimer::singleShot(0, this, &QWidget::close);

@@ -143,6 +143,34 @@ TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
   EXPECT_FALSE(s().hasDrawn) << "the click reached the game after the computer's turn";
 }
 
+// The menu items that can do nothing while the computer plays are greyed meanwhile, and come
+// back afterwards; those that still work stay.
+TEST_F(WindowTest, MenusThatWaitForTheComputerAreGreyedDuringItsTurn) {
+  Store("Settings\\Delay", 30);
+  StartWindow();
+  const std::vector<const char*> waiting = {"miNew",    "miLoad",   "miSave",  "miHiscores", "miWinRatio",
+                                            "miMatchHistory", "miHint", "miCustomize", "miDecks", "miSound",
+                                            "miRules",  "miLobby"};
+  const std::vector<const char*> working = {"miExit", "miHelpTopics", "miAbout", "miProxySettings"};
+  const auto enabled = [&](const std::vector<const char*>& items) {
+    std::string flags;
+    for (const char* item : items) flags += window->Action(item)->isEnabled() ? '1' : '0';
+    return flags;
+  };
+  s().humanStartsNext = false;
+  std::string duringWaiting, duringWorking;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(window->EngineBusy());
+    duringWaiting = enabled(waiting);
+    duringWorking = enabled(working);
+  });
+  window->RunEngine([&](Game& g) { DealHand(g, false); });
+  QApplication::processEvents();
+  EXPECT_EQ(duringWaiting, std::string(waiting.size(), '0'));
+  EXPECT_EQ(duringWorking, std::string(working.size(), '1'));
+  EXPECT_EQ(enabled(waiting), std::string(waiting.size(), '1'));
+}
+
 // "End Hand" at an exhausted stock ends the hand: the scoring window shows the
 // engine's figures, its details both breakdowns, and a total past 4999 the
 // verdict.
