@@ -52,6 +52,14 @@ TfmWinRatio::TfmWinRatio(Records& records, QWidget* parent)
   lbLosses_ = AddValueRow(grid, 2, "Losses:", {}, "lbLosses");
   lbRatio_ = AddValueRow(grid, 3, "Ratio:", {}, "lbRatio");
   grid->addWidget(new QLabel("%"), 3, 2);
+  for (int row = 1; row <= 3; ++row)
+    for (int column = 0; column <= 2; ++column)
+      if (QLayoutItem* item = grid->itemAtPosition(row, column)) figures_.push_back(item->widget());
+  // Without a player there are no figures to show, rather than blanks and a lone "%".
+  lbNoGames_ = new QLabel("No games yet");
+  lbNoGames_->setObjectName("lbNoGames");
+  lbNoGames_->setAlignment(Qt::AlignCenter);
+  grid->addWidget(lbNoGames_, 1, 0, 3, 3);
 
   bnReset_->setObjectName("bnReset");
   bnReset_->setEnabled(!records_.players.empty());
@@ -70,6 +78,8 @@ int TfmWinRatio::SelectedPlayer() const { return cbPlayers_->currentIndex() < 0 
 
 void TfmWinRatio::ShowFigures() {
   const int player = SelectedPlayer();
+  for (QWidget* figure : figures_) figure->setVisible(player >= 0);
+  lbNoGames_->setVisible(player < 0);
   if (player < 0) return;
   const TWinRatio& record = records_.players[player].record;
   lbWins_->setText(QString::number(record.wins));
@@ -109,7 +119,10 @@ TfmMatchHistory::TfmMatchHistory(const Records& records, QWidget* parent) : QDia
   setWindowTitle("Match History");
   auto* history = new QListWidget(this);
   history->setObjectName("lbHistory");
-  for (const std::string& line : records.MatchHistory()) history->addItem(Qs(line));
+  // The lines of the games played, without the empty places of the hundred.
+  for (const std::string& line : records.MatchHistory())
+    if (!line.empty()) history->addItem(Qs(line));
+  if (history->count() == 0) (new QListWidgetItem("No games yet", history))->setFlags(Qt::NoItemFlags);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(history);
   layout->addLayout(RightAligned({DefaultButton(this, "&OK")}));

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 #include "records/records.h"
 
 class QComboBox;
@@ -11,7 +13,8 @@ class QPushButton;
 
 namespace meldora {
 
-// "Win Ratio": a player's games won and lost.
+// "Win Ratio": a player's games won and lost; "No games yet" while there is no
+// player to show.
 class TfmWinRatio : public QDialog {
  public:
   TfmWinRatio(Records& records, QWidget* parent = nullptr);
@@ -26,6 +29,8 @@ class TfmWinRatio : public QDialog {
   QLabel* lbWins_;
   QLabel* lbLosses_;
   QLabel* lbRatio_;
+  QLabel* lbNoGames_;
+  std::vector<QWidget*> figures_;  // the rows of the figures, captions and "%" included
   QPushButton* bnReset_;
 };
 
@@ -41,7 +46,8 @@ class TfmSelectPlayer : public QDialog {
   QListWidget* lbPlayers_;
 };
 
-// "Match History": the last hundred games, newest first.
+// "Match History": the last hundred games, newest first; "No games yet"
+// before the first.
 class TfmMatchHistory : public QDialog {
  public:
   TfmMatchHistory(const Records& records, QWidget* parent = nullptr);

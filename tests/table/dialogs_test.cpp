@@ -121,6 +121,53 @@ TEST_F(RecordsWindows, WinRatioShowsTheSelectedPlayersFigures) {
   EXPECT_EQ(dialog.findChild<QLabel*>("lbRatio")->text(), "?");
 }
 
+// Without players there are no figures: the window says so instead of showing blanks and a
+// lone "%".
+TEST_F(RecordsWindows, WinRatioWithoutPlayersSaysThereAreNoGames) {
+  const auto shownTexts = [](const QDialog& dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      if (label->isVisibleTo(&dialog)) texts << label->text();
+    return texts;
+  };
+  records.players.clear();
+  records.currentPlayer = -1;
+  TfmWinRatio empty(records);
+  const QStringList texts = shownTexts(empty);
+  EXPECT_TRUE(texts.contains("No games yet")) << texts.join('|').toStdString();
+  EXPECT_FALSE(texts.contains("%")) << texts.join('|').toStdString();
+  EXPECT_FALSE(texts.contains("Wins:")) << texts.join('|').toStdString();
+  EXPECT_FALSE(empty.findChild<QPushButton*>("bnReset")->isEnabled());
+
+  records.players = {{"Zoe", TWinRatio(2, 1)}};
+  records.currentPlayer = 0;
+  TfmWinRatio withPlayers(records);
+  const QStringList figures = shownTexts(withPlayers);
+  EXPECT_FALSE(figures.contains("No games yet"));
+  EXPECT_TRUE(figures.contains("%"));
+  EXPECT_TRUE(figures.contains("67"));
+}
+
+// The history lists the games played, newest first, and says when there are none, instead of
+// a hundred empty rows.
+TEST_F(RecordsWindows, MatchHistoryShowsOnlyThePlayedGames) {
+  const auto rows = [&] {
+    TfmMatchHistory dialog(records);
+    const auto* history = dialog.findChild<QListWidget*>("lbHistory");
+    QStringList texts;
+    for (int i = 0; i < history->count(); ++i) texts << history->item(i)->text();
+    return std::make_pair(texts, history->count() > 0 && history->item(0)->flags() == Qt::NoItemFlags);
+  };
+  const auto [none, placeholder] = rows();
+  EXPECT_EQ(none, QStringList{"No games yet"});
+  EXPECT_TRUE(placeholder) << "the words are no line to select";
+  records.now = [] { return std::string("now"); };
+  records.AddMatchHistory(5100, 3000, "Zoe", "Computer");
+  records.AddMatchHistory(2000, 5200, "Zoe", "Computer");
+  EXPECT_EQ(rows().first, (QStringList{"now: Zoe - Computer: 2000 - 5200, winner: Computer",
+                                       "now: Zoe - Computer: 5100 - 3000, winner: Zoe"}));
+}
+
 // "&Player:" is the mnemonic of the list of players, shown without its ampersand.
 TEST_F(RecordsWindows, WinRatioPlayerCaptionLeadsToTheList) {
   TfmWinRatio dialog(records);
