@@ -65,7 +65,8 @@ def main():
         check("Connection with ann has been terminated" in notice, notice)
         bob.do("answer OK")
         bob.until(bob.game, lambda g: g["networkGameActive"] == "0" and g["level"] != "3")
-        check(bob.get("miLobby")["enabled"] == "1", "Lobby... is back after the match")
+        # Lobby... comes back with the match's end, once a turn the computer began in ann's seat is over.
+        bob.until(lambda: bob.get("miLobby"), lambda f: f["enabled"] == "1", 60)
         check(os.path.exists(os.path.join(bob.folder, "data", "bob_ann.mel")), "the game was saved as bob_ann.mel")
         print("ann disconnected; bob's game was saved")
 
