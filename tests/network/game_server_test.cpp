@@ -110,7 +110,7 @@ TEST(GameServerAccountTest, NicknamesWithCharactersAnAddressCannotHoldWork) {
 TEST(GameServerEventTest, EventsArriveThroughTheEventLoopNeverInsideACall) {
   GameServer api;
   std::vector<int> codes;
-  api.SetEventSink([&](int code, const std::string&) { codes.push_back(code); });
+  api.SetEventSink([&](const GameServerEvent& event) { codes.push_back(event.code); });
   api.GS_Login("SeventeenLetters_", "pw", "Meldora501");
   api.GS_PublicMessage("nobody hears this");
   api.GS_Disconnect();

@@ -1,6 +1,8 @@
 // The lobby: login and registration, the events of the lobby room, and the
 // invitation protocol between players on one server.
 #include <algorithm>
+#include <regex>
+#include <set>
 
 #include "network/network_texts.h"
 #include "network_fixture.h"
@@ -125,6 +127,7 @@ TEST(Lobby, EveryEventOfTheTable) {
     std::string line;     // printed as "lobby LINE"; empty: nothing to check
     int state;            // the state afterwards
     std::string call;     // a library call it makes; empty: none to check
+    std::string sender = {};  // for an event about a user: the user, and text is its message
   };
   const std::vector<Row> rows = {
       {1991, "", "", kOffline, ""},
@@ -152,11 +155,14 @@ TEST(Lobby, EveryEventOfTheTable) {
       {4072, "LOBBY-Meldora501", "", kInLobby, "GS_CreateRoom LOBBY-Meldora501 0"},
       {4072, "Meldora#x#y#", "Cannot join: room Meldora#x#y# does not exist", kOffline, "GS_Disconnect"},
       {4073, "", "Cannot close room: you are not the owner", kOffline, "GS_Disconnect"},
-      {4075, "Meldora#ann#bob#", "", kInLobby, "GS_JoinRoom Meldora#ann#bob#"},
-      {2071, "carl", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2072, "carl", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2400, "nobody", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2040, "carl hello there", "carl: hello there", kInLobby, ""},
+      // The lobby room, made by someone else meanwhile, is tried once more; a
+      // match room that someone else made is never entered.
+      {4075, "LOBBY-Meldora501", "", kInLobby, "GS_JoinRoom LOBBY-Meldora501"},
+      {4075, "Meldora#x#y#", "Cannot join: room Meldora#x#y# does not let you in", kOffline, "GS_Disconnect"},
+      {2071, "", "", kInLobby, "GS_GetAllRooms Meldora501", "carl"},
+      {2072, "", "", kInLobby, "GS_GetAllRooms Meldora501", "carl"},
+      {2400, "", "", kInLobby, "GS_GetAllRooms Meldora501", "nobody"},
+      {2040, "hello there", "carl: hello there", kInLobby, "", "carl"},
   };
   for (const Row& row : rows) {
     World world;
@@ -165,7 +171,8 @@ TEST(Lobby, EveryEventOfTheTable) {
     ann.lobby().matchRoom = "Meldora#ann#bob#";
     ann.client().calls.clear();
     ann.TakeOutput();
-    ann.Event(row.code, row.text);
+    if (row.sender.empty()) ann.Event(row.code, row.text);
+    else ann.UserEvent(row.code, row.sender, row.text);
     const std::string out = ann.TakeOutput();
     if (!row.line.empty()) {
       EXPECT_NE(out.find("lobby " + row.line + "\n"), std::string::npos) << row.code << "\n" << out;
@@ -183,14 +190,14 @@ TEST(Lobby, UserAndRoomLists) {
   ann.Run("lobby login");
   TLobby& lobby = ann.lobby();
   ann.Event(2100, "LOBBY-Meldora501");
-  ann.Event(2101, "ann");
-  ann.Event(2101, "bob x");
+  ann.UserEvent(2101, "ann");
+  ann.UserEvent(2101, "bob");
   EXPECT_EQ(lobby.users, (std::vector<std::string>{"ann", "bob"}));
-  ann.Event(2071, "carl");
-  ann.Event(2071, "carl");
+  ann.UserEvent(2071, "carl");
+  ann.UserEvent(2071, "carl");
   EXPECT_EQ(lobby.users.size(), 3u);
-  ann.Event(2072, "bob");
-  ann.Event(2400, "carl");
+  ann.UserEvent(2072, "bob");
+  ann.UserEvent(2400, "carl");
   EXPECT_EQ(lobby.users, std::vector<std::string>{"ann"});
   ann.Event(2050, "");
   ann.Event(2051, "LOBBY-Meldora501");
@@ -218,8 +225,16 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   EXPECT_EQ(p.b.s().networkRole, 0);
   EXPECT_EQ(p.a.s().opponentName, "bob");
   EXPECT_EQ(p.b.s().opponentName, "ann");
-  EXPECT_EQ(p.a.lobby().matchRoom, "Meldora#bob#ann#");
-  EXPECT_EQ(p.b.lobby().matchRoom, "Meldora#bob#ann#");
+  // The inviter made the room under a name with a token nobody could foresee,
+  // for the two of them only, and the invited side found its partner owning it.
+  const std::string room = p.a.lobby().matchRoom;
+  EXPECT_TRUE(std::regex_match(room, std::regex("Meldora#bob#ann#[0-9a-f]{16}"))) << room;
+  EXPECT_EQ(p.b.lobby().matchRoom, room);
+  EXPECT_TRUE(Called(p.a.client(), "GS_CreateMatchRoom " + room + " bob"));
+  EXPECT_TRUE(Called(p.b.client(), "GS_JoinMatchRoom " + room + " ann"));
+  EXPECT_EQ(p.a.client().room(), Folded(room));
+  EXPECT_EQ(p.b.client().room(), Folded(room));
+  EXPECT_EQ(p.world.server.rooms[Folded(room)].members, std::set<std::string>{"bob"});
   const std::string a = p.a.TakeOutput();
   const std::string b = p.b.TakeOutput();
   EXPECT_NE(a.find("lobby [Inviting your opponent, please wait...]"), std::string::npos);
@@ -232,23 +247,57 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   EXPECT_FALSE(p.b.net().lobbyWindowOpen());
 }
 
-// The inviter enters the match room on the confirmation, so the invited side
-// accepts only once it is in the room it made (a server may take a while).
-TEST(Invitation, TheAcceptanceWaitsForTheMatchRoom) {
-  for (int roomEvent : {2070, 4072}) {
+// An older inviter sends no token and enters, on the confirmation, the room
+// of the old name that the invited side makes: the acceptance waits until that
+// room is there, or cannot be had (a server may take a while; someone may
+// have made a room of that predictable name first, and nobody enters that one).
+TEST(Invitation, AnOlderInvitersRoomIsMadeBeforeTheAcceptance) {
+  for (int roomEvent : {2070, 4072, 4075}) {
     World world;
+    world.server.answersRoomCalls = false;
     Player bob(world, "bob");
-    bob.Run("lobby login");
+    bob.Run("lobby login\nanswer yes");
+    bob.UserEvent(2121, "ann", "INVITE_REQUEST#NICK=ann##");
+    world.loop.RunUntilIdle();
     TLobby& lobby = bob.lobby();
-    lobby.partner = "ann";
-    lobby.matchRoom = "Meldora#bob#ann#";
-    lobby.AskInvitation();
+    EXPECT_EQ(lobby.matchRoom, "Meldora#bob#ann#");
+    EXPECT_TRUE(Called(bob.client(), "GS_CreateMatchRoom Meldora#bob#ann# ann"));
     EXPECT_EQ(lobby.state, kAccepted);
     EXPECT_FALSE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##"));
     bob.Event(roomEvent, "Meldora#bob#ann#");
     EXPECT_TRUE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##")) << roomEvent;
     EXPECT_EQ(lobby.state, kAccepted) << "a room that cannot be had drops nothing";
+    EXPECT_FALSE(Called(bob.client(), "GS_JoinRoom Meldora#bob#ann#")) << roomEvent;
+    // The confirmation starts the match; the older inviter comes into the room.
+    bob.UserEvent(2121, "ann", "INVITE_CONFIRMED##");
+    EXPECT_EQ(lobby.state, kPlaying);
+    EXPECT_FALSE(Called(bob.client(), "GS_JoinMatchRoom Meldora#bob#ann# ann"));
   }
+}
+
+// An older invited side reads the nickname of the request only, makes the
+// room of the old name and accepts without a token: the inviter enters that
+// room, provided the invited player owns it.
+TEST(Invitation, AnOlderInvitedPlayersRoomIsEnteredWhenItOwnsIt) {
+  World world;
+  Player ann(world, "ann", 11);
+  ann.Run("lobby login");
+  std::unique_ptr<FakeClient> bob = world.server.NewClient();  // an older program
+  bob->GS_Connect(world.server.host, world.server.port);
+  bob->GS_Register("bob", "pw", "Meldora501");
+  world.loop.RunUntilIdle();
+  ann.lobby().Invite("bob");
+  world.loop.RunUntilIdle();
+  const std::string request = world.server.transcript.back();
+  EXPECT_TRUE(std::regex_match(request, std::regex("ann>bob INVITE_REQUEST#NICK=ann#ROOM=[0-9a-f]{16}##"))) << request;
+  bob->GS_CreateRoom("Meldora#bob#ann#", "2");
+  bob->GS_PrivateGameCommand("ann", "INVITE_ACCEPT#NICK=bob##");
+  world.loop.RunUntilIdle();
+  EXPECT_EQ(ann.lobby().state, kPlaying);
+  EXPECT_EQ(ann.lobby().matchRoom, "Meldora#bob#ann#");
+  EXPECT_TRUE(Called(ann.client(), "GS_JoinMatchRoom Meldora#bob#ann# bob"));
+  EXPECT_EQ(ann.client().room(), "meldora#bob#ann#");
+  EXPECT_EQ(world.server.transcript.back(), "ann>bob PLAYERID\xFE" "ann\xFE" "501\xFF");
 }
 
 TEST(Invitation, Declined) {
@@ -272,7 +321,7 @@ TEST(Invitation, BothInvitingAtOnceDeclineEachOther) {
   EXPECT_NE(b.find("lobby [Declined ann because you were being invited.]"), std::string::npos) << b;
   EXPECT_NE(a.find("lobby [Sorry, your opponent has declined the invitation.]"), std::string::npos);
   EXPECT_NE(b.find("lobby [Sorry, your opponent has declined the invitation.]"), std::string::npos);
-  EXPECT_EQ(p.a.lobby().state, kInLobby);
+  EXPECT_EQ(p.b.lobby().state, kInLobby) << b;
   EXPECT_EQ(p.b.lobby().state, kInLobby);
 }
 
