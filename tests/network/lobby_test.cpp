@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "network/network_texts.h"
 #include "network_fixture.h"
@@ -207,6 +208,57 @@ TEST(Lobby, UserAndRoomLists) {
   EXPECT_EQ(lobby.currentMatches, std::vector<std::string>{"dora - ed"});
 }
 
+// Only names that a player can have are somebody: whatever the server
+// reports about any other name is left out of the lists and the chat.
+TEST(Lobby, NamesNoPlayerCanHaveAreNobody) {
+  World world;
+  Player ann(world, "ann");
+  ann.Run("lobby login");
+  ann.Event(2100, "LOBBY-Meldora501");
+  for (const std::string name : {"bob ", "bo\x01" "b", "b", "J\xE9r\xF4me"}) {
+    ann.UserEvent(2101, name);
+    ann.UserEvent(2071, name);
+    ann.UserEvent(2040, name, "I am bob");
+  }
+  EXPECT_TRUE(ann.lobby().users.empty());
+  std::istringstream out(ann.TakeOutput());
+  for (std::string line; std::getline(out, line);)
+    EXPECT_FALSE(line.rfind("lobby ", 0) == 0 && line.find("I am bob") != std::string::npos) << line;
+}
+
+// A nickname that the rule cannot make valid (a control character) never
+// reaches the server: no account is made for it.
+TEST(Lobby, ANicknameThatIsNoValidNicknameIsRefusedBeforeConnecting) {
+  World world;
+  Player ann(world, "an\x01n");
+  ann.Run("lobby login");
+  EXPECT_TRUE(ann.Printed("lobby " + std::string(kInvalidNicknameText)));
+  EXPECT_EQ(ann.lobby().state, kOffline);
+  EXPECT_FALSE(Called(ann.client(), "GS_Login an\x01n"));
+  EXPECT_FALSE(Called(ann.client(), "GS_Register an\x01n"));
+}
+
+// The lobby room refuses the player: the line says why.
+TEST(Lobby, ALobbyRoomThatRefusesThePlayerIsReportedWithItsReason) {
+  World world;
+  Player ann(world, "ann");
+  ann.Run("lobby login");
+  GameServerEvent taken = PlainEvent(4072, "LOBBY-Meldora501");
+  taken.condition = "conflict";  // someone else holds the room nick, even with a token behind it
+  ann.client().Deliver(taken);
+  EXPECT_TRUE(ann.Printed("lobby Cannot join: someone else uses the name ann in room LOBBY-Meldora501\n"));
+  EXPECT_EQ(ann.lobby().state, kOffline);
+
+  Player bob(world, "bob");
+  bob.Run("lobby login");
+  for (int i = 0; i < 2; ++i) {  // made by someone else meanwhile: once more, then it is closed
+    bob.Event(4072, "LOBBY-Meldora501");
+    bob.Event(4075, "LOBBY-Meldora501");
+  }
+  EXPECT_TRUE(bob.Printed("lobby Cannot join: room LOBBY-Meldora501 does not let you in\n"));
+  EXPECT_EQ(bob.lobby().state, kOffline);
+}
+
 TEST(Lobby, ChatInTheLobbyReachesEveryoneInTheRoom) {
   TwoPlayers p;
   p.a.Run("chat good\\sluck all");
@@ -355,6 +407,27 @@ TEST(Invitation, AMessageNamingAnotherPlayerIsIgnored) {
   EXPECT_EQ(p.a.lobby().state, kInviting);
   EXPECT_FALSE(p.a.lobby().beingInvited);
   EXPECT_EQ(Sent(p.a.client()), sentBefore) << "nothing is sent back";
+}
+
+// While an invitation is pending, whoever else invites hears that the player
+// is busy, and the partner stays who it is.
+TEST(Invitation, ARequestWhileAnInvitationIsPendingIsAnsweredBusy) {
+  for (const LobbyState pending : {kInviting, kAccepted}) {
+    TwoPlayers p;
+    Player mallory(p.world, "mallory", 13);
+    mallory.Run("lobby login");
+    p.b.lobby().state = pending;
+    p.b.lobby().partner = "ann";
+    mallory.client().GS_PrivateGameCommand("bob", "INVITE_REQUEST#NICK=mallory##");
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.b.lobby().partner, "ann") << pending;
+    EXPECT_EQ(p.b.lobby().state, pending);
+    EXPECT_FALSE(p.b.lobby().beingInvited);
+    EXPECT_EQ(p.world.server.transcript.back(), "bob>mallory INVITE_DECLINED##");
+    p.a.client().GS_PrivateGameCommand("bob", pending == kAccepted ? "INVITE_CONFIRMED##" : "INVITE_DECLINED##");
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.b.lobby().state, pending == kAccepted ? kPlaying : kInLobby) << "the partner's answer still counts";
+  }
 }
 
 TEST(Invitation, AConfirmationFromAStrangerStartsNoMatch) {

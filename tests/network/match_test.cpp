@@ -107,6 +107,20 @@ TEST(Commands, TwoInOneBurstAreBothAppliedInOrderByOneMessage) {
   EXPECT_EQ(w.net().incomingCommands().text(), "");
 }
 
+// A deal that cannot be used would leave the two tables apart: the player
+// is told, and the match ends.
+TEST(Commands, ARefusedDealTellsThePlayerAndEndsTheMatch) {
+  Match m;
+  const int stock = m.b.s().stock.count;
+  m.b.UserEvent(2121, "ann", "DEAL\xFE" "1" + std::string(108, '!') + "\xFF");
+  m.b.UserEvent(2121, "ann", "DRAWNEW\xFE\xFF");
+  m.world.loop.RunUntilIdle();
+  EXPECT_TRUE(m.b.Printed("message warning The cards dealt by ann cannot be used: the two tables would differ."
+                          "\\rThe network game has ended."));
+  EXPECT_FALSE(m.b.s().networkGameActive);
+  EXPECT_EQ(m.b.s().stock.count, stock) << "nothing after the refused deal is applied";
+}
+
 TEST(Commands, OnlyTheOpponentPlaysTheOpponentSeat) {
   Match m;
   Player& w = m.Waiter();
