@@ -132,6 +132,7 @@ void TLobby::Login(const LobbyFields& fields) {
   inLobbyRoom = false;
   lobbyRoomRetried_ = false;
   matchRoomPending_ = false;
+  confirmWaitsForRoom_ = false;
   acceptWaitsForRoom_ = false;
   lobbyType = static_cast<std::uint8_t>(fields.lobbyType);
   lobbyRoom = LobbyRoomName(fields.lobbyType, fields.privateRoom);
@@ -232,6 +233,7 @@ void TLobby::Invite(const std::string& name) {
   matchRoom = MatchRoomName(partner, nickname, roomToken_);
   matchRoomPending_ = true;
   acceptWaitsForRoom_ = false;
+  confirmWaitsForRoom_ = false;
   x_.server.GS_CreateMatchRoom(matchRoom, partner);
   Send(partner, NickMessage(kInviteRequest, nickname, roomToken_));
   Line(kLineInviting);
@@ -239,7 +241,9 @@ void TLobby::Invite(const std::string& name) {
 }
 
 void TLobby::CancelInvite() {
-  // Nothing is sent: a later acceptance is answered with "INVITE_CANCELED##".
+  // Nothing is sent: a later acceptance is answered with "INVITE_CANCELED##",
+  // and so is one that waits for the room.
+  if (std::exchange(confirmWaitsForRoom_, false)) Send(partner, kInviteCanceled + "##");
   state = kInLobby;
   Line(kLineInviteCanceled);
   ToLobbyRoom();
@@ -442,17 +446,19 @@ std::string TLobby::HandleInviteMessage(const GameServerEvent& event) {
       Send(sender, kInviteCanceled + "##");
       return "";
     }
-    state = kPlaying;
-    match_.networkRole = 1;
-    match_.ownName = nickname;
-    match_.opponentName = named;
-    Send(named, kInviteConfirmed + "##");
+    partner = named;
     if (token.empty()) {
       // An older peer made the room of the old name and waits there.
       roomToken_.clear();
       matchRoomPending_ = false;
       matchRoom = MatchRoomName(partner, nickname, "");
+      Confirm();
       EnterMatchRoom();
+    } else if (matchRoomPending_) {
+      // The partner comes into the room on the confirmation: it must be ready by then.
+      confirmWaitsForRoom_ = true;
+    } else {
+      Confirm();
     }
     return "";
   }
@@ -487,6 +493,15 @@ std::string TLobby::HandleInviteMessage(const GameServerEvent& event) {
 
 std::string TLobby::AcceptMessage() const {
   return NickMessage(kInviteAccept, nickname, roomToken_);
+}
+
+// The match is set up on this, the inviting side.
+void TLobby::Confirm() {
+  state = kPlaying;
+  match_.networkRole = 1;
+  match_.ownName = nickname;
+  match_.opponentName = partner;
+  Send(partner, kInviteConfirmed + "##");
 }
 
 void TLobby::EnterMatchRoom() { x_.server.GS_JoinMatchRoom(matchRoom, partner); }
@@ -531,8 +546,9 @@ bool TLobby::NoteRoom(int code, const std::string& room) {
   const bool settles = entered || code == gs::kCannotJoin || code == gs::kMatchRoomExists;
   if (!settles || !matchRoomPending_ || !SameNickname(room, matchRoom)) return false;
   matchRoomPending_ = false;
-  // Accepted all the same when the room cannot be had: the match needs no room.
+  // Accepted or confirmed all the same when the room cannot be had: the match needs no room.
   if (std::exchange(acceptWaitsForRoom_, false) && state == kAccepted) Send(partner, AcceptMessage());
+  if (std::exchange(confirmWaitsForRoom_, false) && state == kInviting) Confirm();
   return !entered;
 }
 

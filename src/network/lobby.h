@@ -136,6 +136,7 @@ class TLobby {
   void EnteredRoom(const std::string& room);
   void CannotJoin(const GameServerEvent& event);
   std::string AcceptMessage() const;
+  void Confirm();
 
   LobbyServices x_;
   GameState& match_;
@@ -144,6 +145,7 @@ class TLobby {
   // The invitation's token: the match room's name ends with it. Empty with an older peer.
   std::string roomToken_;
   bool matchRoomPending_ = false;  // this side is making the match room
+  bool confirmWaitsForRoom_ = false;  // accepted: the partner comes in on the confirmation
   bool lobbyRoomRetried_ = false;  // the lobby room existed after all: joined once more
   bool acceptWaitsForRoom_ = false;
   std::vector<std::string> roomList_;

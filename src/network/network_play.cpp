@@ -74,6 +74,13 @@ void NetworkPlay::LobbyClosed(bool matchSetUp) {
   PostHandleCommands();
 }
 
+// The lobby has set a match up: the lobby window closes with it, or (hidden) it starts at once.
+void NetworkPlay::MatchSetUp() {
+  if (!lobbyOpen_) return StartMatch();
+  host_.CloseLobbyWindow();
+  LobbyClosed(true);
+}
+
 // ---- Events -----------------------------------------------------------------
 
 void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
@@ -81,17 +88,18 @@ void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
   const std::string& text = event.text;
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
-  if (lobby_.NoteRoom(code, text.substr(0, text.find('\r')))) return;
+  const bool settingUp = lobby_.state != kPlaying;
+  const bool roomSettled = lobby_.NoteRoom(code, text.substr(0, text.find('\r')));
+  // An acceptance that waited for the match room is confirmed now.
+  if (settingUp && lobby_.state == kPlaying) MatchSetUp();
+  if (roomSettled) return;
   if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
     ReceiveGameCommand(event);
     return;
   }
   if (lobbyOpen_) {
     lobby_.HandleEvent(event);
-    if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
-      host_.CloseLobbyWindow();
-      LobbyClosed(true);
-    }
+    if (code == gs::kPrivateCommand && lobby_.state == kPlaying) MatchSetUp();
     return;
   }
   // The server names whom an event is about; the text is never read for it.
@@ -99,7 +107,7 @@ void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
   switch (code) {
     case gs::kPrivateCommand:
       lobby_.HandleInviteMessage(event);
-      if (lobby_.state == kPlaying) StartMatch();
+      if (lobby_.state == kPlaying) MatchSetUp();
       break;
     case gs::kDisconnected:
       // Our own Disconnect is answered with this event too: a connection

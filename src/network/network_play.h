@@ -105,6 +105,7 @@ class NetworkPlay {
  private:
   // Runs an event's work; an internal failure goes to MatchServices::stopped.
   void Guarded(const std::function<void()>& work);
+  void MatchSetUp();
   void ReceiveGameCommand(const GameServerEvent& event);
   void PostHandleCommands();
   // False when the processing stops (another version).

@@ -327,6 +327,37 @@ TEST(Invitation, AnOlderInvitersRoomIsMadeBeforeTheAcceptance) {
   }
 }
 
+// The invited side enters the inviter's room on the confirmation: it is
+// confirmed only once the room is ready (or cannot be had: the match needs
+// no room), and a cancel meanwhile reaches the invited side.
+TEST(Invitation, TheConfirmationWaitsForTheInvitersRoom) {
+  for (const int roomEvent : {2070, 4072, 4075, 0}) {
+    TwoPlayers p;
+    p.world.server.answersRoomCalls = false;
+    p.b.Run("answer yes");
+    p.a.lobby().Invite("bob");
+    p.world.loop.RunUntilIdle();
+    const std::string room = p.a.lobby().matchRoom;
+    EXPECT_EQ(p.b.lobby().state, kAccepted);
+    EXPECT_EQ(p.a.lobby().state, kInviting) << "accepted, but the room is not ready";
+    EXPECT_FALSE(Called(p.a.client(), "GS_PrivateGameCommand bob INVITE_CONFIRMED##"));
+    if (roomEvent == 0) {
+      p.a.lobby().CancelInvite();
+      p.world.loop.RunUntilIdle();
+      EXPECT_TRUE(p.b.Printed("lobby [Sorry, your opponent has canceled the invitation.]"));
+      EXPECT_EQ(p.b.lobby().state, kInLobby);
+      continue;
+    }
+    p.a.Event(roomEvent, room);
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.a.lobby().state, kPlaying) << roomEvent;
+    EXPECT_EQ(p.b.lobby().state, kPlaying) << roomEvent;
+    EXPECT_TRUE(Called(p.b.client(), "GS_JoinMatchRoom " + room + " ann"));
+    EXPECT_TRUE(p.a.s().networkGameActive);
+    EXPECT_TRUE(p.a.Printed("match started role=1 opponent=bob"));
+  }
+}
+
 // An older invited side reads the nickname of the request only, makes the
 // room of the old name and accepts without a token: the inviter enters that
 // room, provided the invited player owns it.

@@ -34,7 +34,8 @@ TEST_F(Match, InvitedAndAcceptedBothPlayAndTheTablesAgree) {
   // Both are in the room the inviter made for the two of them.
   EXPECT_TRUE(RunUntil([&] {
     return ann->lobby().currentRoom == ann->lobby().matchRoom && bob->lobby().currentRoom == ann->lobby().matchRoom;
-  })) << ann->lobby().currentRoom << " / " << bob->lobby().currentRoom << " / " << ann->lobby().matchRoom;
+  })) << ann->lobby().currentRoom << " / " << bob->lobby().currentRoom << " / " << ann->lobby().matchRoom << "\n"
+       << bob->TakeOutput();
 
   // A turn's commands come in a burst; the other side replays them all.
   Player& mover = ann->s().opponentsTurn ? *bob : *ann;
