@@ -44,6 +44,8 @@ class Nowhere : public GameServerApi {
   void GS_GetAllRooms(const std::string&) override {}
   void GS_CreateRoom(const std::string&, const std::string&) override {}
   void GS_JoinRoom(const std::string&) override {}
+  void GS_CreateMatchRoom(const std::string&, const std::string&) override {}
+  void GS_JoinMatchRoom(const std::string&, const std::string&) override {}
   void GS_PublicMessage(const std::string&) override {}
   void GS_PrivateGameCommand(const std::string&, const std::string&) override {}
 };
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (size_t start = 0; start <= bytes.size();) {
     const size_t end = bytes.find('\r', start);
-    play.OnServerEvent(gs::kPrivateCommand, "peer " + bytes.substr(start, end - start) + "\r");
+    play.OnServerEvent(UserEvent(gs::kPrivateCommand, "peer", bytes.substr(start, end - start)));
     loop.RunAll();
     if (!EveryCardOnce(s)) std::abort();
     if (end == std::string::npos) break;

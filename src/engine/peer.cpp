@@ -48,6 +48,40 @@ int FindFromTop(const CardPile& pile, int code) {
   return -1;
 }
 
+// The melded card that "UN" takes back: the last with that code in that column.
+int FindInColumn(const GameState& s, int code, int column) {
+  for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
+    const Card& c = s.opponentMelds.cards[i];
+    if (c.code == code && MeldColumnOf(s, c) == column) return i;
+  }
+  return -1;
+}
+
+// The melded red three that "DISCARDREDTHREE" lays on the pile.
+int FindRedThree(const CardPile& melds, int code) {
+  for (int i = melds.count - 1; i >= 0; --i)
+    if (melds.cards[i].code == code && melds.cards[i].IsRedThree()) return i;
+  return -1;
+}
+
+// A command naming a card that the peer's seat does not hold, as this side
+// tracks it: the peer is not playing the game on this table, and the rest of
+// the command (the turn handed over, a going-out check) would take the tables apart.
+bool PeerHoldsNamedCard(const GameState& s, PeerToken token, const std::vector<std::string>& fields) {
+  switch (token) {
+    case PeerToken::Meld:
+    case PeerToken::Discard:
+    case PeerToken::MeldWildCard:
+      return FindFromTop(s.opponentHand, FieldNumber(fields, 0)) >= 0;
+    case PeerToken::Un:
+      return FindInColumn(s, FieldChar(fields, 0, 0), FieldChar(fields, 0, 1)) >= 0;
+    case PeerToken::DiscardRedThree:
+      return FindRedThree(s.opponentMelds, FieldNumber(fields, 0)) >= 0;
+    default:
+      return true;
+  }
+}
+
 void RefreshPointsBeforeTurn(GameState& s) {
   s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
   s.opponentPointsBeforeTurn = s.opponentMeldPoints;
@@ -114,18 +148,13 @@ void ReceiveDeal(Game& g, const std::string& payload) {
 
 void ReceiveUn(Game& g, const std::vector<std::string>& fields) {
   GameState& s = g.state;
-  const int code = FieldChar(fields, 0, 0);
-  const int column = FieldChar(fields, 0, 1);
-  for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
-    const Card& c = s.opponentMelds.cards[i];
-    if (c.code != code || MeldColumnOf(s, c) != column) continue;
-    Card card = TakeBackFromMelds(g, kOpponent, i);
-    if (!card.IsRedThree()) s.opponentMeldPoints -= card.points;
-    // It has been seen on the table.
-    PushCard(s.knownOpponentCards, card);
-    AddToComputerHand(g, card, true);
-    return;
-  }
+  const int i = FindInColumn(s, FieldChar(fields, 0, 0), FieldChar(fields, 0, 1));
+  if (i < 0) return;
+  Card card = TakeBackFromMelds(g, kOpponent, i);
+  if (!card.IsRedThree()) s.opponentMeldPoints -= card.points;
+  // It has been seen on the table.
+  PushCard(s.knownOpponentCards, card);
+  AddToComputerHand(g, card, true);
 }
 
 void ReceiveDrawNew(Game& g) {
@@ -206,12 +235,9 @@ void ReceiveDiscardRedThree(Game& g, int code) {
   s.opponentTakeUndoable = false;
   s.opponentTakingPile = false;
   s.opponentPhase = kPhaseOpponent;
-  for (int i = s.opponentMelds.count - 1; i >= 0; --i) {
-    const Card& c = s.opponentMelds.cards[i];
-    if (c.code != code || !c.IsRedThree()) continue;
+  if (const int i = FindRedThree(s.opponentMelds, code); i >= 0) {
     s.pileFrozen = true;
     DiscardFromOpponent(g, RemoveCardAt(s.opponentMelds, -1, i, false, kThreesColumn));
-    break;
   }
   SetPhase(g, kPhaseDraw);
   s.opponentsTurn = false;
@@ -280,7 +306,7 @@ void ApplyPeerCommand(Game& g, const std::string& word, const std::vector<std::s
   const PeerToken token = TokenFromWord(word);
   // A conforming peer never sends such a command; applying part of it could
   // leave the two tables apart.
-  if (!PeerFieldsInRange(token, fields)) return;
+  if (!PeerFieldsInRange(token, fields) || !PeerHoldsNamedCard(s, token, fields)) return;
   switch (token) {
     case PeerToken::Deal:
       ReceiveDeal(g, fields[0]);

@@ -76,18 +76,11 @@ std::optional<std::vector<std::string>> CommandReader::ReadFields(PeerToken toke
   return fields;
 }
 
-PrivateMessage SplitPrivateMessage(const std::string& eventText) {
-  const std::string line = eventText.substr(0, eventText.find('\r'));
-  const size_t blank = line.find(' ');
-  PrivateMessage message;
-  message.sender = line.substr(0, blank);
-  if (blank == std::string::npos) return message;
-  std::string_view text(line);
-  text.remove_prefix(blank + 1);
+std::string CommandText(std::string_view message) {
+  std::string_view text = message.substr(0, message.find('\r'));
   while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-  message.text = std::string(text);
-  return message;
+  return std::string(text);
 }
 
 bool SameNickname(std::string_view a, std::string_view b) {

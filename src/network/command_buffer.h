@@ -52,13 +52,9 @@ class CommandReader {
   std::string_view rest_;
 };
 
-// The sender's nickname and the command text of a private command event
-// ("sender text\r"), the text with blanks and control bytes trimmed.
-struct PrivateMessage {
-  std::string sender;
-  std::string text;
-};
-PrivateMessage SplitPrivateMessage(const std::string& eventText);
+// The command text of a private message: up to its first carriage return,
+// blanks and control bytes trimmed from both ends.
+std::string CommandText(std::string_view message);
 
 // Nicknames are the server's accounts, which it knows without regard to case.
 bool SameNickname(std::string_view a, std::string_view b);

@@ -8,12 +8,15 @@
 #include "engine/game_state.h"
 #include "network/command_buffer.h"
 #include "network/network_texts.h"
+#include "network/random_token.h"
 
 namespace meldora {
 
 namespace {
 
-constexpr size_t kNicknameLimit = 16;
+// A match room's token: enough random digits that nobody makes the room first.
+constexpr size_t kRoomTokenDigits = 16;
+constexpr size_t kLongestRoomToken = 32;
 
 const std::string kInviteRequest = "INVITE_REQUEST";
 const std::string kInviteAccept = "INVITE_ACCEPT";
@@ -23,18 +26,6 @@ const std::string kInviteCanceled = "INVITE_CANCELED";
 
 // An event's text to its carriage return.
 std::string LineOf(const std::string& text) { return text.substr(0, text.find('\r')); }
-
-std::string FirstField(const std::string& text) {
-  const std::string line = LineOf(text);
-  return line.substr(0, line.find(' '));
-}
-
-// The fields after the first one.
-std::string AfterFirstField(const std::string& text) {
-  const std::string line = LineOf(text);
-  const size_t blank = line.find(' ');
-  return blank == std::string::npos ? std::string() : line.substr(blank + 1);
-}
 
 std::string Field(const std::string& text, int index) {
   std::string line = LineOf(text);
@@ -49,16 +40,30 @@ std::string Field(const std::string& text, int index) {
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-// The nickname a message names: between "#NICK=" and the next "#".
-std::string NamedNickname(const std::string& message) {
-  const size_t start = message.find("#NICK=");
+// What a message names after a key such as "#NICK=": the text up to the next "#".
+std::string NamedField(const std::string& message, std::string_view key) {
+  const size_t start = message.find(key);
   if (start == std::string::npos) return "";
-  const size_t from = start + 6;
+  const size_t from = start + key.size();
   return message.substr(from, message.find('#', from) - from);
 }
 
-std::string NickMessage(const std::string& kind, const std::string& nickname) {
-  return kind + "#NICK=" + nickname + "##";
+std::string NamedNickname(const std::string& message) { return NamedField(message, "#NICK="); }
+
+// The token of the match room an invitation offers ("#ROOM=", after the
+// nickname, where an older peer reads nothing); anything but letters and
+// digits is no token.
+std::string RoomToken(const std::string& message) {
+  const std::string token = NamedField(message, "#ROOM=");
+  const bool plain = token.size() <= kLongestRoomToken && std::all_of(token.begin(), token.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+                     });
+  return plain ? token : "";
+}
+
+// "KIND#NICK=nickname##", with "#ROOM=token" before the end when there is a token.
+std::string NickMessage(const std::string& kind, const std::string& nickname, const std::string& token) {
+  return kind + "#NICK=" + nickname + (token.empty() ? "" : "#ROOM=" + token) + "##";
 }
 
 // "Meldora#B#A#" as "B - A".
@@ -74,10 +79,14 @@ std::string MatchName(const std::string& room) {
 }  // namespace
 
 std::string ApplyNicknameRule(const std::string& field) {
-  std::string nickname = field.substr(0, kNicknameLimit);
+  std::string nickname = field.substr(0, kLongestNickname);
   for (char& c : nickname)
     if (c == ' ' || static_cast<unsigned char>(c) >= 128) c = '_';
   return nickname;
+}
+
+std::string MatchRoomName(const std::string& invited, const std::string& inviting, const std::string& token) {
+  return std::string(kMatchRoomMark) + invited + "#" + inviting + "#" + token;
 }
 
 std::string LobbyRoomName(int lobbyType, const std::string& privateRoomField) {
@@ -119,7 +128,11 @@ void TLobby::Login(const LobbyFields& fields) {
   x_.host.ClearLobbyChat();
   partner.clear();
   matchRoom.clear();
+  roomToken_.clear();
   inLobbyRoom = false;
+  lobbyRoomRetried_ = false;
+  matchRoomPending_ = false;
+  confirmWaitsForRoom_ = false;
   acceptWaitsForRoom_ = false;
   lobbyType = static_cast<std::uint8_t>(fields.lobbyType);
   lobbyRoom = LobbyRoomName(fields.lobbyType, fields.privateRoom);
@@ -166,6 +179,12 @@ void TLobby::ConnectAndLogin(bool firstAttempt) {
     return;
   }
   nickname = ApplyNicknameRule(pending_.nickname);
+  // Only names that no other can pass for take part: no account is made for another.
+  if (!IsValidNickname(nickname)) {
+    Line(kInvalidNicknameText);
+    EndBusy();
+    return;
+  }
   privateRoom = std::string(kPrivateRoomPrefix) + pending_.privateRoom;
   state = kLoggingIn;
   announceConnected = true;
@@ -203,16 +222,28 @@ void TLobby::Send(const std::string& to, const std::string& message) { x_.server
 
 void TLobby::ToLobbyRoom() { x_.server.GS_JoinRoom(lobbyRoom); }
 
+// The inviting side makes the match room at once, under a name that ends
+// with a token nobody can foresee, and tells the token in the invitation; an
+// older peer reads the nickname only and makes a room of the old name.
 void TLobby::Invite(const std::string& name) {
+  if (!IsValidNickname(name)) return;
   state = kInviting;
   partner = name;
-  Send(partner, NickMessage(kInviteRequest, nickname));
+  roomToken_ = UnpredictableToken(kRoomTokenDigits);
+  matchRoom = MatchRoomName(partner, nickname, roomToken_);
+  matchRoomPending_ = true;
+  acceptWaitsForRoom_ = false;
+  confirmWaitsForRoom_ = false;
+  x_.server.GS_CreateMatchRoom(matchRoom, partner);
+  Send(partner, NickMessage(kInviteRequest, nickname, roomToken_));
   Line(kLineInviting);
   Refresh();
 }
 
 void TLobby::CancelInvite() {
-  // Nothing is sent: a later acceptance is answered with "INVITE_CANCELED##".
+  // Nothing is sent: a later acceptance is answered with "INVITE_CANCELED##",
+  // and so is one that waits for the room.
+  if (std::exchange(confirmWaitsForRoom_, false)) Send(partner, kInviteCanceled + "##");
   state = kInLobby;
   Line(kLineInviteCanceled);
   ToLobbyRoom();
@@ -247,14 +278,26 @@ void TLobby::EnteredRoom(const std::string& room) {
   }
   if (StartsWith(room, lobbyRoom)) {
     inLobbyRoom = true;
+    lobbyRoomRetried_ = false;
     Refresh();
     x_.server.GS_GetUserList(lobbyRoom);
   }
 }
 
-void TLobby::HandleEvent(int code, const std::string& text) {
+void TLobby::CannotJoin(const GameServerEvent& event) {
+  const std::string room = LineOf(event.text);
+  if (event.condition == "conflict") return DropConnection(NicknameTakenText(nickname, room));
+  if (StartsWith(room, lobbyRoom)) return x_.server.GS_CreateRoom(lobbyRoom, "0");
+  DropConnection("Cannot join: room " + room + " does not exist");
+}
+
+void TLobby::HandleEvent(const GameServerEvent& event) {
   using namespace gs;
+  const int code = event.code;
+  const std::string& text = event.text;
   const std::string whole = LineOf(text);
+  // Users and their messages: only a name a player can have is somebody.
+  const bool fromPlayer = IsValidNickname(event.sender);
   switch (code) {
     case kDisconnected:
       state = kOffline;
@@ -316,31 +359,37 @@ void TLobby::HandleEvent(int code, const std::string& text) {
       EnteredRoom(whole);
       break;
     case kCannotJoin:
-      if (StartsWith(whole, lobbyRoom)) x_.server.GS_CreateRoom(lobbyRoom, "0");
-      else DropConnection("Cannot join: room " + whole + " does not exist");
+      CannotJoin(event);
       return;
     case kCannotCloseRoom:
       DropConnection("Cannot close room: you are not the owner");
       return;
     case kMatchRoomExists:
-      x_.server.GS_JoinRoom(matchRoom);
-      break;
+      // The lobby room that could not be joined has been made meanwhile by
+      // someone else: one more try. A match room being made settles in
+      // NoteRoom; nobody enters a match room that a stranger made.
+      if (StartsWith(whole, lobbyRoom) && !std::exchange(lobbyRoomRetried_, true)) ToLobbyRoom();
+      else DropConnection(RoomClosedText(whole));
+      return;
     case kUserListStart:
       users.clear();
       break;
     case kUserListItem:
-      users.push_back(FirstField(text));
+      if (fromPlayer) users.push_back(event.sender);
       break;
     case kUserEntered:
-      if (std::find(users.begin(), users.end(), FirstField(text)) == users.end()) users.push_back(FirstField(text));
+      if (!fromPlayer) break;
+      if (std::find(users.begin(), users.end(), event.sender) == users.end()) users.push_back(event.sender);
       x_.server.GS_GetAllRooms(std::string(kClientTag));
       break;
     case kUserLeft:
-      std::erase(users, FirstField(text));
+      if (!fromPlayer) break;
+      std::erase(users, event.sender);
       x_.server.GS_GetAllRooms(std::string(kClientTag));
       break;
     case kUserGone:
-      if (std::erase(users, FirstField(text)) == 0) x_.server.GS_GetAllRooms(std::string(kClientTag));
+      if (!fromPlayer) break;
+      if (std::erase(users, event.sender) == 0) x_.server.GS_GetAllRooms(std::string(kClientTag));
       break;
     case kRoomListStart:
       roomList_.clear();
@@ -352,10 +401,10 @@ void TLobby::HandleEvent(int code, const std::string& text) {
       currentMatches = roomList_;
       break;
     case kPublicChat:
-      Line(FirstField(text) + ": " + AfterFirstField(text));
+      if (fromPlayer) Line(event.sender + ": " + LineOf(event.message));
       break;
     case kPrivateCommand:
-      if (const std::string line = HandleInviteMessage(text); !line.empty()) Line(line);
+      if (const std::string line = HandleInviteMessage(event); !line.empty()) Line(line);
       break;
     default:
       break;
@@ -364,62 +413,98 @@ void TLobby::HandleEvent(int code, const std::string& text) {
 }
 
 // Every message names its sender's nickname in its text; the server names the
-// sender too, and a message that names anybody else is not believed.
-std::string TLobby::HandleInviteMessage(const std::string& event) {
-  const PrivateMessage m = SplitPrivateMessage(event);
-  const std::string named = NamedNickname(m.text);
-  if (StartsWith(m.text, kInviteRequest)) {
-    if (!SameNickname(named, m.sender)) return "";
-    if (beingInvited || state == kInviting) {
-      Send(named, kInviteDeclined + "##");
+// sender too (apart from the text), and a message that names anybody else is
+// not believed. In each state only that state's partner may change it.
+std::string TLobby::HandleInviteMessage(const GameServerEvent& event) {
+  const std::string& sender = event.sender;
+  if (!IsValidNickname(sender)) return "";
+  const std::string text = CommandText(event.message);
+  const std::string named = NamedNickname(text);
+  if (StartsWith(text, kInviteRequest)) {
+    if (!SameNickname(named, sender)) return "";
+    // One invitation at a time: whoever asks meanwhile hears that the player
+    // is busy, and the partner stays who it is.
+    if (beingInvited || state != kInLobby) {
+      Send(sender, kInviteDeclined + "##");
       return DeclinedBecauseInvitedText(named);
     }
     beingInvited = true;
     partner = named;
-    matchRoom = std::string(kMatchRoomMark) + nickname + "#" + named + "#";
-    x_.server.GS_CreateRoom(matchRoom, "2");
+    roomToken_ = RoomToken(text);
+    matchRoom = MatchRoomName(nickname, named, roomToken_);
+    acceptWaitsForRoom_ = false;
+    // An older inviter enters the room that the invited side makes.
+    matchRoomPending_ = roomToken_.empty();
+    if (matchRoomPending_) x_.server.GS_CreateMatchRoom(matchRoom, partner);
     x_.loop.Post([this] { AskInvitation(); });
     return "";
   }
-  if (Contains(m.text, kInviteAccept)) {
-    if (!SameNickname(named, m.sender)) return "";
-    if (state != kInviting || named != partner) {
-      Send(named, kInviteCanceled + "##");
+  if (Contains(text, kInviteAccept)) {
+    if (!SameNickname(named, sender)) return "";
+    const std::string token = RoomToken(text);
+    if (state != kInviting || !SameNickname(named, partner) || (!token.empty() && token != roomToken_)) {
+      Send(sender, kInviteCanceled + "##");
       return "";
     }
-    state = kPlaying;
-    match_.networkRole = 1;
-    match_.ownName = nickname;
-    match_.opponentName = named;
-    matchRoom = std::string(kMatchRoomMark) + partner + "#" + nickname + "#";
-    Send(named, kInviteConfirmed + "##");
-    x_.server.GS_JoinRoom(matchRoom);
+    partner = named;
+    if (token.empty()) {
+      // An older peer made the room of the old name and waits there.
+      roomToken_.clear();
+      matchRoomPending_ = false;
+      matchRoom = MatchRoomName(partner, nickname, "");
+      Confirm();
+      EnterMatchRoom();
+    } else if (matchRoomPending_) {
+      // The partner comes into the room on the confirmation: it must be ready by then.
+      confirmWaitsForRoom_ = true;
+    } else {
+      Confirm();
+    }
     return "";
   }
   // The answers carry no name: only the partner's count.
-  if (!SameNickname(m.sender, partner)) return "";
-  if (Contains(m.text, kInviteDeclined)) {
+  if (!SameNickname(sender, partner)) return "";
+  if (Contains(text, kInviteDeclined)) {
     if (state != kInviting) return "";
     state = kInLobby;
+    matchRoomPending_ = false;
     ToLobbyRoom();
     return std::string(kLineDeclined);
   }
-  if (Contains(m.text, kInviteConfirmed)) {
+  if (Contains(text, kInviteConfirmed)) {
     if (state != kAccepted) return "";
     state = kPlaying;
     match_.networkRole = 0;
     match_.ownName = nickname;
-    match_.opponentName = m.sender;
+    match_.opponentName = sender;
+    if (!roomToken_.empty()) EnterMatchRoom();
     return std::string(kLineAccepted);
   }
-  if (Contains(m.text, kInviteCanceled)) {
+  if (Contains(text, kInviteCanceled)) {
     if (state != kAccepted) return "";
     state = kInLobby;
+    matchRoomPending_ = false;
+    acceptWaitsForRoom_ = false;
     ToLobbyRoom();
     return std::string(kLineCanceled);
   }
   return "";
 }
+
+std::string TLobby::AcceptMessage() const {
+  return NickMessage(kInviteAccept, nickname, roomToken_);
+}
+
+// The match is set up on this, the inviting side.
+void TLobby::Confirm() {
+  state = kPlaying;
+  match_.networkRole = 1;
+  match_.ownName = nickname;
+  match_.opponentName = partner;
+  Send(partner, kInviteConfirmed + "##");
+}
+
+void TLobby::EnterMatchRoom() { x_.server.GS_JoinMatchRoom(matchRoom, partner); }
 
 void TLobby::AskInvitation() {
   x_.host.AlertInvitation();
@@ -437,11 +522,12 @@ void TLobby::AskInvitation() {
       return;
     }
     state = kAccepted;
-    // The inviter enters the match room on the confirmation: it must be there by then.
-    if (SameNickname(currentRoom, matchRoom)) Send(partner, NickMessage(kInviteAccept, nickname));
-    else acceptWaitsForRoom_ = true;
+    // An older inviter enters the room this side makes on the confirmation: it must be there by then.
+    if (matchRoomPending_) acceptWaitsForRoom_ = true;
+    else Send(partner, AcceptMessage());
   } else {
     Send(partner, kInviteDeclined + "##");
+    matchRoomPending_ = false;
     ToLobbyRoom();
   }
   beingInvited = false;
@@ -450,13 +536,20 @@ void TLobby::AskInvitation() {
 
 bool TLobby::NoteRoom(int code, const std::string& room) {
   const bool entered = code == gs::kEnteredRoom || code == gs::kEnteredRoomAgain;
-  if (entered) currentRoom = room;
-  if (!(entered || code == gs::kCannotJoin) || !SameNickname(room, matchRoom) ||
-      !std::exchange(acceptWaitsForRoom_, false))
-    return false;
-  // Accepted all the same when the room cannot be had: the match needs no room.
-  if (state == kAccepted) Send(partner, NickMessage(kInviteAccept, nickname));
-  return code == gs::kCannotJoin;
+  if (entered) {
+    currentRoom = room;
+    // The invitation ended while its room was being made: back to the lobby room.
+    const bool wanted = SameNickname(room, matchRoom) &&
+                        (beingInvited || state == kInviting || state == kAccepted || state == kPlaying);
+    if (StartsWith(room, kMatchRoomMark) && !wanted) ToLobbyRoom();
+  }
+  const bool settles = entered || code == gs::kCannotJoin || code == gs::kMatchRoomExists;
+  if (!settles || !matchRoomPending_ || !SameNickname(room, matchRoom)) return false;
+  matchRoomPending_ = false;
+  // Accepted or confirmed all the same when the room cannot be had: the match needs no room.
+  if (std::exchange(acceptWaitsForRoom_, false) && state == kAccepted) Send(partner, AcceptMessage());
+  if (std::exchange(confirmWaitsForRoom_, false) && state == kInviting) Confirm();
+  return !entered;
 }
 
 LobbyControls TLobby::Controls(const std::string& nicknameField, const std::string& selectedName) const {

@@ -63,6 +63,9 @@ struct LobbyServices {
 // The nickname rule: at most 16 characters, blanks and bytes of 128 or more as "_".
 std::string ApplyNicknameRule(const std::string& field);
 std::string LobbyRoomName(int lobbyType, const std::string& privateRoomField);
+// "Meldora#" + the invited player + "#" + the inviting one + "#", then the
+// invitation's token (none from an older peer).
+std::string MatchRoomName(const std::string& invited, const std::string& inviting, const std::string& token);
 
 // The lobby: login to the game server, the lobby room's chat and lists, and
 // the invitations that set a match up. One object for the whole run, so the
@@ -83,16 +86,18 @@ class TLobby {
   void ChangeLobbyType(const LobbyFields& fields);
 
   // An event while the lobby window is open.
-  void HandleEvent(int code, const std::string& text);
+  void HandleEvent(const GameServerEvent& event);
   // An invitation message (event 2121 outside a match); gives the line for
-  // the chat, if any.
-  std::string HandleInviteMessage(const std::string& event);
+  // the chat, if any. Only the partner of the state the lobby is in may change it.
+  std::string HandleInviteMessage(const GameServerEvent& event);
   // Window message 2028: asks the player about the invitation.
   void AskInvitation();
-  // Every room event, wherever it is handled: keeps currentRoom, and sends an
-  // acceptance that waited for the match room. True when the event needs
-  // nothing more.
+  // Every room event, wherever it is handled: keeps currentRoom, and settles
+  // the match room being made (an acceptance may wait for it). True when the
+  // event needs nothing more.
   bool NoteRoom(int code, const std::string& room);
+  // The side that did not make the match room enters it, once its partner owns it.
+  void EnterMatchRoom();
 
   LobbyControls Controls(const std::string& nicknameField, const std::string& selectedName) const;
   // A login or logout is under way (waiting for the web server).
@@ -129,11 +134,19 @@ class TLobby {
   void ConnectAndLogin(bool firstAttempt);
   void EndBusy();
   void EnteredRoom(const std::string& room);
+  void CannotJoin(const GameServerEvent& event);
+  std::string AcceptMessage() const;
+  void Confirm();
 
   LobbyServices x_;
   GameState& match_;
   LobbyFields pending_;
   bool busy_ = false;
+  // The invitation's token: the match room's name ends with it. Empty with an older peer.
+  std::string roomToken_;
+  bool matchRoomPending_ = false;  // this side is making the match room
+  bool confirmWaitsForRoom_ = false;  // accepted: the partner comes in on the confirmation
+  bool lobbyRoomRetried_ = false;  // the lobby room existed after all: joined once more
   bool acceptWaitsForRoom_ = false;
   std::vector<std::string> roomList_;
 };

@@ -44,7 +44,7 @@ NetworkPlay::NetworkPlay(Game& game, const LobbyServices& lobby, const MatchServ
       match_(match),
       lobby_(lobby, game.state),
       incoming_(lobby.loop) {
-  server_.SetEventSink([this](int code, const std::string& text) { Guarded([&] { OnServerEvent(code, text); }); });
+  server_.SetEventSink([this](const GameServerEvent& event) { Guarded([&] { OnServerEvent(event); }); });
 }
 
 void NetworkPlay::Guarded(const std::function<void()>& work) {
@@ -74,30 +74,40 @@ void NetworkPlay::LobbyClosed(bool matchSetUp) {
   PostHandleCommands();
 }
 
+// The lobby has set a match up: the lobby window closes with it, or (hidden) it starts at once.
+void NetworkPlay::MatchSetUp() {
+  if (!lobbyOpen_) return StartMatch();
+  host_.CloseLobbyWindow();
+  LobbyClosed(true);
+}
+
 // ---- Events -----------------------------------------------------------------
 
-void NetworkPlay::OnServerEvent(int code, const std::string& text) {
+void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
+  const int code = event.code;
+  const std::string& text = event.text;
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
-  const std::string firstField = text.substr(0, text.find_first_of(" \r"));
-  if (lobby_.NoteRoom(code, text.substr(0, text.find('\r')))) return;
+  const bool settingUp = lobby_.state != kPlaying;
+  const bool roomSettled = lobby_.NoteRoom(code, text.substr(0, text.find('\r')));
+  // An acceptance that waited for the match room is confirmed now.
+  if (settingUp && lobby_.state == kPlaying) MatchSetUp();
+  if (roomSettled) return;
   if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
-    ReceiveGameCommand(text);
+    ReceiveGameCommand(event);
     return;
   }
   if (lobbyOpen_) {
-    lobby_.HandleEvent(code, text);
-    if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
-      host_.CloseLobbyWindow();
-      LobbyClosed(true);
-    }
+    lobby_.HandleEvent(event);
+    if (code == gs::kPrivateCommand && lobby_.state == kPlaying) MatchSetUp();
     return;
   }
-  const bool fromOpponent = lobby_.state == kPlaying && SameNickname(firstField, game_.state.opponentName);
+  // The server names whom an event is about; the text is never read for it.
+  const bool fromOpponent = lobby_.state == kPlaying && SameNickname(event.sender, game_.state.opponentName);
   switch (code) {
     case gs::kPrivateCommand:
-      lobby_.HandleInviteMessage(text);
-      if (lobby_.state == kPlaying) StartMatch();
+      lobby_.HandleInviteMessage(event);
+      if (lobby_.state == kPlaying) MatchSetUp();
       break;
     case gs::kDisconnected:
       // Our own Disconnect is answered with this event too: a connection
@@ -135,18 +145,18 @@ void NetworkPlay::ConnectionLost() {
 
 // ---- Receiving ----------------------------------------------------------------
 
-void NetworkPlay::ReceiveGameCommand(const std::string& eventText) {
-  const PrivateMessage m = SplitPrivateMessage(eventText);
-  // Only the opponent's commands play on the opponent's seat.
-  if (!SameNickname(m.sender, game_.state.opponentName)) return;
-  if (std::exchange(joinMatchRoom_, false)) server_.GS_JoinRoom(lobby_.matchRoom);
+void NetworkPlay::ReceiveGameCommand(const GameServerEvent& event) {
+  // Only the opponent's commands play on the opponent's seat: a fragment from
+  // anyone else never reaches the buffer, where it could join the opponent's next command.
+  if (!SameNickname(event.sender, game_.state.opponentName)) return;
+  if (std::exchange(joinMatchRoom_, false)) lobby_.EnterMatchRoom();
   ++traffic_.received;
   if (awaitingPeer_) {
     const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - lastSent_;
     traffic_.roundTripsMs.push_back(waited.count());
     awaitingPeer_ = false;
   }
-  incoming_.Append(m.text);
+  incoming_.Append(CommandText(event.message));
   if (!deferCommands()) PostHandleCommands();
 }
 
@@ -189,9 +199,7 @@ bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vec
       if (ApplyLoadGamePayload(game_, JoinFields(fields))) matchHandOnTable_ = true;
       return true;
     case PeerToken::Deal:
-      if (PeerFieldsInRange(token, fields)) matchHandOnTable_ = true;
-      ApplyPeerCommand(game_, word, fields);
-      return true;
+      return ReceiveDeal(word, fields);
     default:
       ApplyPeerCommand(game_, word, fields);
       return true;
@@ -219,6 +227,20 @@ bool NetworkPlay::ReceivePlayerId(const std::vector<std::string>& fields) {
   Send(PeerToken::Rules, EncodeRules(s.rules));
   if (s.networkRole == 1) DealHand(game_, false);
   host_.ChatLine("Connection established with " + s.opponentName + ". " + std::string(kChatWindowHint), false);
+  return true;
+}
+
+// A deal that cannot be used leaves this table apart from the dealer's, so
+// that every later move would play on other cards: the player hears why the
+// match ends, and the commands after it stay unplayed.
+bool NetworkPlay::ReceiveDeal(const std::string& word, const std::vector<std::string>& fields) {
+  if (!PeerFieldsInRange(PeerToken::Deal, fields)) {
+    game_.host.MessageBox(MessageKind::Warning, DealRefusedText(game_.state.opponentName), Buttons::Ok);
+    Disconnect();
+    return false;
+  }
+  matchHandOnTable_ = true;
+  ApplyPeerCommand(game_, word, fields);
   return true;
 }
 

@@ -65,7 +65,7 @@ class NetworkPlay {
   bool lobbyWindowOpen() const { return lobbyOpen_; }
 
   // An event of the game-server library (window message 1990).
-  void OnServerEvent(int code, const std::string& text);
+  void OnServerEvent(const GameServerEvent& event);
 
   // The engine's moves for the peer; nothing outside a match.
   void SendGameCommand(PeerToken token, const std::string& payload);
@@ -105,11 +105,13 @@ class NetworkPlay {
  private:
   // Runs an event's work; an internal failure goes to MatchServices::stopped.
   void Guarded(const std::function<void()>& work);
-  void ReceiveGameCommand(const std::string& eventText);
+  void MatchSetUp();
+  void ReceiveGameCommand(const GameServerEvent& event);
   void PostHandleCommands();
   // False when the processing stops (another version).
   bool Apply(PeerToken token, const std::string& word, const std::vector<std::string>& fields);
   bool ReceivePlayerId(const std::vector<std::string>& fields);
+  bool ReceiveDeal(const std::string& word, const std::vector<std::string>& fields);
   void ReceiveRules(const std::vector<std::string>& fields);
   void CompareWithPeer(const std::string& peerRules);
   void ConnectionLost();

@@ -15,6 +15,16 @@ std::string ConnectionLostUnsavedText(const std::string& opponent) {
   return "Connection with " + opponent + " has been terminated.\rThe game could not be saved.";
 }
 
+std::string DealRefusedText(const std::string& opponent) {
+  return "The cards dealt by " + opponent + " cannot be used: the two tables would differ.\rThe network game has ended.";
+}
+
+std::string NicknameTakenText(const std::string& nickname, const std::string& room) {
+  return "Cannot join: someone else uses the name " + nickname + " in room " + room;
+}
+
+std::string RoomClosedText(const std::string& room) { return "Cannot join: room " + room + " does not let you in"; }
+
 std::string DeclinedBecauseInvitedText(const std::string& nickname) {
   return "[Declined " + nickname + " because you were being invited.]";
 }

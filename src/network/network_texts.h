@@ -28,6 +28,7 @@ inline constexpr std::string_view kChatWindowHint = "Resize window to see more t
 std::string VersionMismatchText();
 std::string ConnectionLostText(const std::string& opponent, const std::string& savedAs);
 std::string ConnectionLostUnsavedText(const std::string& opponent);
+std::string DealRefusedText(const std::string& opponent);
 
 // The lobby's chat lines and messages.
 inline constexpr std::string_view kLineConnecting = "Connecting...";
@@ -47,6 +48,8 @@ inline constexpr std::string_view kMsgPrivateRoomMissing =
     "Only people who know this name can log in to the private lobby.\r\r"
     "This is often used for tournaments, or when you want to play with a particular person only.";
 std::string DeclinedBecauseInvitedText(const std::string& nickname);
+std::string NicknameTakenText(const std::string& nickname, const std::string& room);
+std::string RoomClosedText(const std::string& room);
 std::string InvitationQuestionText(const std::string& inviter);
 
 }  // namespace meldora

@@ -23,7 +23,6 @@ namespace meldora {
 
 namespace {
 
-constexpr size_t kLongestNickname = 16;
 constexpr int kProbeTimeoutMs = 3000;
 constexpr int kProbeAddresses = 3;
 
@@ -151,18 +150,17 @@ class GameServer::Worker {
 };
 
 GameServer::GameServer(GameServerOptions options) : relay_(std::make_unique<QObject>()) {
-  worker_ = std::make_unique<Worker>(std::move(options),
-                                     [this](int code, std::string text) { Deliver(code, std::move(text)); });
+  worker_ = std::make_unique<Worker>(std::move(options), [this](GameServerEvent event) { Deliver(std::move(event)); });
 }
 
 // The worker goes first, so nothing is delivered through a relay that is gone.
 GameServer::~GameServer() { worker_.reset(); }
 
-void GameServer::Deliver(int code, std::string text) {
+void GameServer::Deliver(GameServerEvent event) {
   QMetaObject::invokeMethod(
       relay_.get(),
-      [this, code, text = std::move(text)] {
-        if (sink_) sink_(code, text);
+      [this, event = std::move(event)] {
+        if (sink_) sink_(event);
       },
       Qt::QueuedConnection);
 }
@@ -176,10 +174,12 @@ int GameServer::GS_Connect(const std::string& host, int port) {
   return 0;
 }
 
-// A name the server would have to cut is refused before anything is sent.
+// A name the server would have to cut, or that no player may have, is
+// refused before anything is sent: such an account would be nobody in the game.
 bool GameServer::NicknameFits(const std::string& nickname) {
-  if (nickname.size() <= kLongestNickname) return true;
-  Deliver(gs::kNameTooLong, nickname + "\r");
+  if (IsValidNickname(nickname)) return true;
+  Deliver(nickname.size() > kLongestNickname ? PlainEvent(gs::kNameTooLong, nickname)
+                                             : PlainEvent(gs::kError, std::string(kInvalidNicknameText)));
   return false;
 }
 
@@ -215,6 +215,14 @@ void GameServer::GS_CreateRoom(const std::string& room, const std::string& capac
 
 void GameServer::GS_JoinRoom(const std::string& room) {
   worker_->Post([room](xmpp::Session& session) { session.JoinRoom(room); });
+}
+
+void GameServer::GS_CreateMatchRoom(const std::string& room, const std::string& partner) {
+  worker_->Post([room, partner](xmpp::Session& session) { session.CreateMatchRoom(room, partner); });
+}
+
+void GameServer::GS_JoinMatchRoom(const std::string& room, const std::string& partner) {
+  worker_->Post([room, partner](xmpp::Session& session) { session.JoinMatchRoom(room, partner); });
 }
 
 void GameServer::GS_PublicMessage(const std::string& text) {

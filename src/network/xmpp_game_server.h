@@ -33,12 +33,14 @@ class GameServer final : public GameServerApi {
   void GS_GetAllRooms(const std::string& gameTag) override;
   void GS_CreateRoom(const std::string& room, const std::string& capacity) override;
   void GS_JoinRoom(const std::string& room) override;
+  void GS_CreateMatchRoom(const std::string& room, const std::string& partner) override;
+  void GS_JoinMatchRoom(const std::string& room, const std::string& partner) override;
   void GS_PublicMessage(const std::string& text) override;
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
 
  private:
   class Worker;
-  void Deliver(int code, std::string text);  // from any thread
+  void Deliver(GameServerEvent event);  // from any thread
   bool NicknameFits(const std::string& nickname);
 
   std::unique_ptr<QObject> relay_;  // lives on the owner's thread

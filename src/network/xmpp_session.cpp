@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "network/game_server.h"
+#include "network/random_token.h"
 #include "network/xmpp_text.h"
 
 namespace meldora::xmpp {
@@ -33,6 +34,11 @@ constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 // MUC status codes.
 constexpr int kSelfPresence = 110;
 constexpr int kRoomCreated = 201;
+
+// A room nick taken by someone else gets this many random hex digits behind a "#".
+constexpr size_t kNickTokenDigits = 8;
+// How many commands sent are remembered for their bounces.
+constexpr size_t kRememberedCommands = 512;
 
 // libstrophe's timers (connect and close time-outs) run only inside its loop.
 constexpr int kTimerTickMs = 100;
@@ -297,8 +303,14 @@ void Session::SetServer(ServerAddress server) { server_ = std::move(server); }
 
 bool Session::RequiresVerifiedTls() const { return !options_.allowUnencrypted && !(server_ && server_->loopback); }
 
-void Session::Emit(int code, const std::string& text) {
-  if (!quiet_) post_(code, text + "\r");
+void Session::Post(GameServerEvent event) {
+  if (!quiet_) post_(std::move(event));
+}
+
+void Session::Emit(int code, const std::string& text) { Post(PlainEvent(code, text)); }
+
+void Session::EmitUser(int code, const std::string& sender, const std::string& message) {
+  Post(UserEvent(code, sender, message));
 }
 
 bool Session::Open(const std::string& jid, bool forRegistration) {
@@ -422,7 +434,7 @@ void Session::Reset() {
   motd_.clear();
   motdSettled_ = false;
   motdWanted_ = false;
-  recipients_.clear();
+  sentCommands_.clear();
 }
 
 void Session::Send(const std::string& xml) {
@@ -539,18 +551,30 @@ void Session::Message(xmpp_stanza_t* stanza) {
     if (from.resource.empty() && type != "error") MessageOfTheDay(stanza);
     return;
   }
-  const std::string sender = UnescapeLocalpart(from.node);
-  if (type == "error") {
-    const auto spelled = recipients_.find(FoldAccountName(sender));
-    return Emit(gs::kUserGone, spelled != recipients_.end() ? spelled->second : sender);
-  }
+  // An account whose name no player can have is nobody in the game: "bob\20"
+  // would show as "bob " and pass for bob.
+  const std::string account = UnescapeLocalpart(from.node);
+  if (!IsValidNickname(account)) return;
+  if (type == "error") return Bounced(stanza, account);
   if (Child(stanza, "delay", kDelayNs) != nullptr) return;  // kept by a server: never a live move
   const std::optional<std::string> body = TextOf(Child(stanza, "body"));
   if (!body) return;
   // The sender may tell the spelling of its name; the server vouches only for the folded one.
   const std::optional<std::string> spelling = TextOf(Child(stanza, "nick", kNickNs));
-  const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), sender);
-  Emit(gs::kPrivateCommand, (spelledAlike ? FromXmlText(*spelling) : sender) + " " + FromXmlText(*body));
+  const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), account);
+  EmitUser(gs::kPrivateCommand, spelledAlike ? FromXmlText(*spelling) : account, FromXmlText(*body));
+}
+
+// Anyone can send an error: it tells that a player is gone only when it is
+// the bounce of a command sent to that very account.
+void Session::Bounced(xmpp_stanza_t* stanza, const std::string& account) {
+  const std::string id = Attribute(stanza, "id");
+  if (id.size() < 2 || id[0] != 'm') return;
+  const auto sent = sentCommands_.find(std::strtoul(id.c_str() + 1, nullptr, 10));
+  if (sent == sentCommands_.end() || !SameAccountName(sent->second, account)) return;
+  const std::string recipient = sent->second;
+  sentCommands_.erase(sent);
+  EmitUser(gs::kUserGone, recipient);
 }
 
 void Session::RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick, const std::string& type) {
@@ -559,13 +583,15 @@ void Session::RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick
   if (Child(stanza, "subject") != nullptr || Child(stanza, "delay", kDelayNs) != nullptr) return;
   const std::optional<std::string> body = TextOf(Child(stanza, "body"));
   if (!body) return;
-  const std::string nick = FromXmlText(occupantNick);
-  if (nick != nickname_) {
+  std::string sender = nickname_;
+  if (occupantNick != room_->ownNick) {
+    const std::string nick = FromXmlText(occupantNick);
     const auto occupant = std::find_if(room_->occupants.begin(), room_->occupants.end(),
                                        [&](const Occupant& o) { return o.nick == nick; });
-    if (occupant == room_->occupants.end() || !occupant->verified) return;
+    if (occupant == room_->occupants.end() || occupant->name.empty()) return;
+    sender = occupant->name;
   }
-  Emit(gs::kPublicChat, nick + " " + FromXmlText(*body));
+  EmitUser(gs::kPublicChat, sender, FromXmlText(*body));
 }
 
 void Session::MessageOfTheDay(xmpp_stanza_t* stanza) {
@@ -602,8 +628,9 @@ void Session::PublicMessage(const std::string& text) {
 
 void Session::PrivateCommand(const std::string& nickname, const std::string& text) {
   if (phase_ != Phase::kOnline) return;
-  recipients_[FoldAccountName(nickname)] = nickname;
-  Send("<message type='chat' id='m" + std::to_string(++nextId_) + "' to='" +
+  sentCommands_[++nextId_] = nickname;
+  if (sentCommands_.size() > kRememberedCommands) sentCommands_.erase(sentCommands_.begin());
+  Send("<message type='chat' id='m" + std::to_string(nextId_) + "' to='" +
        XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'><body>" + XmlEscape(ToXmlText(text)) +
        "</body><no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
        "</nick></message>");
@@ -621,23 +648,27 @@ std::string Session::RoomJid(const std::string& room) const {
   return EscapeLocalpart(room) + "@" + kRoomService + server_->host;
 }
 
-std::string Session::OwnRoomNick() const { return ToXmlText(nickname_); }
-
 bool Session::IsCurrentRoom(const std::string& jid) const { return room_ && SameAccountName(jid, room_->jid); }
 
 bool Session::IsRoomBeingEntered(const std::string& jid) const {
   return entering_ && SameAccountName(jid, entering_->jid);
 }
 
-void Session::Enter(const std::string& room, Purpose purpose, int capacity) {
+// The player's room nick is its account's name, so that the others can tell
+// it by the account the room shows.
+void Session::Enter(const std::string& room, Purpose purpose, int capacity, const std::string& partner) {
   if (entering_) LeaveRoom(*entering_);
-  entering_ = Room{room, RoomJid(room), purpose, capacity, false, {}};
-  Send("<presence to='" + XmlEscape(entering_->jid + "/" + OwnRoomNick()) + "'><x xmlns='" + kMucNs +
+  entering_ = Room{room, RoomJid(room), purpose, capacity, partner, ToXmlText(nickname_), false, false, {}};
+  AskToEnter(*entering_);
+}
+
+void Session::AskToEnter(const Room& room) {
+  Send("<presence to='" + XmlEscape(room.jid + "/" + room.ownNick) + "'><x xmlns='" + kMucNs +
        "'><history maxstanzas='0'/></x></presence>");
 }
 
 void Session::LeaveRoom(const Room& room) {
-  Send("<presence type='unavailable' to='" + XmlEscape(room.jid + "/" + OwnRoomNick()) + "'/>");
+  Send("<presence type='unavailable' to='" + XmlEscape(room.jid + "/" + room.ownNick) + "'/>");
 }
 
 // The room being entered becomes the player's room.
@@ -670,6 +701,23 @@ void Session::CreateRoom(const std::string& room, int capacity) {
   });
 }
 
+void Session::CreateMatchRoom(const std::string& room, const std::string& partner) {
+  if (phase_ != Phase::kOnline) return;
+  WhenRoomExists(room, [this, room, partner](bool exists) {
+    if (exists) return Emit(gs::kMatchRoomExists, room);
+    Enter(room, Purpose::kCreate, 2, partner);
+  });
+}
+
+void Session::JoinMatchRoom(const std::string& room, const std::string& partner) {
+  if (phase_ != Phase::kOnline) return;
+  if (IsCurrentRoom(RoomJid(room))) return Emit(gs::kEnteredRoomAgain, room);
+  WhenRoomExists(room, [this, room, partner](bool exists) {
+    if (!exists) return Emit(gs::kCannotJoin, room);
+    Enter(room, Purpose::kJoin, 0, partner);
+  });
+}
+
 void Session::Presence(xmpp_stanza_t* stanza) {
   const Jid from = SplitJid(FromOf(stanza));
   const bool entering = IsRoomBeingEntered(from.bare());
@@ -678,18 +726,30 @@ void Session::Presence(xmpp_stanza_t* stanza) {
   const std::string type = TypeOf(stanza);
   xmpp_stanza_t* mucUser = Child(stanza, "x", kMucUserNs);
   const std::vector<int> statuses = StatusCodes(mucUser);
-  const std::string nick = FromXmlText(from.resource);
   const bool unavailable = type == "unavailable" || type == "error";
   if (from.resource.empty() && type != "error") return;  // the room's own presence (some servers send one)
-  if (type != "error" && !Has(statuses, kSelfPresence) && nick != nickname_)
-    return OccupantPresence(room, nick, mucUser, unavailable);
-  if (unavailable) {
-    // Refused, or sent out of the room (by its owner, or the room went away).
-    const std::string name = room.name;
-    (entering ? entering_ : room_).reset();
-    return Emit(gs::kCannotJoin, name);
-  }
+  if (type != "error" && !Has(statuses, kSelfPresence) && from.resource != room.ownNick)
+    return OccupantPresence(room, FromXmlText(from.resource), mucUser, unavailable);
+  if (unavailable) return Refused(entering, type == "error" ? stanza : nullptr);
   if (entering) Admitted(Has(statuses, kRoomCreated));
+}
+
+// Refused, or sent out of the room (by its owner, or the room went away). A
+// room nick someone else holds is no reason to stay out: the others know the
+// player by its account, so it comes in once more under its name and a "#"
+// with a token nobody can have taken before.
+void Session::Refused(bool entering, xmpp_stanza_t* error) {
+  Room& room = entering ? *entering_ : *room_;
+  const std::string condition = error != nullptr ? ErrorCondition(error) : "";
+  if (entering && condition == "conflict" && !room.nickRetried) {
+    room.nickRetried = true;
+    room.ownNick = ToXmlText(nickname_) + "#" + UnpredictableToken(kNickTokenDigits);
+    return AskToEnter(room);
+  }
+  GameServerEvent event = PlainEvent(gs::kCannotJoin, room.name);
+  event.condition = condition;
+  (entering ? entering_ : room_).reset();
+  Post(std::move(event));
 }
 
 void Session::Admitted(bool created) {
@@ -704,9 +764,31 @@ void Session::Admitted(bool created) {
     entering_.reset();
     return Emit(gs::kCannotJoin, name);
   }
-  if (!created) return MoveIn();
+  if (!created) {
+    // A match room that someone else made, or that the partner does not hold: a squatter's.
+    if (!entering_->partner.empty() && !PartnerOwns(*entering_)) return GiveUpEntering();
+    return MoveIn();
+  }
   entering_->owned = true;
   Configure();
+}
+
+void Session::GiveUpEntering() {
+  LeaveRoom(*entering_);
+  const std::string name = entering_->name;
+  entering_.reset();
+  Emit(gs::kCannotJoin, name);
+}
+
+// The partner owns the room, and no one else has a say in it.
+bool Session::PartnerOwns(const Room& room) const {
+  bool owns = false;
+  for (const Occupant& occupant : room.occupants) {
+    if (occupant.affiliation != "owner" && occupant.affiliation != "admin") continue;
+    if (occupant.account.empty() || !SameAccountName(occupant.account, room.partner)) return false;
+    owns = owns || occupant.affiliation == "owner";
+  }
+  return owns;
 }
 
 void Session::Configure() {
@@ -718,12 +800,31 @@ void Session::Configure() {
                      field("muc#roomconfig_publicroom", "1") + field("muc#roomconfig_whois", "anyone") +
                      field("muc#roomconfig_persistentroom", "0");
   if (entering_->capacity > 0) form += field("muc#roomconfig_maxusers", std::to_string(entering_->capacity));
+  const bool matchRoom = !entering_->partner.empty();
+  if (matchRoom) form += field("muc#roomconfig_membersonly", "1") + field("muc#roomconfig_allowinvites", "0");
   const std::string jid = entering_->jid;
   Request(jid, "set",
           "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>" + form +
               "</x></query>",
-          [this, jid](xmpp_stanza_t*) {
-            if (IsRoomBeingEntered(jid)) MoveIn();
+          [this, jid, matchRoom](xmpp_stanza_t* answer) {
+            if (!IsRoomBeingEntered(jid)) return;
+            if (!matchRoom) return MoveIn();
+            // A match room that would let anyone in is no match room.
+            if (TypeOf(answer) != "result") return GiveUpEntering();
+            AdmitPartner();
+          });
+}
+
+// The partner becomes the match room's one member, so that only the two players can enter.
+void Session::AdmitPartner() {
+  const std::string jid = entering_->jid;
+  Request(jid, "set",
+          "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='member' jid='" +
+              XmlEscape(EscapeLocalpart(entering_->partner) + "@" + server_->host) + "'/></query>",
+          [this, jid](xmpp_stanza_t* answer) {
+            if (!IsRoomBeingEntered(jid)) return;
+            if (TypeOf(answer) != "result") return GiveUpEntering();
+            MoveIn();
           });
 }
 
@@ -732,18 +833,33 @@ bool Session::Full(const Room& room) const {
   return room.owned && room.capacity > 0 && static_cast<int>(room.occupants.size()) + 1 >= room.capacity;
 }
 
+// The player behind a room nick: the nick is the account's name, or (when
+// someone else held that) the name with "#" and a token behind it. Any other
+// nick is nobody the game knows, and so is an account no player can have.
+std::string Session::OccupantName(const std::string& nick, const std::string& account) const {
+  if (!IsValidNickname(account)) return "";
+  if (SameAccountName(nick, account)) return nick;
+  const bool withToken = nick.size() > account.size() + 1 && nick[account.size()] == '#' &&
+                         SameAccountName(nick.substr(0, account.size()), account);
+  return withToken ? nick.substr(0, account.size()) : "";
+}
+
 void Session::OccupantPresence(Room& room, const std::string& nick, xmpp_stanza_t* mucUser, bool unavailable) {
-  const bool current = &room == &*room_;
+  const bool current = room_ && &room == &*room_;
   auto& occupants = room.occupants;
   const auto known = std::find_if(occupants.begin(), occupants.end(), [&](const Occupant& o) { return o.nick == nick; });
+  xmpp_stanza_t* item = Child(mucUser, "item");
   if (unavailable) {
     if (known == occupants.end()) return;
-    const bool announced = known->verified && current;
+    const std::string name = current ? known->name : "";
     occupants.erase(known);
-    if (announced) Emit(gs::kUserLeft, nick);
+    if (!name.empty()) EmitUser(gs::kUserLeft, name);
     return;
   }
-  if (known != occupants.end()) return;  // a change of status
+  if (known != occupants.end()) {  // a change of status, or of its say in the room
+    if (item != nullptr) known->affiliation = Attribute(item, "affiliation");
+    return;
+  }
   if (Full(room)) {
     Request(room.jid, "set",
             "<query xmlns='http://jabber.org/protocol/muc#admin'><item nick='" + XmlEscape(ToXmlText(nick)) +
@@ -752,28 +868,32 @@ void Session::OccupantPresence(Room& room, const std::string& nick, xmpp_stanza_
     return;
   }
   // In a room that shows its occupants' accounts, a name nobody can fake.
-  const Jid account = SplitJid(Attribute(Child(mucUser, "item"), "jid"));
-  const bool verified = SameAccountName(account.domain, server_->host) &&
-                        SameAccountName(UnescapeLocalpart(account.node), nick);
-  occupants.push_back({nick, verified});
+  const Jid jid = SplitJid(Attribute(item, "jid"));
+  const std::string account =
+      !jid.node.empty() && SameAccountName(jid.domain, server_->host) ? UnescapeLocalpart(jid.node) : "";
+  Occupant occupant{nick, account, OccupantName(nick, account), Attribute(item, "affiliation")};
+  occupants.push_back(occupant);
   // Those already there when the player comes in arrive with the user list.
-  if (verified && current) Emit(gs::kUserEntered, nick);
+  if (!occupant.name.empty() && current) EmitUser(gs::kUserEntered, occupant.name);
 }
 
 void Session::GetUserList(const std::string& room) {
   if (phase_ != Phase::kOnline) return;
   if (IsCurrentRoom(RoomJid(room))) {
     Emit(gs::kUserListStart, room);
-    Emit(gs::kUserListItem, nickname_);
+    EmitUser(gs::kUserListItem, nickname_);
     for (const Occupant& occupant : room_->occupants)
-      if (occupant.verified) Emit(gs::kUserListItem, occupant.nick);
+      if (!occupant.name.empty()) EmitUser(gs::kUserListItem, occupant.name);
     return;
   }
+  // A room the player is not in shows only room nicks.
   Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>", [this, room](xmpp_stanza_t* answer) {
     Emit(gs::kUserListStart, room);
     for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
-         item = xmpp_stanza_get_next(item))
-      if (xmpp_stanza_is_tag(item)) Emit(gs::kUserListItem, FromXmlText(SplitJid(Attribute(item, "jid")).resource));
+         item = xmpp_stanza_get_next(item)) {
+      const std::string nick = FromXmlText(SplitJid(Attribute(item, "jid")).resource);
+      if (xmpp_stanza_is_tag(item) && IsValidNickname(nick)) EmitUser(gs::kUserListItem, nick);
+    }
   });
 }
 

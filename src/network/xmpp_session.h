@@ -8,6 +8,7 @@
 
 #include <strophe.h>
 
+#include "network/game_server.h"
 #include "network/game_server_options.h"
 
 namespace meldora::xmpp {
@@ -23,7 +24,7 @@ struct ServerAddress {
 };
 
 // Hands an event to the owner's thread; callable from the worker thread.
-using EventPoster = std::function<void(int code, std::string text)>;
+using EventPoster = std::function<void(GameServerEvent event)>;
 
 // The library's connection to the game server, over libstrophe. Lives on the
 // worker thread: every member runs there, and every outcome leaves through
@@ -45,6 +46,8 @@ class Session {
   void GetAllRooms();
   void CreateRoom(const std::string& room, int capacity);
   void JoinRoom(const std::string& room);
+  void CreateMatchRoom(const std::string& room, const std::string& partner);
+  void JoinMatchRoom(const std::string& room, const std::string& partner);
   void PublicMessage(const std::string& text);
   void PrivateCommand(const std::string& nickname, const std::string& text);
 
@@ -59,13 +62,18 @@ class Session {
   enum class Purpose { kEnter, kJoin, kCreate };
   struct Occupant {
     std::string nick;
-    bool verified = false;  // the account behind the room nick has that name
+    std::string account;      // the name of the account behind it, when the room shows one of this server
+    std::string name;         // the player's name; empty when the room nick is not the account's
+    std::string affiliation;  // "owner", "admin", "member" or "none"
   };
   struct Room {
     std::string name;  // as the caller spelled it
     std::string jid;
     Purpose purpose = Purpose::kJoin;
     int capacity = 0;  // rooms this client made: the most occupants, 0 for any number
+    std::string partner;  // a match room's other player: its one member, or the owner it must have
+    std::string ownNick;  // the room nick asked for, as it travels
+    bool nickRetried = false;
     bool owned = false;
     std::vector<Occupant> occupants;  // others, in the order they came
   };
@@ -74,6 +82,8 @@ class Session {
   friend struct Callbacks;  // libstrophe's entry points
 
   void Emit(int code, const std::string& text);
+  void EmitUser(int code, const std::string& sender, const std::string& message = {});
+  void Post(GameServerEvent event);
   void NotConnected();
 
   // Connections.
@@ -99,23 +109,29 @@ class Session {
   void Received(xmpp_stanza_t* stanza);
   void Iq(xmpp_stanza_t* stanza);
   void Message(xmpp_stanza_t* stanza);
+  void Bounced(xmpp_stanza_t* stanza, const std::string& account);
   void RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick, const std::string& type);
   void MessageOfTheDay(xmpp_stanza_t* stanza);
   void EmitMotd();
 
   // Rooms.
   std::string RoomJid(const std::string& room) const;
-  std::string OwnRoomNick() const;
   bool IsCurrentRoom(const std::string& jid) const;
   bool IsRoomBeingEntered(const std::string& jid) const;
   void WhenRoomExists(const std::string& room, std::function<void(bool exists)> then);
-  void Enter(const std::string& room, Purpose purpose, int capacity);
+  void Enter(const std::string& room, Purpose purpose, int capacity, const std::string& partner = {});
+  void AskToEnter(const Room& room);
   void LeaveRoom(const Room& room);
   void MoveIn();
   void Presence(xmpp_stanza_t* stanza);
+  void Refused(bool entering, xmpp_stanza_t* stanza);
   void Admitted(bool created);
   void Configure();
+  void AdmitPartner();
+  void GiveUpEntering();
+  bool PartnerOwns(const Room& room) const;
   bool Full(const Room& room) const;
+  std::string OccupantName(const std::string& nick, const std::string& account) const;
   void OccupantPresence(Room& room, const std::string& nick, xmpp_stanza_t* mucUser, bool unavailable);
 
   GameServerOptions options_;
@@ -145,7 +161,9 @@ class Session {
   std::vector<std::string> motd_;
   bool motdSettled_ = false;
   bool motdWanted_ = false;
-  std::map<std::string, std::string> recipients_;  // folded name -> the spelling last sent to
+  // The commands sent lately, by stanza id: the name they went to. Only a
+  // bounce of one of them from that account says the player is gone.
+  std::map<unsigned long, std::string> sentCommands_;
 };
 
 }  // namespace meldora::xmpp

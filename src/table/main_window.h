@@ -17,6 +17,7 @@
 #include "card_images.h"
 #include "engine/game.h"
 #include "engine/random.h"
+#include "network/game_server.h"
 #include "network/network_host.h"
 #include "media/media_players.h"
 #include "records/records.h"
@@ -178,7 +179,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   // Game input waits meanwhile; events that come while the engine runs wait
   // until it has returned.
   void RunNetworkWork(const std::function<void()>& work);
-  void OnServerEvent(int code, const std::string& text);
+  void OnServerEvent(const GameServerEvent& event);
   void RunHeldEvents();
   void StopAfterFailure();
   void FormDestroy();
@@ -223,7 +224,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   std::unique_ptr<SwitchableGameServer> server_;
   std::unique_ptr<EventLoop> loop_;
   std::unique_ptr<NetworkPlay> network_;
-  std::deque<std::pair<int, std::string>> heldEvents_;
+  std::deque<GameServerEvent> heldEvents_;
   QPointer<TfmLobbyGS> lobbyWindow_;
   std::unique_ptr<TfmChat> chat_;
   std::unique_ptr<TfmRuleDifferences> ruleDifferences_;

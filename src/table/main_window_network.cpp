@@ -71,7 +71,7 @@ void TfmMelMain::SetUpNetwork() {
   network_ = std::make_unique<NetworkPlay>(game_, lobby, match);
   // Events wait while the engine runs, so that a lost connection never hands
   // the turn to the computer in the middle of a move.
-  server_->SetEventSink([this](int code, const std::string& text) { OnServerEvent(code, text); });
+  server_->SetEventSink([this](const GameServerEvent& event) { OnServerEvent(event); });
 }
 
 void TfmMelMain::ConnectNetworkMenu() {
@@ -143,19 +143,19 @@ void TfmMelMain::RunNetworkWork(const std::function<void()>& work) {
   if (closeRequested_ && !engineBusy_ && !networkBusy_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TfmMelMain::OnServerEvent(int code, const std::string& text) {
+void TfmMelMain::OnServerEvent(const GameServerEvent& event) {
   if (engineBusy_) {
-    heldEvents_.emplace_back(code, text);
+    heldEvents_.push_back(event);
     return;
   }
-  RunNetworkWork([&] { network_->OnServerEvent(code, text); });
+  RunNetworkWork([&] { network_->OnServerEvent(event); });
 }
 
 void TfmMelMain::RunHeldEvents() {
   while (!engineBusy_ && !heldEvents_.empty()) {
-    const auto [code, text] = heldEvents_.front();
+    const GameServerEvent event = heldEvents_.front();
     heldEvents_.pop_front();
-    RunNetworkWork([&] { network_->OnServerEvent(code, text); });
+    RunNetworkWork([&] { network_->OnServerEvent(event); });
   }
 }
 

@@ -19,8 +19,8 @@ class SwitchableGameServer : public GameServerApi {
   // Only while nothing is connected: a connection of the old library ends.
   void Renew() {
     library_ = make_();
-    library_->SetEventSink([this](int code, const std::string& text) {
-      if (sink_) sink_(code, text);
+    library_->SetEventSink([this](const GameServerEvent& event) {
+      if (sink_) sink_(event);
     });
   }
 
@@ -40,6 +40,12 @@ class SwitchableGameServer : public GameServerApi {
     library_->GS_CreateRoom(room, capacity);
   }
   void GS_JoinRoom(const std::string& room) override { library_->GS_JoinRoom(room); }
+  void GS_CreateMatchRoom(const std::string& room, const std::string& partner) override {
+    library_->GS_CreateMatchRoom(room, partner);
+  }
+  void GS_JoinMatchRoom(const std::string& room, const std::string& partner) override {
+    library_->GS_JoinMatchRoom(room, partner);
+  }
   void GS_PublicMessage(const std::string& text) override { library_->GS_PublicMessage(text); }
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override {
     library_->GS_PrivateGameCommand(nickname, text);

@@ -140,18 +140,43 @@ TEST(Peer, DiscardingTheLastCardGoesOutOnlyWithTheCanastas) {
   }
 }
 
-TEST(Peer, UnknownTokenAndMissingCards) {
+TEST(Peer, UnknownToken) {
   Table t;
   t.DealHand({.humanFirst = false});
   t.Run("peer BOGUS x");
   EXPECT_TRUE(t.Printed("message error Unknown token: BOGUS\\xFEx\\xFF"));
-  // A card the opponent does not hold moves nothing, but the turn still passes.
-  const int before = t.s().discardPile.count;
-  ASSERT_EQ(FindCardIn(t.s().opponentHand, 53), -1);
-  t.Run("peer DISCARD 53");
-  EXPECT_EQ(t.s().discardPile.count, before);
-  EXPECT_FALSE(t.s().opponentsTurn);
-  EXPECT_EQ(t.s().turnPhase, kPhaseDraw);
+}
+
+// A command naming a card that the peer's seat does not hold, as this side
+// tracks it, is dropped whole: handing the turn over without the card would
+// take the tables apart ("DISCARDREDTHREE 13" once left one side with 17
+// cards against the other's 15).
+TEST(Peer, CommandsNamingACardTheSeatDoesNotHoldAreDroppedWhole) {
+  Table setup;
+  setup.DealHand({.opponent = "JK 2S 9S 9H", .humanFirst = false});
+  int absent = 1;  // a card code the opponent's hand does not hold
+  while (FindCardIn(setup.s().opponentHand, absent) >= 0) ++absent;
+  const std::string code = std::to_string(absent);
+  for (const std::string& line : std::vector<std::string>{
+           "peer DISCARD " + code, "peer MELD " + code, "peer MELDWILDCARD " + code + " 9",
+           "peer DISCARDREDTHREE 13",  // no red three at all
+           "peer DISCARDREDTHREE 28",  // a red three, but not on the opponent's table
+           "peer UN \\x28\\x29",        // the nine of spades, not melded
+       }) {
+    Table t;
+    t.DealHand({.opponent = "JK 2S 9S 9H", .humanFirst = false});
+    t.TakeOutput();
+    const GameState before = t.s();
+    t.Run(line);
+    EXPECT_EQ(t.TakeOutput(), "") << line;
+    EXPECT_TRUE(t.s().opponentsTurn) << line;
+    EXPECT_EQ(t.s().turnPhase, before.turnPhase) << line;
+    EXPECT_EQ(t.s().opponentPhase, before.opponentPhase) << line;
+    EXPECT_EQ(t.s().pileFrozen, before.pileFrozen) << line;
+    EXPECT_EQ(InOrder(t.s().opponentHand), InOrder(before.opponentHand)) << line;
+    EXPECT_EQ(InOrder(t.s().opponentMelds), InOrder(before.opponentMelds)) << line;
+    EXPECT_EQ(InOrder(t.s().discardPile), InOrder(before.discardPile)) << line;
+  }
 }
 
 // Fields out of range or missing: the whole command is dropped, the turn

@@ -17,12 +17,22 @@ std::unique_ptr<FakeClient> FakeServer::NewClient() {
   return client;
 }
 
-void FakeServer::Emit(FakeClient* to, int code, const std::string& text) {
+void FakeServer::Emit(FakeClient* to, int code, const std::string& text) { Emit(to, PlainEvent(code, text)); }
+
+void FakeServer::Emit(FakeClient* to, GameServerEvent event) {
   // The client may be gone by the time the event would arrive.
-  loop_.Post([this, to, code, text] {
+  loop_.Post([this, to, event = std::move(event)] {
     if (std::find(clients_.begin(), clients_.end(), to) == clients_.end() || !to->sink_) return;
-    to->sink_(code, text + "\r");
+    to->sink_(event);
   });
+}
+
+bool FakeServer::MayEnter(const FakeClient* client, const Room& room) const {
+  const std::string who = Folded(client->nickname_);
+  if (room.members.empty() || who == room.owner || room.members.count(who)) {
+    return room.capacity == 0 || static_cast<int>(room.occupants.size()) < room.capacity;
+  }
+  return false;
 }
 
 FakeClient* FakeServer::Online(const std::string& nickname) {
@@ -36,7 +46,7 @@ void FakeServer::Leave(FakeClient* client) {
   Room& room = rooms[client->room_];
   room.occupants.erase(Folded(client->nickname_));
   for (const std::string& other : room.occupants)
-    if (FakeClient* c = Online(other)) Emit(c, gs::kUserLeft, client->nickname_);
+    if (FakeClient* c = Online(other)) Emit(c, UserEvent(gs::kUserLeft, client->nickname_));
   // A room lives while someone is in it.
   if (room.occupants.empty()) rooms.erase(client->room_);
   client->room_.clear();
@@ -46,7 +56,7 @@ void FakeServer::Enter(FakeClient* client, const std::string& name) {
   Leave(client);
   Room& room = rooms[Folded(name)];
   for (const std::string& other : room.occupants)
-    if (FakeClient* c = Online(other)) Emit(c, gs::kUserEntered, client->nickname_);
+    if (FakeClient* c = Online(other)) Emit(c, UserEvent(gs::kUserEntered, client->nickname_));
   room.occupants.insert(Folded(client->nickname_));
   client->room_ = Folded(name);
   Emit(client, gs::kEnteredRoom, room.name);
@@ -113,7 +123,7 @@ void FakeClient::GS_GetUserList(const std::string& room) {
   const auto it = server_.rooms.find(Folded(room));
   if (it == server_.rooms.end()) return;
   for (const std::string& occupant : it->second.occupants)
-    if (FakeClient* c = server_.Online(occupant)) server_.Emit(this, gs::kUserListItem, c->nickname_);
+    if (FakeClient* c = server_.Online(occupant)) server_.Emit(this, UserEvent(gs::kUserListItem, c->nickname_));
 }
 
 void FakeClient::GS_GetAllRooms(const std::string& tag) {
@@ -129,14 +139,34 @@ void FakeClient::GS_CreateRoom(const std::string& room, const std::string& capac
   FakeServer::Room& created = server_.rooms[Folded(room)];
   created.name = room;
   created.capacity = std::stoi(capacity);
+  created.owner = Folded(nickname_);
   server_.Enter(this, room);
 }
 
 void FakeClient::GS_JoinRoom(const std::string& room) {
   calls.push_back("GS_JoinRoom " + room);
   const auto it = server_.rooms.find(Folded(room));
-  if (it == server_.rooms.end() ||
-      (it->second.capacity > 0 && static_cast<int>(it->second.occupants.size()) >= it->second.capacity))
+  if (it == server_.rooms.end() || !server_.MayEnter(this, it->second)) return server_.Emit(this, gs::kCannotJoin, room);
+  server_.Enter(this, room);
+}
+
+void FakeClient::GS_CreateMatchRoom(const std::string& room, const std::string& partner) {
+  calls.push_back("GS_CreateMatchRoom " + room + " " + partner);
+  if (!server_.answersRoomCalls) return;
+  if (server_.rooms.count(Folded(room))) return server_.Emit(this, gs::kMatchRoomExists, room);
+  FakeServer::Room& created = server_.rooms[Folded(room)];
+  created.name = room;
+  created.capacity = 2;
+  created.owner = Folded(nickname_);
+  created.members = {Folded(partner)};
+  server_.Enter(this, room);
+}
+
+void FakeClient::GS_JoinMatchRoom(const std::string& room, const std::string& partner) {
+  calls.push_back("GS_JoinMatchRoom " + room + " " + partner);
+  if (!server_.answersRoomCalls) return;
+  const auto it = server_.rooms.find(Folded(room));
+  if (it == server_.rooms.end() || it->second.owner != Folded(partner) || !server_.MayEnter(this, it->second))
     return server_.Emit(this, gs::kCannotJoin, room);
   server_.Enter(this, room);
 }
@@ -145,14 +175,14 @@ void FakeClient::GS_PublicMessage(const std::string& text) {
   calls.push_back("GS_PublicMessage " + text);
   if (room_.empty()) return server_.Emit(this, gs::kChatNotDelivered, "");
   for (const std::string& occupant : server_.rooms[room_].occupants)
-    if (FakeClient* c = server_.Online(occupant)) server_.Emit(c, gs::kPublicChat, nickname_ + " " + text);
+    if (FakeClient* c = server_.Online(occupant)) server_.Emit(c, UserEvent(gs::kPublicChat, nickname_, text));
 }
 
 void FakeClient::GS_PrivateGameCommand(const std::string& nickname, const std::string& text) {
   calls.push_back("GS_PrivateGameCommand " + nickname + " " + text);
   server_.transcript.push_back(nickname_ + ">" + nickname + " " + text);
-  if (FakeClient* c = server_.Online(nickname)) server_.Emit(c, gs::kPrivateCommand, nickname_ + " " + text);
-  else server_.Emit(this, gs::kUserGone, nickname);
+  if (FakeClient* c = server_.Online(nickname)) server_.Emit(c, UserEvent(gs::kPrivateCommand, nickname_, text));
+  else server_.Emit(this, UserEvent(gs::kUserGone, nickname));
 }
 
 }  // namespace meldora::testing

@@ -25,6 +25,9 @@ class FakeServer {
 
   // Connections fail while the server is down.
   bool reachable = true;
+  // Off: the calls that make or enter rooms get no answer (a server taking
+  // its time); the test delivers the events itself.
+  bool answersRoomCalls = true;
   std::string host = "game.example";
   int port = 4444;
   std::vector<std::string> motd = {"Welcome to the Meldora test server."};
@@ -36,6 +39,8 @@ class FakeServer {
     std::string name;
     int capacity = 0;
     std::set<std::string> occupants;  // folded nicknames
+    std::string owner;                // folded nickname of its maker
+    std::set<std::string> members;    // a match room's: only they and the owner may enter
   };
   std::map<std::string, Room> rooms;
   // Every private message as "from>to text", in the order sent.
@@ -44,6 +49,8 @@ class FakeServer {
  private:
   friend class FakeClient;
   void Emit(FakeClient* to, int code, const std::string& text);
+  void Emit(FakeClient* to, GameServerEvent event);
+  bool MayEnter(const FakeClient* client, const Room& room) const;
   FakeClient* Online(const std::string& nickname);
   void Enter(FakeClient* client, const std::string& room);
   void Leave(FakeClient* client);
@@ -68,12 +75,14 @@ class FakeClient : public GameServerApi {
   void GS_GetAllRooms(const std::string& gameTag) override;
   void GS_CreateRoom(const std::string& room, const std::string& capacity) override;
   void GS_JoinRoom(const std::string& room) override;
+  void GS_CreateMatchRoom(const std::string& room, const std::string& partner) override;
+  void GS_JoinMatchRoom(const std::string& room, const std::string& partner) override;
   void GS_PublicMessage(const std::string& text) override;
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
 
   // An event delivered now, as the loop delivers the library's events.
-  void Deliver(int code, const std::string& text) {
-    if (sink_) sink_(code, text);
+  void Deliver(const GameServerEvent& event) {
+    if (sink_) sink_(event);
   }
 
   // What the test reads.

@@ -94,13 +94,30 @@ TEST(GameServerAccountTest, ANicknameOverSixteenCharactersIsRefusedBeforeAnythin
                                                  {gs::kDisconnected, "\r"}}));
 }
 
+// A name that differs from a player's by a blank or an invisible byte would
+// pass for that player: no such account is made or used.
+TEST(GameServerAccountTest, ANameNoPlayerCanHaveIsRefusedBeforeAnythingIsSent) {
+  RecordingClient client;  // not even connected: anything sent would end in "not connected"
+  for (const std::string name : {"bob ", " bob", "bo\x01" "b", "b", "bob\x7F"}) {
+    client.api().GS_Register(name, "pw", "Meldora501");
+    client.api().GS_Login(name, "pw", "Meldora501");
+  }
+  client.api().GS_Disconnect();
+  client.WaitFor(gs::kDisconnected);
+  EXPECT_EQ(client.events().size(), 11u) << Describe(client.events());
+  for (size_t i = 0; i + 1 < client.events().size(); ++i)
+    EXPECT_EQ(client.events()[i], (Event{gs::kError, std::string(kInvalidNicknameText) + "\r"}));
+}
+
 TEST(GameServerAccountTest, NicknamesWithCharactersAnAddressCannotHoldWork) {
   PrivateGameServer server;
   RecordingClient odd, bob;
   odd.Enter(server, "O'Neil:A&B@x");
   bob.Enter(server, "Bob");
   odd.api().GS_PrivateGameCommand("Bob", "hello");
-  bob.WaitFor(gs::kPrivateCommand, "O'Neil:A&B@x hello");
+  const Event hello = bob.WaitFor(gs::kPrivateCommand, "O'Neil:A&B@x hello");
+  EXPECT_EQ(hello.sender, "O'Neil:A&B@x");
+  EXPECT_EQ(hello.message, "hello");
   bob.api().GS_PrivateGameCommand("O'Neil:A&B@x", "hi");
   odd.WaitFor(gs::kPrivateCommand, "Bob hi");
 }
@@ -110,7 +127,7 @@ TEST(GameServerAccountTest, NicknamesWithCharactersAnAddressCannotHoldWork) {
 TEST(GameServerEventTest, EventsArriveThroughTheEventLoopNeverInsideACall) {
   GameServer api;
   std::vector<int> codes;
-  api.SetEventSink([&](int code, const std::string&) { codes.push_back(code); });
+  api.SetEventSink([&](const GameServerEvent& event) { codes.push_back(event.code); });
   api.GS_Login("SeventeenLetters_", "pw", "Meldora501");
   api.GS_PublicMessage("nobody hears this");
   api.GS_Disconnect();
@@ -304,6 +321,70 @@ TEST(GameServerRoomTest, AMatchRoomHoldsTwo) {
   EXPECT_FALSE(HasEvent(ann, gs::kUserListItem, "Carl")) << Describe(ann.events());
 }
 
+// The inviting player makes a match room for the two players only; the
+// other enters only when its partner owns the room.
+TEST(GameServerRoomTest, AMatchRoomAdmitsItsTwoPlayersOnly) {
+  PrivateGameServer server;
+  RecordingClient ann, bob, carl;
+  ann.Enter(server, "Ann");
+  bob.Enter(server, "Bob");
+  carl.Enter(server, "Carl");
+  const std::string room = "Meldora#Bob#Ann#0123456789abcdef";
+  ann.api().GS_CreateMatchRoom(room, "Bob");
+  ann.WaitFor(gs::kEnteredRoom, room);
+  carl.api().GS_JoinRoom(room);
+  carl.WaitFor(gs::kCannotJoin, room);
+  carl.api().GS_JoinMatchRoom(room, "Ann");
+  carl.WaitFor(gs::kCannotJoin, room);
+  bob.api().GS_JoinMatchRoom(room, "Carl");  // the owner is not that partner
+  bob.WaitFor(gs::kCannotJoin, room);
+  bob.api().GS_JoinMatchRoom(room, "Ann");
+  bob.WaitFor(gs::kEnteredRoom, room);
+  ann.WaitFor(gs::kUserEntered, "Bob");
+  ann.api().GS_CreateMatchRoom(room, "Bob");
+  ann.WaitFor(gs::kMatchRoomExists, room);
+}
+
+TEST(GameServerRoomTest, AMatchRoomThatThePartnerDoesNotOwnIsNotEntered) {
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
+  RawClient mallory(server, "mallory", "pw");
+  mallory.Send("<presence to='meldora#bob#ann#@conference.localhost/mallory'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_FALSE(mallory.WaitForStanza({"status code=\"110\""}).empty());
+  mallory.Send("<iq type='set' id='c1' to='meldora#bob#ann#@conference.localhost'>"
+               "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/></query></iq>");
+  ASSERT_FALSE(mallory.WaitForStanza({"id=\"c1\"", "type=\"result\""}).empty());
+  bob.api().GS_JoinRoom("Meldora#Bob#Ann#");  // as an older program goes into the squatter's room
+  bob.WaitFor(gs::kEnteredRoom, "Meldora#Bob#Ann#");
+  ann.api().GS_JoinMatchRoom("Meldora#Bob#Ann#", "Bob");
+  ann.WaitFor(gs::kCannotJoin, "Meldora#Bob#Ann#");
+  ann.api().GS_PublicMessage("still in the lobby");
+  ann.WaitFor(gs::kPublicChat, "Ann still in the lobby");
+}
+
+// A stranger holding a player's room nick cannot keep the player out: the
+// player comes in under its name and a token, still known by its account.
+TEST(GameServerRoomTest, ARoomNickTakenByAnotherAccountIsGotRound) {
+  PrivateGameServer server;
+  RecordingClient ann, bob;
+  ann.Enter(server, "Ann");
+  RawClient mallory(server, "mallory", "pw");
+  mallory.Send("<presence to='lobby-meldora501@conference.localhost/Bob'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_FALSE(mallory.WaitForStanza({"status code=\"110\""}).empty());
+  bob.Enter(server, "Bob");
+  const Event entered = ann.WaitFor(gs::kUserEntered, "Bob");
+  EXPECT_EQ(entered.sender, "Bob");
+  bob.api().GS_PublicMessage("here I am");
+  ann.WaitFor(gs::kPublicChat, "Bob here I am");
+  bob.WaitFor(gs::kPublicChat, "Bob here I am");
+  bob.api().GS_GetUserList(kLobby);
+  bob.WaitFor(gs::kUserListStart, kLobby);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) names.push_back(bob.WaitFor(gs::kUserListItem).sender);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob"}));
+}
+
 TEST(GameServerRoomTest, RefusalsWithoutDetailsLeaveTheConnectionWorking) {
   PrivateGameServer server;
   RawClient rex(server, "rex", "pw");  // a room for its members only
@@ -390,6 +471,50 @@ TEST(GameServerPrivateCommandTest, TheSenderIsNamedAsItSpellsItsNameNotAsTheServ
   RawClient rex(server, "rex", "pw");
   rex.Send("<message type='chat' to='bob@localhost'><body>two</body><nick xmlns='http://jabber.org/protocol/nick'>Ann</nick></message>");
   bob.WaitFor(gs::kPrivateCommand, "rex two");
+}
+
+// The server names the sender; a name that no player can have is nobody,
+// whatever it sends: "bob\20" is "bob ", which would read as "bob".
+TEST(GameServerPrivateCommandTest, AnAccountNoPlayerCanHaveIsNotHeard) {
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
+  RawClient lookalike(server, "bob\\20", "pw");
+  lookalike.Send("<message type='chat' to='ann@localhost'><body>DRAWNEW\xC3\xBE\xC3\xBF</body></message>");
+  lookalike.Send("<message type='chat' to='ann@localhost'><body>x</body>"
+                 "<nick xmlns='http://jabber.org/protocol/nick'>bob</nick></message>");
+  lookalike.Send("<presence to='lobby-meldora501@conference.localhost/bob '><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_FALSE(lookalike.WaitForStanza({"status code=\"110\""}).empty());
+  lookalike.Send("<message type='groupchat' to='lobby-meldora501@conference.localhost'><body>I am bob</body></message>");
+  bob.api().GS_PrivateGameCommand("Ann", "marker");
+  bob.api().GS_PublicMessage("marker too");
+  ann.WaitFor(gs::kPrivateCommand, "Bob marker");
+  ann.WaitFor(gs::kPublicChat, "Bob marker too");
+  ann.api().GS_GetUserList(kLobby);
+  ann.WaitFor(gs::kUserListStart, kLobby);
+  ann.WaitFor(gs::kUserListItem, "Ann");
+  ann.WaitFor(gs::kUserListItem, "Bob");  // the list comes whole
+  for (const Event& event : ann.events()) {
+    for (const char* trace : {"bob ", "I am bob", "DRAWNEW"})
+      EXPECT_EQ(event.text.find(trace), std::string::npos) << Describe(ann.events());
+    EXPECT_NE(event.text, "x\r");
+  }
+}
+
+// Anyone can send an error stanza: only the bounce of a command sent to an
+// account says that the player behind it is gone.
+TEST(GameServerPrivateCommandTest, AnErrorThatIsNoBounceOfOurOwnCommandIsNoDeparture) {
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
+  RawClient rex(server, "rex", "pw");
+  ann.api().GS_PrivateGameCommand("Bob", "one");  // some ids in use
+  bob.WaitFor(gs::kPrivateCommand, "Ann one");
+  for (int id = 1; id <= 20; ++id)
+    rex.Send("<message type='error' id='m" + std::to_string(id) +
+             "' to='ann@localhost/Meldora501'><error type='cancel'><service-unavailable "
+             "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>");
+  rex.Send("<message type='chat' to='ann@localhost'><body>marker</body></message>");
+  ann.WaitFor(gs::kPrivateCommand, "rex marker");
+  for (const Event& event : ann.events()) EXPECT_NE(event.code, gs::kUserGone) << event.text;
 }
 
 // ---- Message of the day ----

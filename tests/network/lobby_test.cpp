@@ -1,6 +1,9 @@
 // The lobby: login and registration, the events of the lobby room, and the
 // invitation protocol between players on one server.
 #include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "network/network_texts.h"
 #include "network_fixture.h"
@@ -125,6 +128,7 @@ TEST(Lobby, EveryEventOfTheTable) {
     std::string line;     // printed as "lobby LINE"; empty: nothing to check
     int state;            // the state afterwards
     std::string call;     // a library call it makes; empty: none to check
+    std::string sender = {};  // for an event about a user: the user, and text is its message
   };
   const std::vector<Row> rows = {
       {1991, "", "", kOffline, ""},
@@ -152,11 +156,14 @@ TEST(Lobby, EveryEventOfTheTable) {
       {4072, "LOBBY-Meldora501", "", kInLobby, "GS_CreateRoom LOBBY-Meldora501 0"},
       {4072, "Meldora#x#y#", "Cannot join: room Meldora#x#y# does not exist", kOffline, "GS_Disconnect"},
       {4073, "", "Cannot close room: you are not the owner", kOffline, "GS_Disconnect"},
-      {4075, "Meldora#ann#bob#", "", kInLobby, "GS_JoinRoom Meldora#ann#bob#"},
-      {2071, "carl", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2072, "carl", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2400, "nobody", "", kInLobby, "GS_GetAllRooms Meldora501"},
-      {2040, "carl hello there", "carl: hello there", kInLobby, ""},
+      // The lobby room, made by someone else meanwhile, is tried once more; a
+      // match room that someone else made is never entered.
+      {4075, "LOBBY-Meldora501", "", kInLobby, "GS_JoinRoom LOBBY-Meldora501"},
+      {4075, "Meldora#x#y#", "Cannot join: room Meldora#x#y# does not let you in", kOffline, "GS_Disconnect"},
+      {2071, "", "", kInLobby, "GS_GetAllRooms Meldora501", "carl"},
+      {2072, "", "", kInLobby, "GS_GetAllRooms Meldora501", "carl"},
+      {2400, "", "", kInLobby, "GS_GetAllRooms Meldora501", "nobody"},
+      {2040, "hello there", "carl: hello there", kInLobby, "", "carl"},
   };
   for (const Row& row : rows) {
     World world;
@@ -165,7 +172,8 @@ TEST(Lobby, EveryEventOfTheTable) {
     ann.lobby().matchRoom = "Meldora#ann#bob#";
     ann.client().calls.clear();
     ann.TakeOutput();
-    ann.Event(row.code, row.text);
+    if (row.sender.empty()) ann.Event(row.code, row.text);
+    else ann.UserEvent(row.code, row.sender, row.text);
     const std::string out = ann.TakeOutput();
     if (!row.line.empty()) {
       EXPECT_NE(out.find("lobby " + row.line + "\n"), std::string::npos) << row.code << "\n" << out;
@@ -183,14 +191,14 @@ TEST(Lobby, UserAndRoomLists) {
   ann.Run("lobby login");
   TLobby& lobby = ann.lobby();
   ann.Event(2100, "LOBBY-Meldora501");
-  ann.Event(2101, "ann");
-  ann.Event(2101, "bob x");
+  ann.UserEvent(2101, "ann");
+  ann.UserEvent(2101, "bob");
   EXPECT_EQ(lobby.users, (std::vector<std::string>{"ann", "bob"}));
-  ann.Event(2071, "carl");
-  ann.Event(2071, "carl");
+  ann.UserEvent(2071, "carl");
+  ann.UserEvent(2071, "carl");
   EXPECT_EQ(lobby.users.size(), 3u);
-  ann.Event(2072, "bob");
-  ann.Event(2400, "carl");
+  ann.UserEvent(2072, "bob");
+  ann.UserEvent(2400, "carl");
   EXPECT_EQ(lobby.users, std::vector<std::string>{"ann"});
   ann.Event(2050, "");
   ann.Event(2051, "LOBBY-Meldora501");
@@ -198,6 +206,57 @@ TEST(Lobby, UserAndRoomLists) {
   EXPECT_TRUE(lobby.currentMatches.empty()) << "shown when the list is complete";
   ann.Event(2052, "");
   EXPECT_EQ(lobby.currentMatches, std::vector<std::string>{"dora - ed"});
+}
+
+// Only names that a player can have are somebody: whatever the server
+// reports about any other name is left out of the lists and the chat.
+TEST(Lobby, NamesNoPlayerCanHaveAreNobody) {
+  World world;
+  Player ann(world, "ann");
+  ann.Run("lobby login");
+  ann.Event(2100, "LOBBY-Meldora501");
+  for (const std::string name : {"bob ", "bo\x01" "b", "b", "J\xE9r\xF4me"}) {
+    ann.UserEvent(2101, name);
+    ann.UserEvent(2071, name);
+    ann.UserEvent(2040, name, "I am bob");
+  }
+  EXPECT_TRUE(ann.lobby().users.empty());
+  std::istringstream out(ann.TakeOutput());
+  for (std::string line; std::getline(out, line);)
+    EXPECT_FALSE(line.rfind("lobby ", 0) == 0 && line.find("I am bob") != std::string::npos) << line;
+}
+
+// A nickname that the rule cannot make valid (a control character) never
+// reaches the server: no account is made for it.
+TEST(Lobby, ANicknameThatIsNoValidNicknameIsRefusedBeforeConnecting) {
+  World world;
+  Player ann(world, "an\x01n");
+  ann.Run("lobby login");
+  EXPECT_TRUE(ann.Printed("lobby " + std::string(kInvalidNicknameText)));
+  EXPECT_EQ(ann.lobby().state, kOffline);
+  EXPECT_FALSE(Called(ann.client(), "GS_Login an\x01n"));
+  EXPECT_FALSE(Called(ann.client(), "GS_Register an\x01n"));
+}
+
+// The lobby room refuses the player: the line says why.
+TEST(Lobby, ALobbyRoomThatRefusesThePlayerIsReportedWithItsReason) {
+  World world;
+  Player ann(world, "ann");
+  ann.Run("lobby login");
+  GameServerEvent taken = PlainEvent(4072, "LOBBY-Meldora501");
+  taken.condition = "conflict";  // someone else holds the room nick, even with a token behind it
+  ann.client().Deliver(taken);
+  EXPECT_TRUE(ann.Printed("lobby Cannot join: someone else uses the name ann in room LOBBY-Meldora501\n"));
+  EXPECT_EQ(ann.lobby().state, kOffline);
+
+  Player bob(world, "bob");
+  bob.Run("lobby login");
+  for (int i = 0; i < 2; ++i) {  // made by someone else meanwhile: once more, then it is closed
+    bob.Event(4072, "LOBBY-Meldora501");
+    bob.Event(4075, "LOBBY-Meldora501");
+  }
+  EXPECT_TRUE(bob.Printed("lobby Cannot join: room LOBBY-Meldora501 does not let you in\n"));
+  EXPECT_EQ(bob.lobby().state, kOffline);
 }
 
 TEST(Lobby, ChatInTheLobbyReachesEveryoneInTheRoom) {
@@ -218,8 +277,16 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   EXPECT_EQ(p.b.s().networkRole, 0);
   EXPECT_EQ(p.a.s().opponentName, "bob");
   EXPECT_EQ(p.b.s().opponentName, "ann");
-  EXPECT_EQ(p.a.lobby().matchRoom, "Meldora#bob#ann#");
-  EXPECT_EQ(p.b.lobby().matchRoom, "Meldora#bob#ann#");
+  // The inviter made the room under a name with a token nobody could foresee,
+  // for the two of them only, and the invited side found its partner owning it.
+  const std::string room = p.a.lobby().matchRoom;
+  EXPECT_TRUE(std::regex_match(room, std::regex("Meldora#bob#ann#[0-9a-f]{16}"))) << room;
+  EXPECT_EQ(p.b.lobby().matchRoom, room);
+  EXPECT_TRUE(Called(p.a.client(), "GS_CreateMatchRoom " + room + " bob"));
+  EXPECT_TRUE(Called(p.b.client(), "GS_JoinMatchRoom " + room + " ann"));
+  EXPECT_EQ(p.a.client().room(), Folded(room));
+  EXPECT_EQ(p.b.client().room(), Folded(room));
+  EXPECT_EQ(p.world.server.rooms[Folded(room)].members, std::set<std::string>{"bob"});
   const std::string a = p.a.TakeOutput();
   const std::string b = p.b.TakeOutput();
   EXPECT_NE(a.find("lobby [Inviting your opponent, please wait...]"), std::string::npos);
@@ -232,23 +299,88 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   EXPECT_FALSE(p.b.net().lobbyWindowOpen());
 }
 
-// The inviter enters the match room on the confirmation, so the invited side
-// accepts only once it is in the room it made (a server may take a while).
-TEST(Invitation, TheAcceptanceWaitsForTheMatchRoom) {
-  for (int roomEvent : {2070, 4072}) {
+// An older inviter sends no token and enters, on the confirmation, the room
+// of the old name that the invited side makes: the acceptance waits until that
+// room is there, or cannot be had (a server may take a while; someone may
+// have made a room of that predictable name first, and nobody enters that one).
+TEST(Invitation, AnOlderInvitersRoomIsMadeBeforeTheAcceptance) {
+  for (int roomEvent : {2070, 4072, 4075}) {
     World world;
+    world.server.answersRoomCalls = false;
     Player bob(world, "bob");
-    bob.Run("lobby login");
+    bob.Run("lobby login\nanswer yes");
+    bob.UserEvent(2121, "ann", "INVITE_REQUEST#NICK=ann##");
+    world.loop.RunUntilIdle();
     TLobby& lobby = bob.lobby();
-    lobby.partner = "ann";
-    lobby.matchRoom = "Meldora#bob#ann#";
-    lobby.AskInvitation();
+    EXPECT_EQ(lobby.matchRoom, "Meldora#bob#ann#");
+    EXPECT_TRUE(Called(bob.client(), "GS_CreateMatchRoom Meldora#bob#ann# ann"));
     EXPECT_EQ(lobby.state, kAccepted);
     EXPECT_FALSE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##"));
     bob.Event(roomEvent, "Meldora#bob#ann#");
     EXPECT_TRUE(Called(bob.client(), "GS_PrivateGameCommand ann INVITE_ACCEPT#NICK=bob##")) << roomEvent;
     EXPECT_EQ(lobby.state, kAccepted) << "a room that cannot be had drops nothing";
+    EXPECT_FALSE(Called(bob.client(), "GS_JoinRoom Meldora#bob#ann#")) << roomEvent;
+    // The confirmation starts the match; the older inviter comes into the room.
+    bob.UserEvent(2121, "ann", "INVITE_CONFIRMED##");
+    EXPECT_EQ(lobby.state, kPlaying);
+    EXPECT_FALSE(Called(bob.client(), "GS_JoinMatchRoom Meldora#bob#ann# ann"));
   }
+}
+
+// The invited side enters the inviter's room on the confirmation: it is
+// confirmed only once the room is ready (or cannot be had: the match needs
+// no room), and a cancel meanwhile reaches the invited side.
+TEST(Invitation, TheConfirmationWaitsForTheInvitersRoom) {
+  for (const int roomEvent : {2070, 4072, 4075, 0}) {
+    TwoPlayers p;
+    p.world.server.answersRoomCalls = false;
+    p.b.Run("answer yes");
+    p.a.lobby().Invite("bob");
+    p.world.loop.RunUntilIdle();
+    const std::string room = p.a.lobby().matchRoom;
+    EXPECT_EQ(p.b.lobby().state, kAccepted);
+    EXPECT_EQ(p.a.lobby().state, kInviting) << "accepted, but the room is not ready";
+    EXPECT_FALSE(Called(p.a.client(), "GS_PrivateGameCommand bob INVITE_CONFIRMED##"));
+    if (roomEvent == 0) {
+      p.a.lobby().CancelInvite();
+      p.world.loop.RunUntilIdle();
+      EXPECT_TRUE(p.b.Printed("lobby [Sorry, your opponent has canceled the invitation.]"));
+      EXPECT_EQ(p.b.lobby().state, kInLobby);
+      continue;
+    }
+    p.a.Event(roomEvent, room);
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.a.lobby().state, kPlaying) << roomEvent;
+    EXPECT_EQ(p.b.lobby().state, kPlaying) << roomEvent;
+    EXPECT_TRUE(Called(p.b.client(), "GS_JoinMatchRoom " + room + " ann"));
+    EXPECT_TRUE(p.a.s().networkGameActive);
+    EXPECT_TRUE(p.a.Printed("match started role=1 opponent=bob"));
+  }
+}
+
+// An older invited side reads the nickname of the request only, makes the
+// room of the old name and accepts without a token: the inviter enters that
+// room, provided the invited player owns it.
+TEST(Invitation, AnOlderInvitedPlayersRoomIsEnteredWhenItOwnsIt) {
+  World world;
+  Player ann(world, "ann", 11);
+  ann.Run("lobby login");
+  std::unique_ptr<FakeClient> bob = world.server.NewClient();  // an older program
+  bob->GS_Connect(world.server.host, world.server.port);
+  bob->GS_Register("bob", "pw", "Meldora501");
+  world.loop.RunUntilIdle();
+  ann.lobby().Invite("bob");
+  world.loop.RunUntilIdle();
+  const std::string request = world.server.transcript.back();
+  EXPECT_TRUE(std::regex_match(request, std::regex("ann>bob INVITE_REQUEST#NICK=ann#ROOM=[0-9a-f]{16}##"))) << request;
+  bob->GS_CreateRoom("Meldora#bob#ann#", "2");
+  bob->GS_PrivateGameCommand("ann", "INVITE_ACCEPT#NICK=bob##");
+  world.loop.RunUntilIdle();
+  EXPECT_EQ(ann.lobby().state, kPlaying);
+  EXPECT_EQ(ann.lobby().matchRoom, "Meldora#bob#ann#");
+  EXPECT_TRUE(Called(ann.client(), "GS_JoinMatchRoom Meldora#bob#ann# bob"));
+  EXPECT_EQ(ann.client().room(), "meldora#bob#ann#");
+  EXPECT_EQ(world.server.transcript.back(), "ann>bob PLAYERID\xFE" "ann\xFE" "501\xFF");
 }
 
 TEST(Invitation, Declined) {
@@ -272,7 +404,7 @@ TEST(Invitation, BothInvitingAtOnceDeclineEachOther) {
   EXPECT_NE(b.find("lobby [Declined ann because you were being invited.]"), std::string::npos) << b;
   EXPECT_NE(a.find("lobby [Sorry, your opponent has declined the invitation.]"), std::string::npos);
   EXPECT_NE(b.find("lobby [Sorry, your opponent has declined the invitation.]"), std::string::npos);
-  EXPECT_EQ(p.a.lobby().state, kInLobby);
+  EXPECT_EQ(p.b.lobby().state, kInLobby) << b;
   EXPECT_EQ(p.b.lobby().state, kInLobby);
 }
 
@@ -306,6 +438,27 @@ TEST(Invitation, AMessageNamingAnotherPlayerIsIgnored) {
   EXPECT_EQ(p.a.lobby().state, kInviting);
   EXPECT_FALSE(p.a.lobby().beingInvited);
   EXPECT_EQ(Sent(p.a.client()), sentBefore) << "nothing is sent back";
+}
+
+// While an invitation is pending, whoever else invites hears that the player
+// is busy, and the partner stays who it is.
+TEST(Invitation, ARequestWhileAnInvitationIsPendingIsAnsweredBusy) {
+  for (const LobbyState pending : {kInviting, kAccepted}) {
+    TwoPlayers p;
+    Player mallory(p.world, "mallory", 13);
+    mallory.Run("lobby login");
+    p.b.lobby().state = pending;
+    p.b.lobby().partner = "ann";
+    mallory.client().GS_PrivateGameCommand("bob", "INVITE_REQUEST#NICK=mallory##");
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.b.lobby().partner, "ann") << pending;
+    EXPECT_EQ(p.b.lobby().state, pending);
+    EXPECT_FALSE(p.b.lobby().beingInvited);
+    EXPECT_EQ(p.world.server.transcript.back(), "bob>mallory INVITE_DECLINED##");
+    p.a.client().GS_PrivateGameCommand("bob", pending == kAccepted ? "INVITE_CONFIRMED##" : "INVITE_DECLINED##");
+    p.world.loop.RunUntilIdle();
+    EXPECT_EQ(p.b.lobby().state, pending == kAccepted ? kPlaying : kInLobby) << "the partner's answer still counts";
+  }
 }
 
 TEST(Invitation, AConfirmationFromAStrangerStartsNoMatch) {

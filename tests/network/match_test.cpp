@@ -81,8 +81,8 @@ TEST(Handshake, TheInvitingSideDealsTheSameCardsToBoth) {
 TEST(Handshake, AnotherVersionEndsTheMatchAndLeavesTheRest) {
   Match m;
   const int stock = m.a.s().stock.count;
-  m.a.Event(2121, "bob PLAYERID\xFE" "bob\xFE" "500\xFF");
-  m.a.Event(2121, "bob DRAWNEW\xFE\xFF");
+  m.a.UserEvent(2121, "bob", "PLAYERID\xFE" "bob\xFE" "500\xFF");
+  m.a.UserEvent(2121, "bob", "DRAWNEW\xFE\xFF");
   m.world.loop.RunUntilIdle();
   EXPECT_TRUE(m.a.Printed("message information You have version 50001 and your opponent has another version. "
                           "Please use the same version."));
@@ -98,8 +98,8 @@ TEST(Commands, TwoInOneBurstAreBothAppliedInOrderByOneMessage) {
   const std::string peer = w.s().opponentName;
   const int next = w.s().stock.Top().code;
   const int discards = w.s().discardPile.count;
-  w.Event(2121, peer + " DRAWNEW\xFE\xFF");
-  w.Event(2121, peer + " DISCARD\xFE" + std::to_string(next) + "\xFF");
+  w.UserEvent(2121, peer, "DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, peer, "DISCARD\xFE" + std::to_string(next) + "\xFF");
   ASSERT_TRUE(m.world.loop.RunOne());  // the first message 2026
   EXPECT_EQ(w.s().discardPile.count, discards + (next == 28 || next == 41 ? 0 : 1));
   EXPECT_EQ(w.s().discardPile.Top().code, next == 28 || next == 41 ? w.s().discardPile.Top().code : next);
@@ -107,15 +107,29 @@ TEST(Commands, TwoInOneBurstAreBothAppliedInOrderByOneMessage) {
   EXPECT_EQ(w.net().incomingCommands().text(), "");
 }
 
+// A deal that cannot be used would leave the two tables apart: the player
+// is told, and the match ends.
+TEST(Commands, ARefusedDealTellsThePlayerAndEndsTheMatch) {
+  Match m;
+  const int stock = m.b.s().stock.count;
+  m.b.UserEvent(2121, "ann", "DEAL\xFE" "1" + std::string(108, '!') + "\xFF");
+  m.b.UserEvent(2121, "ann", "DRAWNEW\xFE\xFF");
+  m.world.loop.RunUntilIdle();
+  EXPECT_TRUE(m.b.Printed("message warning The cards dealt by ann cannot be used: the two tables would differ."
+                          "\\rThe network game has ended."));
+  EXPECT_FALSE(m.b.s().networkGameActive);
+  EXPECT_EQ(m.b.s().stock.count, stock) << "nothing after the refused deal is applied";
+}
+
 TEST(Commands, OnlyTheOpponentPlaysTheOpponentSeat) {
   Match m;
   Player& w = m.Waiter();
   const int stock = w.s().stock.count;
-  w.Event(2121, "mallory DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, "mallory", "DRAWNEW\xFE\xFF");
   m.world.loop.RunUntilIdle();
   EXPECT_EQ(w.s().stock.count, stock);
-  w.Event(2121, "BOB DRAWNEW\xFE\xFF");  // the server knows names without regard to case
-  w.Event(2121, "ANN DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, "BOB", "DRAWNEW\xFE\xFF");  // the server knows names without regard to case
+  w.UserEvent(2121, "ANN", "DRAWNEW\xFE\xFF");
   m.world.loop.RunUntilIdle();
   EXPECT_EQ(w.s().stock.count, stock - 1);
 }
@@ -126,7 +140,7 @@ TEST(Commands, HeldBackWhileTheHandEndsOrTheLobbyIsOpen) {
   const std::string peer = w.s().opponentName;
   const int stock = w.s().stock.count;
   w.net().DeferCommands();
-  w.Event(2121, peer + " DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, peer, "DRAWNEW\xFE\xFF");
   m.world.loop.RunUntilIdle();
   EXPECT_EQ(w.s().stock.count, stock) << "stored, not applied, during the end of a hand";
   w.net().PostProcessCommands();
@@ -134,7 +148,7 @@ TEST(Commands, HeldBackWhileTheHandEndsOrTheLobbyIsOpen) {
   EXPECT_EQ(w.s().stock.count, stock - 1);
 
   w.net().OpenLobby({}, false);
-  w.Event(2121, peer + " DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, peer, "DRAWNEW\xFE\xFF");
   m.world.loop.RunUntilIdle();
   EXPECT_EQ(w.s().stock.count, stock - 1);
   w.net().LobbyClosed(false);
@@ -239,7 +253,7 @@ TEST(ConnectionLoss, TheMovesReceivedBeforeTheLossAreApplied) {
   const std::string peer = w.s().opponentName;
   const int stock = w.s().stock.count;
   // Both events reach the loop before the message that applies the command.
-  w.Event(2121, peer + " DRAWNEW\xFE\xFF");
+  w.UserEvent(2121, peer, "DRAWNEW\xFE\xFF");
   w.Event(1991, "");
   EXPECT_EQ(w.s().stock.count, stock - 1);
   EXPECT_FALSE(w.s().networkGameActive);
@@ -247,7 +261,7 @@ TEST(ConnectionLoss, TheMovesReceivedBeforeTheLossAreApplied) {
 
 TEST(ConnectionLoss, AStrangerLeavingEndsNothing) {
   Match m;
-  m.a.Event(2072, "carl");
+  m.a.UserEvent(2072, "carl");
   m.world.loop.RunUntilIdle();
   EXPECT_TRUE(m.a.s().networkGameActive);
 }
@@ -258,10 +272,10 @@ TEST(ConnectionLoss, AStrangerLeavingEndsNothing) {
 TEST(ConnectionLoss, TheOpponentLeavingTheLobbyRoomIsNoLoss) {
   Match m;
   m.a.Event(2070, "LOBBY-Meldora501");
-  m.a.Event(2072, "bob");
+  m.a.UserEvent(2072, "bob");
   m.world.loop.RunUntilIdle();
   EXPECT_TRUE(m.a.s().networkGameActive);
-  m.a.Event(2400, "bob");
+  m.a.UserEvent(2400, "bob");
   EXPECT_FALSE(m.a.s().networkGameActive);
 }
 
@@ -269,13 +283,14 @@ TEST(ConnectionLoss, TheOpponentLeavingTheLobbyRoomIsNoLoss) {
 // enter it; its next command brings another try.
 TEST(ConnectionLoss, TheMatchRoomIsEnteredOnceItIsThere) {
   Match m;
-  m.a.client().calls.clear();
-  m.a.Event(4072, "Meldora#bob#ann#");
-  m.a.Event(2121, "bob CHAT\xFE" "hi\xFF");
+  const std::string room = m.b.lobby().matchRoom;
+  m.b.client().calls.clear();
+  m.b.Event(4072, room);
+  m.b.UserEvent(2121, "ann", "CHAT\xFE" "hi\xFF");
   m.world.loop.RunUntilIdle();
-  EXPECT_NE(std::find(m.a.client().calls.begin(), m.a.client().calls.end(), "GS_JoinRoom Meldora#bob#ann#"),
-            m.a.client().calls.end());
-  EXPECT_TRUE(m.a.s().networkGameActive);
+  EXPECT_NE(std::find(m.b.client().calls.begin(), m.b.client().calls.end(), "GS_JoinMatchRoom " + room + " ann"),
+            m.b.client().calls.end());
+  EXPECT_TRUE(m.b.s().networkGameActive);
 }
 
 TEST(ConnectionLoss, OwnConnectionLost) {

@@ -55,8 +55,12 @@ class Player {
   NetworkPlay& net() { return *runner_.network(); }
   TLobby& lobby() { return runner_.network()->lobby(); }
   FakeClient& client() { return *client_; }
-  // An event as the library would deliver it.
-  void Event(int code, const std::string& text) { client_->Deliver(code, text + "\r"); }
+  // An event as the library would deliver it: one without a user, and one
+  // about a user or with a message from one.
+  void Event(int code, const std::string& text) { client_->Deliver(PlainEvent(code, text)); }
+  void UserEvent(int code, const std::string& sender, const std::string& message = {}) {
+    client_->Deliver(meldora::UserEvent(code, sender, message));
+  }
 
   // The output since the last call.
   std::string TakeOutput();

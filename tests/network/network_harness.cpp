@@ -46,8 +46,8 @@ std::string Describe(const std::vector<Event>& events) {
 }
 
 RecordingClient::RecordingClient(GameServerOptions options) : api_(std::make_unique<GameServer>(std::move(options))) {
-  api_->SetEventSink([this](int code, const std::string& text) {
-    events_.push_back({code, text});
+  api_->SetEventSink([this](const GameServerEvent& event) {
+    events_.emplace_back(event);
     taken_.push_back(false);
   });
 }

@@ -19,10 +19,18 @@ using std::chrono_literals::operator""s;
 // Runs the Qt event loop and every raw client until done() holds or the time is up.
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 15s);
 
+// An event as recorded; events are told apart by what the library has
+// always reported, the code and the text.
 struct Event {
-  int code = 0;
+  Event(int code_ = 0, std::string text_ = {}) : code(code_), text(std::move(text_)) {}
+  explicit Event(const GameServerEvent& event)
+      : code(event.code), text(event.text), sender(event.sender), message(event.message) {}
+  bool operator==(const Event& other) const { return code == other.code && text == other.text; }
+
+  int code;
   std::string text;
-  bool operator==(const Event&) const = default;
+  std::string sender;  // as the server vouches for it
+  std::string message;
 };
 std::string Describe(const std::vector<Event>& events);
 

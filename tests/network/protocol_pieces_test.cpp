@@ -4,6 +4,7 @@
 
 #include "engine/game.h"
 #include "network/command_buffer.h"
+#include "network/lobby.h"
 #include "network/rule_differences.h"
 #include "network/web_server.h"
 #include "test_loop.h"
@@ -42,12 +43,21 @@ TEST(Commands, FieldsAreReadAsTheReceiverNeedsThem) {
   }
 }
 
-TEST(Commands, ThePrivateMessageIsSplitAndTrimmed) {
-  const PrivateMessage m = SplitPrivateMessage("bob \t DRAWNEW\xFE\xFF  \x01\r trailing");
-  EXPECT_EQ(m.sender, "bob");
-  EXPECT_EQ(m.text, "DRAWNEW\xFE\xFF");
+TEST(Commands, TheCommandTextIsCutAtTheCarriageReturnAndTrimmed) {
+  EXPECT_EQ(CommandText("\t DRAWNEW\xFE\xFF  \x01\r trailing"), "DRAWNEW\xFE\xFF");
   EXPECT_TRUE(SameNickname("Bob", "bOB"));
   EXPECT_FALSE(SameNickname("bob", "bobby"));
+}
+
+// Only names that the nickname rule can give take part in the game; a name
+// that differs from a player's by a blank or an invisible byte is nobody.
+TEST(Nicknames, ValidNicknames) {
+  for (const char* name : {"ann", "Bob", "O'Neil:A&B@x", "a?n*n", "b<o>b", "Sixteen_letters_", "x#y"})
+    EXPECT_TRUE(IsValidNickname(name)) << name;
+  for (const char* name : {"", "a", "bob ", " bob", "bo b", "bob\t", "bob\x01", "bob\x7F", "J\xE9r\xF4me",
+                           "Seventeen_letters"})
+    EXPECT_FALSE(IsValidNickname(name)) << name;
+  EXPECT_TRUE(IsValidNickname(ApplyNicknameRule("Anna Maria von Hohenstein")));
 }
 
 TEST(Commands, TheBufferGivesCommandsInTheirOrder) {

@@ -71,7 +71,7 @@ TEST_F(GameServerTlsTest, ACertificateNobodyVouchesForStopsTheLoginWithAReadable
 std::vector<Event> AsIfOnAnotherMachine(const PrivateGameServer& server, bool allowUnencrypted, bool registering) {
   std::vector<Event> events;
   xmpp::Session session(GameServerOptions{allowUnencrypted, ""},
-                        [&](int code, std::string text) { events.push_back({code, std::move(text)}); });
+                        [&](GameServerEvent event) { events.emplace_back(event); });
   session.SetServer({server.domain(), "127.0.0.1", server.port(), false});
   if (registering)
     session.Register("Ann", "pw");

@@ -27,7 +27,8 @@ namespace {
 // Another player's program, as bare calls to the same server.
 struct OtherPlayer {
   OtherPlayer(FakeServer& server, const std::string& nickname) : client(server.NewClient()) {
-    client->SetEventSink([this](int code, const std::string& text) { events.push_back(std::to_string(code) + " " + text); });
+    client->SetEventSink(
+        [this](const GameServerEvent& event) { events.push_back(std::to_string(event.code) + " " + event.text); });
     client->GS_Connect("game.example", 4444);
     client->GS_Register(nickname, "password", "Meldora501");
   }
@@ -250,7 +251,7 @@ TEST_F(LobbyWindow, ShowsWhatTheLobbysEventsSay) {
     EXPECT_FALSE(Items(dialog, "lbLobby").contains("bob"));
     EXPECT_EQ(Items(dialog, "lbCurrentMatches"), QStringList{"bob - carl"});
 
-    mine->Deliver(4153, "ann\r");
+    mine->Deliver(PlainEvent(4153, "ann"));
     Pump();
     EXPECT_TRUE(Chat(dialog).endsWith("Cannot log in: username has been banned."));
     EXPECT_EQ(lobby().state, kOffline);
