@@ -167,9 +167,11 @@ void TLobby::ConnectAndLogin(bool firstAttempt) {
   }
   nickname = ApplyNicknameRule(pending_.nickname);
   privateRoom = std::string(kPrivateRoomPrefix) + pending_.privateRoom;
+  // No password (the secrets said why): the caller reports it, the lobby stays offline.
+  const std::string password = x_.accountPassword();
   state = kLoggingIn;
   announceConnected = true;
-  x_.server.GS_Login(nickname, x_.accountPassword(), std::string(kClientTag));
+  x_.server.GS_Login(nickname, password, std::string(kClientTag));
   EndBusy();
 }
 
@@ -269,7 +271,12 @@ void TLobby::HandleEvent(int code, const std::string& text) {
       state = kInLobby;
       break;
     case kUnknownUser:
-      x_.server.GS_Register(nickname, x_.accountPassword(), std::string(kClientTag));
+      try {
+        x_.server.GS_Register(nickname, x_.accountPassword(), std::string(kClientTag));
+      } catch (const std::exception&) {
+        DropConnection(std::string(kLineNoConnection));
+        return;
+      }
       break;
     case kAlreadyLoggedIn:
       DropConnection(
