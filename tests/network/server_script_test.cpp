@@ -115,6 +115,24 @@ TEST(ServerScriptTest, ASecondServerOnADataFolderInUseIsRefusedAndTheFirstRunsOn
   ann.WaitFor(gs::kUserEntered, "Bob");
 }
 
+TEST(ServerScriptTest, AStoppedServerStartsAgainOnItsDataFolderWithItsAccountsOnAnotherPortToo) {
+  PrivateGameServer server;
+  {
+    RecordingClient ann;
+    ann.Enter(server, "Ann");
+  }
+  for (const bool samePort : {true, false}) {
+    server.Restart(samePort);
+    RecordingClient ann;
+    ASSERT_EQ(ann.api().GS_Connect(server.domain(), server.port()), 0);
+    ann.api().GS_Login("Ann", "secret-1", "Meldora501");
+    ann.WaitFor(gs::kLoginAccepted, "Ann", 30s);
+    EXPECT_TRUE(std::none_of(ann.events().begin(), ann.events().end(),
+                             [](const Event& e) { return e.code == gs::kUnknownUser; }))
+        << Describe(ann.events());
+  }
+}
+
 // ---- The message of the day ----
 
 TEST(ServerScriptTest, AMessageOfTheDayWithQuotesAndLineEndsOfAnyKindIsShownAsTyped) {

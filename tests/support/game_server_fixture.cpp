@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kStartPatience = std::chrono::seconds(30);
+// ejabberd takes its time on a busy machine.
+constexpr auto kStartPatience = std::chrono::seconds(60);
 constexpr int kStartTries = 3;
 
 sockaddr_in Loopback(int port) {
@@ -105,14 +107,14 @@ PrivateGameServer::PrivateGameServer(Options options) : options_(std::move(optio
   fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
   for (int attempt = 0; attempt < kStartTries; ++attempt)
-    if (Start()) return;
+    if (Start(FreePort())) return;
   const std::string output = Output();
   fs::remove_all(folder_);
   throw std::runtime_error("the game server did not start:\n" + output);
 }
 
-bool PrivateGameServer::Start() {
-  port_ = FreePort();
+bool PrivateGameServer::Start(int port) {
+  port_ = port;
   std::vector<std::string> arguments = {ServerScript(),         "--port",   std::to_string(port_), "--data",
                                         dataFolder().string(), "--domain", options_.domain,       "--logfile"};
   if (!options_.motd.empty()) arguments.insert(arguments.end(), {"--motd", options_.motd});
@@ -148,6 +150,25 @@ void PrivateGameServer::Kill() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Accepts(port_) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void PrivateGameServer::Stop() {
+  if (pid_ < 0) return;
+  kill(-pid_, SIGTERM);
+  // The server holds the lock of its data folder until its last process is gone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const int lock = open((dataFolder() / "server.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  while (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (lock >= 0) close(lock);
+  Kill();  // whatever did not stop in time
+}
+
+void PrivateGameServer::Restart(bool samePort) {
+  Stop();
+  for (int attempt = 0; attempt < kStartTries; ++attempt)
+    if (Start(samePort ? port_ : FreePort())) return;
+  throw std::runtime_error("the game server did not start again:\n" + Output());
 }
 
 void PrivateGameServer::AddAccount(const std::string& user, const std::string& password) const {

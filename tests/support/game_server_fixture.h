@@ -48,11 +48,16 @@ class PrivateGameServer {
   void AddAccount(const std::string& user, const std::string& password) const;
   // Ends the server at once, as a crash would (SIGKILL).
   void Kill();
+  // Stops the server as its administrator would (SIGTERM), and waits until it is gone.
+  void Stop();
+  // Stops the server if it runs, and starts it again on its data folder: on its
+  // port, or on another one. Throws when it does not start.
+  void Restart(bool samePort = true);
   // What the server printed and logged, for failure messages.
   std::string Output() const;
 
  private:
-  bool Start();
+  bool Start(int port);
 
   Options options_;
   std::filesystem::path folder_;
