@@ -1,10 +1,10 @@
 #include "network/xmpp_session.h"
 
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <malloc.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sys/socket.h>
 
@@ -373,7 +373,6 @@ bool Session::Begin(const std::string& nickname, const std::string& password, in
   Reset();
   nickname_ = nickname;
   password_ = ServerPassword(password, server_->host);
-  wipeStack_ = true;
   return true;
 }
 

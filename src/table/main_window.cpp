@@ -208,12 +208,14 @@ void TfmMelMain::TellAboutStore(const std::string& text) {
   else MessageBox(MessageKind::Warning, text, Buttons::Ok);
 }
 
-// Said while a login or a dialog runs: shown after it, in a window that holds nothing up.
+// Said while a login or a dialog runs: shown after it, in a window that holds
+// nothing up, above the dialog (the lobby) that may still run.
 void TfmMelMain::TellAboutSecrets(const std::string& text) {
   QMetaObject::invokeMethod(
       this,
       [this, text] {
-        auto* box = new QMessageBox(QMessageBox::Warning, "Meldora", QString::fromStdString(text), QMessageBox::Ok, this);
+        QWidget* over = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+        auto* box = new QMessageBox(QMessageBox::Warning, "Meldora", QString::fromStdString(text), QMessageBox::Ok, over);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->show();
