@@ -2,9 +2,7 @@
 // who it runs as, one server per data folder, the message of the day as
 // typed, new accounts throttled, and a frozen player dropped.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +12,6 @@
 
 #include "network_harness.h"
 #include "support/program_folders.h"
-
-extern char** environ;
 
 namespace meldora::testing_support {
 namespace {
@@ -44,21 +40,11 @@ class IdlePlayer {
     ScopedEnv machine("MELDORA_MACHINE_CONFIG_DIR", (folder / nickname / "machine").string());
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     const std::string serverArgument = server.domain() + ":" + std::to_string(server.port());
-    std::vector<std::string> arguments = {MELDORA_CLI, "--server", serverArgument, "--nick", nickname, script.string()};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = StartProcess({MELDORA_CLI, "--server", serverArgument, "--nick", nickname, script.string()}, output_);
   }
   ~IdlePlayer() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   IdlePlayer(const IdlePlayer&) = delete;

@@ -65,11 +65,16 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// Runs a program with its output into a file of the data folder; the child's
-// pid. The child leads a process group of its own, so that everything it
-// starts ends with it, and is killed when the test process dies (a crash or
-// a time-out must not leave a server running).
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
+// scripts/server, or a script that takes the same arguments and starts
+// another server (MELDORA_TEST_SERVER_SCRIPT), to run the tests against it.
+std::string ServerScript() {
+  const char* other = getenv("MELDORA_TEST_SERVER_SCRIPT");
+  return other != nullptr && *other != '\0' ? other : MELDORA_SERVER_SCRIPT;
+}
+
+}  // namespace
+
+pid_t StartProcess(const std::vector<std::string>& arguments, const fs::path& output) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -87,15 +92,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& output) {
   execv(argv[0], argv.data());
   _exit(127);
 }
-
-// scripts/server, or a script that takes the same arguments and starts
-// another server (MELDORA_TEST_SERVER_SCRIPT), to run the tests against it.
-std::string ServerScript() {
-  const char* other = getenv("MELDORA_TEST_SERVER_SCRIPT");
-  return other != nullptr && *other != '\0' ? other : MELDORA_SERVER_SCRIPT;
-}
-
-}  // namespace
 
 PrivateGameServer::PrivateGameServer() : PrivateGameServer(Options{}) {}
 
@@ -123,7 +119,7 @@ bool PrivateGameServer::Start(int port) {
     arguments.insert(arguments.end(), {"--keepalive", std::to_string(options_.keepAliveSeconds)});
   if (!options_.certificate.empty())
     arguments.insert(arguments.end(), {"--cert", options_.certificate.string(), "--key", options_.key.string()});
-  pid_ = Spawn(arguments, folder_ / "server.out");
+  pid_ = StartProcess(arguments, folder_ / "server.out");
   if (pid_ < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -172,7 +168,7 @@ void PrivateGameServer::Restart(bool samePort) {
 }
 
 void PrivateGameServer::AddAccount(const std::string& user, const std::string& password) const {
-  const pid_t pid = Spawn({ServerScript(), "--data", dataFolder().string(), "--domain", options_.domain, "--register",
+  const pid_t pid = StartProcess({ServerScript(), "--data", dataFolder().string(), "--domain", options_.domain, "--register",
                            user, password},
                           folder_ / "register.out");
   int status = 0;
@@ -213,7 +209,7 @@ ScriptRun RunServerScript(const std::vector<std::string>& arguments, std::chrono
   close(fd);
   std::vector<std::string> command = {ServerScript()};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = Spawn(command, pattern);
+  const pid_t pid = StartProcess(command, pattern);
   ScriptRun run;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   int status = 0;

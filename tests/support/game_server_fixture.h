@@ -65,6 +65,12 @@ class PrivateGameServer {
   pid_t pid_ = -1;
 };
 
+// Runs a program with its output (and errors) into a file; the child's pid, or
+// -1. The child leads a process group of its own, so that everything it starts
+// ends with it, and is killed when the test process dies (a crash or a
+// time-out must leave no server running, nor a program a test stopped).
+pid_t StartProcess(const std::vector<std::string>& arguments, const std::filesystem::path& output);
+
 // One run of the server script with these arguments, ended after patience.
 struct ScriptRun {
   int status = -1;  // the exit status; -1 when it was killed
