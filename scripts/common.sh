@@ -14,7 +14,7 @@ MELDORA_PACKAGES=(
   xvfb xauth
   python3
   libsdl2-mixer-dev timgm6mb-soundfont
-  prosody libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
+  prosody ejabberd libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
 )
 
 as_root() {
@@ -32,8 +32,21 @@ ensure_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    without_service_starts as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
   fi
+}
+
+# Runs the command with Debian's packages kept from starting their services:
+# the tests start the game servers (prosody, ejabberd) themselves, on ports of
+# their own, and a fresh container has no init system to run them anyway.
+without_service_starts() {
+  local policy=/usr/sbin/policy-rc.d
+  if [ -e "$policy" ]; then "$@"; return; fi
+  as_root sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+  local status=0
+  "$@" || status=$?
+  as_root rm -f "$policy"
+  return "$status"
 }
 
 # build_tree DIR [cmake options...]: configure once, then build incrementally.

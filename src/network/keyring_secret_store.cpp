@@ -125,15 +125,15 @@ bool KeyringSecretStore::Write(const std::string& name, const std::string& value
 }
 
 bool KeyringSecretStore::Remove(const std::string& name) {
-  if (!Usable()) return true;  // nothing of ours can be in a keyring we never reached
+  if (!Usable()) return false;  // what the keyring holds stays there
   const std::optional<JobOutcome> outcome = RunJob<QKeychain::DeletePasswordJob>(service_, name, nullptr, patience_);
   if (!outcome) usable_ = false;
   return outcome && (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound);
 }
 
-std::unique_ptr<SecretStore> MakeSecretStore() {
+std::unique_ptr<SecretStore> MakeSecretStore(FallbackSecretStore::Notice notice) {
   return std::make_unique<FallbackSecretStore>(std::make_unique<KeyringSecretStore>(),
-                                               std::make_unique<FileSecretStore>(SecretsFolder()));
+                                               std::make_unique<FileSecretStore>(SecretsFolder()), std::move(notice));
 }
 
 }  // namespace meldora

@@ -31,7 +31,8 @@ class KeyringSecretStore : public SecretStore {
   std::optional<bool> usable_;
 };
 
-// The program's secrets: the keyring, and the secrets folder where no keyring runs.
-std::unique_ptr<SecretStore> MakeSecretStore();
+// The program's secrets: the keyring, and the secrets folder where no keyring
+// runs; notice hears, once a run, that the keyring could not be reached.
+std::unique_ptr<SecretStore> MakeSecretStore(FallbackSecretStore::Notice notice = {});
 
 }  // namespace meldora

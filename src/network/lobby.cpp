@@ -186,9 +186,11 @@ void TLobby::ConnectAndLogin(bool firstAttempt) {
     return;
   }
   privateRoom = std::string(kPrivateRoomPrefix) + pending_.privateRoom;
+  // No password (the secrets said why): the caller reports it, the lobby stays offline.
+  const std::string password = x_.accountPassword();
   state = kLoggingIn;
   announceConnected = true;
-  x_.server.GS_Login(nickname, x_.accountPassword(), std::string(kClientTag));
+  x_.server.GS_Login(nickname, password, std::string(kClientTag));
   EndBusy();
 }
 
@@ -312,7 +314,12 @@ void TLobby::HandleEvent(const GameServerEvent& event) {
       state = kInLobby;
       break;
     case kUnknownUser:
-      x_.server.GS_Register(nickname, x_.accountPassword(), std::string(kClientTag));
+      try {
+        x_.server.GS_Register(nickname, x_.accountPassword(), std::string(kClientTag));
+      } catch (const std::exception&) {
+        DropConnection(std::string(kLineNoConnection));
+        return;
+      }
       break;
     case kAlreadyLoggedIn:
       DropConnection(

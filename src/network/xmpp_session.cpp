@@ -1,13 +1,16 @@
 #include "network/xmpp_session.h"
 
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -16,6 +19,7 @@
 #include "network/game_server.h"
 #include "network/random_token.h"
 #include "network/xmpp_text.h"
+#include "settings/secret_buffer.h"
 
 namespace meldora::xmpp {
 
@@ -45,6 +49,9 @@ constexpr int kTimerTickMs = 100;
 // A TLS record may hold more than one read; a few reads empty it.
 constexpr int kReadsPerRun = 4;
 constexpr int kCloseWaitTicks = 100;
+// More than libstrophe's frames take while it logs in (its log line, the
+// HMAC rounds of SCRAM, a read buffer).
+constexpr size_t kStackWipeBytes = 128 * 1024;
 
 thread_local Session* t_session = nullptr;  // for the callbacks that carry no user data
 
@@ -182,19 +189,45 @@ std::string ErrnoText(int error) {
 // The password an account on this server gets: the install's secret, keyed to
 // the server's domain, so that a server (or whoever poses as one) learns
 // nothing that opens the player's accounts elsewhere.
-std::string ServerPassword(const std::string& secret, const std::string& domain) {
+SecretBuffer ServerPassword(const std::string& secret, const std::string& domain) {
   const std::string message = "Meldora game server " + FoldAccountName(domain);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(message.data()),
        message.size(), digest, &length);
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string password;
+  SecretBuffer password;
   for (unsigned int i = 0; i < length; ++i) {
-    password += kHex[digest[i] >> 4];
-    password += kHex[digest[i] & 0xF];
+    const char pair[2] = {kHex[digest[i] >> 4], kHex[digest[i] & 0xF]};
+    password.Append(std::string_view(pair, 2));
   }
+  OPENSSL_cleanse(digest, sizeof digest);
   return password;
+}
+
+// libstrophe's memory is wiped before it goes back: it held the password
+// while logging in (its own copy, a registration request, its SASL work).
+void* WipingAlloc(size_t size, void*) { return std::malloc(size); }
+void WipingFree(void* block, void*) {
+  if (block == nullptr) return;
+  explicit_bzero(block, malloc_usable_size(block));
+  std::free(block);
+}
+void* WipingRealloc(void* block, size_t size, void*) {
+  if (block == nullptr) return std::malloc(size);
+  void* moved = std::malloc(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+  WipingFree(block, nullptr);
+  return moved;
+}
+const xmpp_mem_t kWipingMemory = {&WipingAlloc, &WipingFree, &WipingRealloc, nullptr};
+
+// Wipes the stack below the caller, where libstrophe's frames (its log lines,
+// its SCRAM rounds) held the password while it logged in.
+[[gnu::noinline]] void WipeStackBelow() {
+  unsigned char area[kStackWipeBytes];
+  explicit_bzero(area, sizeof area);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -266,7 +299,7 @@ Session::Session(GameServerOptions options, EventPoster post) : options_(std::mo
   t_session = this;
   log_.handler = &Callbacks::Log;
   log_.userdata = this;
-  ctx_ = xmpp_ctx_new(nullptr, &log_);
+  ctx_ = xmpp_ctx_new(&kWipingMemory, &log_);
 }
 
 Session::~Session() {
@@ -295,6 +328,7 @@ void Session::Run() {
   for (int i = 0; i < kReadsPerRun; ++i) xmpp_run_once(ctx_, 0);
   for (xmpp_conn_t* conn : std::exchange(retired_, {})) xmpp_conn_release(conn);
   for (const auto& work : std::exchange(later_, {})) work();
+  if (std::exchange(wipeStack_, false)) WipeStackBelow();
 }
 
 // ---- Connections ----
@@ -421,8 +455,8 @@ std::string Session::FailureText(int error, const std::string& streamError) cons
 
 void Session::Reset() {
   phase_ = Phase::kIdle;
-  std::fill(password_.begin(), password_.end(), '\0');
-  password_.clear();
+  password_.Clear();
+  wipeStack_ = true;
   closing_ = false;
   notAuthorized_ = false;
   registration_ = Registration::kPending;
@@ -437,15 +471,20 @@ void Session::Reset() {
   sentCommands_.clear();
 }
 
-void Session::Send(const std::string& xml) {
+void Session::Send(std::string_view xml) {
   if (conn_ != nullptr) xmpp_send_raw(conn_, xml.data(), xml.size());
+}
+
+std::string Session::ExpectReply(Reply reply) {
+  const std::string id = "m" + std::to_string(++nextId_);
+  replies_[id] = std::move(reply);
+  xmpp_id_handler_add(conn_, &Callbacks::Reply, id.c_str(), this);
+  return id;
 }
 
 void Session::Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply) {
   if (conn_ == nullptr) return;
-  const std::string id = "m" + std::to_string(++nextId_);
-  replies_[id] = std::move(reply);
-  xmpp_id_handler_add(conn_, &Callbacks::Reply, id.c_str(), this);
+  const std::string id = ExpectReply(std::move(reply));
   Send("<iq type='" + type + "' id='" + id + "' to='" + XmlEscape(to) + "'>" + payload + "</iq>");
 }
 
@@ -485,9 +524,9 @@ void Session::StartTls(xmpp_stanza_t* answer) {
 }
 
 void Session::SendRegistration() {
-  const std::string query = "<query xmlns='" XMPP_NS_REGISTER "'><username>" + XmlEscape(EscapeLocalpart(nickname_)) +
-                            "</username><password>" + XmlEscape(password_) + "</password></query>";
-  Request(server_->host, "set", query, [this](xmpp_stanza_t* answer) {
+  // Written where it can be wiped: the password travels in it (hex digits, nothing to escape).
+  SecretBuffer request;
+  const std::string id = ExpectReply([this](xmpp_stanza_t* answer) {
     if (TypeOf(answer) == "result") {
       registration_ = Registration::kDone;
     } else if (ErrorCondition(answer) == "conflict") {
@@ -499,14 +538,20 @@ void Session::SendRegistration() {
     }
     xmpp_disconnect(conn_);
   });
+  request.Append("<iq type='set' id='" + id + "' to='" + XmlEscape(server_->host) + "'><query xmlns='" XMPP_NS_REGISTER
+                 "'><username>" + XmlEscape(EscapeLocalpart(nickname_)) + "</username><password>");
+  request.Append(password_.view());
+  request.Append("</password></query></iq>");
+  Send(request.view());
 }
 
 // ---- After login ----
 
 void Session::LoggedIn() {
   phase_ = Phase::kOnline;
-  std::fill(password_.begin(), password_.end(), '\0');
-  password_.clear();
+  password_.Clear();
+  xmpp_conn_set_pass(conn_, nullptr);  // libstrophe's copy: the login is done
+  wipeStack_ = true;
   // libstrophe keeps one registration per function: Received sorts the stanzas.
   xmpp_handler_add(conn_, &Callbacks::Stanza, nullptr, nullptr, nullptr, this);
   Emit(gs::kLoginAccepted, nickname_);

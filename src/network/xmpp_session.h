@@ -4,12 +4,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <strophe.h>
 
 #include "network/game_server.h"
 #include "network/game_server_options.h"
+#include "settings/secret_buffer.h"
 
 namespace meldora::xmpp {
 
@@ -95,7 +97,9 @@ class Session {
   void Closed(int error, const std::string& streamError);
   std::string FailureText(int error, const std::string& streamError) const;
   void Reset();
-  void Send(const std::string& xml);
+  void Send(std::string_view xml);
+  // Registers the reply's handler; the id for the request.
+  std::string ExpectReply(Reply reply);
   void Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply);
   void Answered(xmpp_stanza_t* answer);
 
@@ -147,7 +151,8 @@ class Session {
   std::optional<ServerAddress> server_;
   Phase phase_ = Phase::kIdle;
   std::string nickname_;
-  std::string password_;  // only while registering and logging in
+  SecretBuffer password_;  // only while registering and logging in
+  bool wipeStack_ = false;  // the password was at work: the stack is wiped after this run
   bool closing_ = false;  // GS_Disconnect asked for the close
   bool notAuthorized_ = false;
   enum class Registration { kPending, kDone, kNameInUse, kFailed } registration_ = Registration::kPending;

@@ -88,16 +88,35 @@ bool FileSecretStore::Remove(const std::string& name) {
 
 fs::path SecretsFolder() { return UserConfigDir() / "secrets"; }
 
-FallbackSecretStore::FallbackSecretStore(std::unique_ptr<SecretStore> preferred, std::unique_ptr<SecretStore> fallback)
-    : preferred_(std::move(preferred)), fallback_(std::move(fallback)) {}
+namespace {
+
+// The note that the preferred store holds the secret `name`; no secret itself.
+std::string HeldNoteName(const std::string& name) { return name + ".in-keyring"; }
+constexpr const char* kHeldNoteText = "The keyring holds this secret.";
+
+}  // namespace
+
+FallbackSecretStore::FallbackSecretStore(std::unique_ptr<SecretStore> preferred, std::unique_ptr<SecretStore> fallback,
+                                         Notice notice)
+    : preferred_(std::move(preferred)), fallback_(std::move(fallback)), notice_(std::move(notice)) {}
 
 SecretStore::ReadResult FallbackSecretStore::Read(const std::string& name) {
   const ReadResult preferred = preferred_->Read(name);
-  if (preferred.status == Status::kFound) return preferred;
+  if (preferred.status == Status::kFound) {
+    NoteHeldByPreferred(name);
+    return preferred;
+  }
   const ReadResult fallback = fallback_->Read(name);
   if (fallback.status == Status::kFound) {
-    if (preferred.status == Status::kNotFound && preferred_->Write(name, fallback.value)) fallback_->Remove(name);
+    if (preferred.status == Status::kNotFound && preferred_->Write(name, fallback.value)) {
+      fallback_->Remove(name);
+      NoteHeldByPreferred(name);
+    }
     return fallback;
+  }
+  if (preferred.status == Status::kUnavailable && HeldByPreferred(name)) {
+    Tell(kSecretInKeyringNotice);
+    return {Status::kUnavailable, {}};
   }
   const bool neither = preferred.status == Status::kUnavailable && fallback.status == Status::kUnavailable;
   return {neither ? Status::kUnavailable : Status::kNotFound, {}};
@@ -106,19 +125,41 @@ SecretStore::ReadResult FallbackSecretStore::Read(const std::string& name) {
 bool FallbackSecretStore::Write(const std::string& name, const std::string& value) {
   if (preferred_->Write(name, value)) {
     fallback_->Remove(name);  // no stale copy outside the keyring
+    NoteHeldByPreferred(name);
     return true;
   }
-  return fallback_->Write(name, value);
+  // The keyring's copy would win over a new one in the file once it runs again.
+  if (HeldByPreferred(name) && fallback_->Read(name).status != Status::kFound) {
+    Tell(kSecretInKeyringNotice);
+    return false;
+  }
+  if (!fallback_->Write(name, value)) return false;
+  Tell(kSecretInFileNotice);
+  return true;
 }
 
 bool FallbackSecretStore::Remove(const std::string& name) {
   const bool preferredGone = preferred_->Remove(name);
+  if (preferredGone) fallback_->Remove(HeldNoteName(name));
   return fallback_->Remove(name) && preferredGone;
+}
+
+bool FallbackSecretStore::HeldByPreferred(const std::string& name) {
+  return fallback_->Read(HeldNoteName(name)).status == Status::kFound;
+}
+
+void FallbackSecretStore::NoteHeldByPreferred(const std::string& name) {
+  if (!HeldByPreferred(name)) fallback_->Write(HeldNoteName(name), kHeldNoteText);
+}
+
+void FallbackSecretStore::Tell(const std::string& text) {
+  if (notice_ && told_.insert(text).second) notice_(text);
 }
 
 std::optional<std::string> GameServerPassword(SecretStore& store) {
   const SecretStore::ReadResult kept = store.Read(kGameServerPasswordSecret);
   if (kept.status == SecretStore::Status::kFound && !kept.value.empty()) return kept.value;
+  if (kept.status == SecretStore::Status::kUnavailable) return std::nullopt;
   std::string password = RandomPassword();
   if (!store.Write(kGameServerPasswordSecret, password)) return std::nullopt;
   return password;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace meldora {
@@ -56,26 +58,48 @@ class FileSecretStore : public SecretStore {
 // The secrets folder of the user's config folder.
 std::filesystem::path SecretsFolder();
 
+// What FallbackSecretStore tells, once a run each, when the keyring cannot be reached.
+inline constexpr const char* kSecretInFileNotice =
+    "The keyring cannot be reached: Meldora keeps the password in a file that only you can read.";
+inline constexpr const char* kSecretInKeyringNotice =
+    "The keyring cannot be reached, and the password Meldora needs is kept there. Start or unlock the keyring, "
+    "then try again.";
+
 // A preferred store (the keyring) with a second one (the file) where the first
 // cannot be reached. A secret found only in the second while the first works is
 // moved over, so a secret made on a day without keyring is not lost later.
+// Beside its secrets, the second store keeps a note of each secret the first
+// one holds: while the first cannot be reached, such a secret is neither made
+// anew nor written to the second (a second password would not open an account
+// made with the first), and the caller is told why.
 class FallbackSecretStore : public SecretStore {
  public:
-  FallbackSecretStore(std::unique_ptr<SecretStore> preferred, std::unique_ptr<SecretStore> fallback);
+  // Told the texts above, each once in the life of the store.
+  using Notice = std::function<void(const std::string& text)>;
+
+  FallbackSecretStore(std::unique_ptr<SecretStore> preferred, std::unique_ptr<SecretStore> fallback,
+                      Notice notice = {});
   ReadResult Read(const std::string& name) override;
   bool Write(const std::string& name, const std::string& value) override;
   bool Remove(const std::string& name) override;
 
  private:
+  bool HeldByPreferred(const std::string& name);
+  void NoteHeldByPreferred(const std::string& name);
+  void Tell(const std::string& text);
+
   std::unique_ptr<SecretStore> preferred_;
   std::unique_ptr<SecretStore> fallback_;
+  Notice notice_;
+  std::set<std::string> told_;
 };
 
 inline constexpr const char* kGameServerPasswordSecret = "game-server-password";
 
 // The account password of this install: a random secret made on first use and
 // kept in `store`. Nothing when it cannot be kept (a password that is not kept
-// would lock the player out of the account at the next start).
+// would lock the player out of the account at the next start), nor when the
+// store has one it cannot read now (a new one would not open the account).
 std::optional<std::string> GameServerPassword(SecretStore& store);
 
 }  // namespace meldora

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -85,7 +86,8 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
     RemoveStaleTemporaries(DataDir());
     RegisterWithMessenger(store_, QApplication::applicationFilePath().toStdString(), kHomePage);
   }
-  links_ = std::make_unique<WebLinks>(store_, MakeSecretStore());
+  links_ = std::make_unique<WebLinks>(store_,
+                                      MakeSecretStore([this](const std::string& text) { TellAboutSecrets(text); }));
   SetUpNetwork();
   ConnectNetworkMenu();
   ReadSettings();
@@ -204,6 +206,21 @@ void TfmMelMain::FinishStartUp() {
 void TfmMelMain::TellAboutStore(const std::string& text) {
   if (holdStoreNotices_) storeNotices_.push_back(text);
   else MessageBox(MessageKind::Warning, text, Buttons::Ok);
+}
+
+// Said while a login or a dialog runs: shown after it, in a window that holds
+// nothing up, above the dialog (the lobby) that may still run.
+void TfmMelMain::TellAboutSecrets(const std::string& text) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        QWidget* over = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+        auto* box = new QMessageBox(QMessageBox::Warning, "Meldora", QString::fromStdString(text), QMessageBox::Ok, over);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+      },
+      Qt::QueuedConnection);
 }
 
 void TfmMelMain::ResumeOrDeal() {

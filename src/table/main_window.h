@@ -168,6 +168,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void LoadCardImages();
   void ConnectMenu();
   void TellAboutStore(const std::string& text);
+  void TellAboutSecrets(const std::string& text);
   void ResumeOrDeal();
   void SetUpNetwork();
   void ConnectNetworkMenu();

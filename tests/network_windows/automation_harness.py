@@ -144,15 +144,21 @@ def check(condition, message):
 
 
 class GameServer:
-    """scripts/server on a free port with its own data folder."""
+    """scripts/server (or MELDORA_TEST_SERVER_SCRIPT, e.g. scripts/ejabberd-server) on a free
+    port with its own data folder."""
 
     def __init__(self, source, root):
         self.port = free_port()
+        script = os.environ.get("MELDORA_TEST_SERVER_SCRIPT") or os.path.join(source, "scripts", "server")
+        data = os.path.join(root, "server")
         self.log = open(os.path.join(root, "server.log"), "w")
-        self.process = subprocess.Popen([os.path.join(source, "scripts", "server"), "--port", str(self.port),
-                                         "--data", os.path.join(root, "server")],
+        self.process = subprocess.Popen([script, "--port", str(self.port), "--data", data],
                                         stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
-        wait_for_port(self.port, 30)
+        wait_for_port(self.port, 60)
+        # A server script may still be setting up behind an open port while its data folder holds "starting".
+        deadline = time.time() + 60
+        while os.path.exists(os.path.join(data, "starting")) and time.time() < deadline:
+            time.sleep(0.1)
 
     def stop(self):
         os.killpg(self.process.pid, 15)
@@ -167,6 +173,7 @@ class Session:
     def __init__(self, source, build, prefix):
         self.build = build
         self.root = tempfile.mkdtemp(prefix=prefix)
+        os.chmod(self.root, 0o755)  # started as root, the server runs as a user of its own
         self.server = GameServer(source, self.root)
         self.players = []
 

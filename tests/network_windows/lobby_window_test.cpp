@@ -16,7 +16,9 @@
 #include "lobby_window.h"
 #include "network/network_play.h"
 #include "settings/registry_meldora.h"
+#include "settings/secret_store.h"
 #include "status_panels.h"
+#include "support/program_folders.h"
 #include "qt_printers.h"
 #include "table_fixture.h"
 
@@ -339,6 +341,45 @@ TEST_F(LobbyWindow, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
   TRegistryMeldora store = MakeMainRegistry();
   EXPECT_FALSE(store.ReadSettingBool("Network\\Chat on Top"));
   window->MatchEnded();
+}
+
+// No keyring on this run: the password made at the first login goes to the
+// secrets folder, and the player is told so once, in a window that holds up
+// neither the lobby nor the game.
+class LobbyWindowWithoutKeyring : public LobbyWindow {
+ protected:
+  void SetUp() override {
+    noBus_ = std::make_unique<testing_support::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    LobbyWindow::SetUp();
+  }
+  std::vector<QMessageBox*> VisibleBoxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) boxes.push_back(box);
+    return boxes;
+  }
+
+ private:
+  std::unique_ptr<testing_support::ScopedEnv> noBus_;
+};
+
+TEST_F(LobbyWindowWithoutKeyring, TheSecretKeptInAFileIsToldOnceInAWindowThatHoldsNothingUp) {
+  InLobby([&](TfmLobbyGS& dialog) {
+    LogIn(dialog);
+    const std::vector<QMessageBox*> boxes = VisibleBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text().toStdString(), kSecretInFileNotice);
+    EXPECT_EQ(boxes[0]->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the lobby goes on";
+    QTest::mouseClick(boxes[0]->button(QMessageBox::Ok), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(VisibleBoxes().empty());
+
+    In<QPushButton>(dialog, "btLogout")->click();
+    Pump();
+    LogIn(dialog);
+    EXPECT_TRUE(VisibleBoxes().empty()) << "said once";
+  });
 }
 
 }  // namespace meldora::testing

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 #include "settings/registry_meldora.h"
 #include "support/program_folders.h"
@@ -27,6 +28,32 @@ class UnreachableStore : public SecretStore {
   ReadResult Read(const std::string&) override { return {Status::kUnavailable, {}}; }
   bool Write(const std::string&, const std::string&) override { return false; }
   bool Remove(const std::string&) override { return false; }
+};
+
+// A keyring that keeps its secrets across runs and that a run may not reach.
+class OutageKeyring : public SecretStore {
+ public:
+  explicit OutageKeyring(MemorySecretStore& kept, bool reachable) : kept_(kept), reachable_(reachable) {}
+  ReadResult Read(const std::string& name) override {
+    return reachable_ ? kept_.Read(name) : ReadResult{Status::kUnavailable, {}};
+  }
+  bool Write(const std::string& name, const std::string& value) override {
+    return reachable_ && kept_.Write(name, value);
+  }
+  bool Remove(const std::string& name) override { return reachable_ && kept_.Remove(name); }
+
+ private:
+  MemorySecretStore& kept_;
+  bool reachable_;
+};
+
+// One run of the program: the keyring (reachable or not) and the secrets folder, and what it was told.
+struct ProgramRun {
+  std::vector<std::string> told;
+  FallbackSecretStore store;
+  ProgramRun(MemorySecretStore& keyring, bool reachable)
+      : store(std::make_unique<OutageKeyring>(keyring, reachable), std::make_unique<FileSecretStore>(SecretsFolder()),
+              [this](const std::string& text) { told.push_back(text); }) {}
 };
 
 TEST(FileSecretStoreTest, ASecretIsReadableByTheUserAlone) {
@@ -115,6 +142,59 @@ TEST(FallbackSecretStoreTest, ASecretKeptInTheFileMovesIntoTheKeyringOnceOneRuns
   ASSERT_TRUE(store.Write("proxy-password", "new"));
   EXPECT_EQ(keyringView->Read("proxy-password").value, "new");
   EXPECT_FALSE(fs::exists(SecretsFolder() / "proxy-password"));
+}
+
+TEST(FallbackSecretStoreTest, AKeyringThatHoldsThePasswordIsNeverReplacedWhileItCannotBeReached) {
+  ProgramFolders folders("meldora-secrets");
+  MemorySecretStore keyring;
+  std::optional<std::string> first;
+  {
+    ProgramRun reachable(keyring, true);
+    first = GameServerPassword(reachable.store);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(reachable.told.empty());
+  }
+  {
+    ProgramRun outage(keyring, false);
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(GameServerPassword(outage.store), std::nullopt);
+    EXPECT_EQ(outage.told, std::vector<std::string>{kSecretInKeyringNotice}) << "said once";
+    EXPECT_FALSE(fs::exists(SecretsFolder() / kGameServerPasswordSecret)) << "no second password";
+    // Nor does another secret the keyring holds go to the file, where the keyring's copy would win later.
+    ProgramRun reachable(keyring, true);
+    ASSERT_TRUE(reachable.store.Write("proxy-password", "old"));
+    EXPECT_FALSE(outage.store.Write("proxy-password", "new"));
+    EXPECT_EQ(outage.store.Read("proxy-password").status, Status::kUnavailable);
+    EXPECT_EQ(outage.told.size(), 1u);
+  }
+  ProgramRun back(keyring, true);
+  EXPECT_EQ(GameServerPassword(back.store), first);
+}
+
+TEST(FallbackSecretStoreTest, WithoutAKeyringThatEverHeldItThePasswordIsKeptInTheFileAndThatIsSaidOnce) {
+  ProgramFolders folders("meldora-secrets");
+  MemorySecretStore keyring;
+  std::optional<std::string> made;
+  {
+    ProgramRun outage(keyring, false);
+    made = GameServerPassword(outage.store);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(GameServerPassword(outage.store), made);
+    EXPECT_EQ(outage.told, std::vector<std::string>{kSecretInFileNotice});
+  }
+  {
+    ProgramRun outage(keyring, false);
+    EXPECT_EQ(GameServerPassword(outage.store), made) << "the file's password, as it is";
+    EXPECT_TRUE(outage.told.empty());
+  }
+  {
+    // Once a keyring runs, the password moves there; a later outage keeps to it.
+    ProgramRun reachable(keyring, true);
+    EXPECT_EQ(GameServerPassword(reachable.store), made);
+    EXPECT_FALSE(fs::exists(SecretsFolder() / kGameServerPasswordSecret));
+  }
+  ProgramRun outage(keyring, false);
+  EXPECT_EQ(GameServerPassword(outage.store), std::nullopt);
+  EXPECT_EQ(outage.told, std::vector<std::string>{kSecretInKeyringNotice});
 }
 
 }  // namespace

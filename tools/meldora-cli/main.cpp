@@ -165,7 +165,8 @@ int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, 
   parts.loop = &loop;
   parts.http = &http;
 #ifdef MELDORA_GAME_SERVER
-  std::unique_ptr<meldora::SecretStore> secrets = meldora::MakeSecretStore();
+  std::unique_ptr<meldora::SecretStore> secrets =
+      meldora::MakeSecretStore([](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   meldora::GameServer server(meldora::LoadGameServerOptions(store));
   parts.server = &server;
   parts.accountPassword = [&secrets] {
