@@ -324,7 +324,9 @@ void NetworkPlay::Disconnect() {
   // The match is over before the computer takes the seat, so that the end of
   // a hand it plays deals the next one.
   s.networkGameActive = false;
-  if (matchRan && s.turnPhase == kPhaseHandOver) DealHand(game_, true);
+  // A match that ended before its first deal leaves the table as it was;
+  // where nothing was ever dealt, a local game begins.
+  if (matchRan && (s.turnPhase == kPhaseHandOver || !TableDealt(s))) DealHand(game_, true);
   else if (s.opponentsTurn) PlayComputerTurn(game_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -190,6 +191,9 @@ int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that has gone, or a game server that has gone, is
+  // a failed write, not the end of the driver.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
   // Old settings are brought over before anything reads the store, as the game does; a store

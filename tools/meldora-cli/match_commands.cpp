@@ -152,10 +152,11 @@ LineResult ScriptRunner::PlayUntil(const Words& w) {
   return result;
 }
 
-// A hand of the match must lie on the table before a network seat moves.
+// A hand must lie on the table before the seat moves, in a match a hand of the match.
 bool ScriptRunner::AutoplayMayMove() {
   const GameState& s = game_.state;
-  if (autoplayLevel_ < 0 || host_.quitRequested() || !SeatAutoplay::HumanToStartTurn(s)) return false;
+  if (autoplayLevel_ < 0 || host_.quitRequested() || !TableDealt(s) || !SeatAutoplay::HumanToStartTurn(s))
+    return false;
   return !s.networkGameActive || (network_ && network_->MatchHandOnTable());
 }
 
