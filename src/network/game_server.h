@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace meldora {
@@ -39,6 +40,8 @@ enum Event : int {
   kMotdLine = 2111,
   kMotdEnd = 2112,
   kPrivateCommand = 2121,  // sender, text
+  kCommandEnvelope = 2122,  // sender, then the envelope's fields as name=value
+  kPeerNotAnswering = 2401,  // nickname: its program has not answered for the set time
   kChatNotDelivered = 4040,
 };
 }  // namespace gs
@@ -69,6 +72,19 @@ class GameServerApi {
   virtual void GS_JoinRoom(const std::string& room) = 0;
   virtual void GS_PublicMessage(const std::string& text) = 0;
   virtual void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) = 0;
+
+  // Our own additions. A private command may carry an envelope beside its
+  // text, which a program that does not know it never sees: names are
+  // lower-case letters, values letters and digits. The envelope arrives as
+  // event 2122 just before the 2121 of the text; an empty text sends the
+  // envelope alone.
+  using Envelope = std::map<std::string, std::string>;
+  virtual void GS_EnvelopedCommand(const std::string& nickname, const std::string& text,
+                                   const Envelope& envelope) = 0;
+  // Pings the program of nickname while it is watched; when it has not
+  // answered for the set time, or its connection is gone, event 2401 names
+  // it once. An empty nickname ends the watch, as the end of the connection does.
+  virtual void GS_WatchPeer(const std::string& nickname) = 0;
 };
 
 }  // namespace meldora

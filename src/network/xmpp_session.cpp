@@ -29,6 +29,8 @@ constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kNickNs = "http://jabber.org/protocol/nick";
 constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+constexpr const char* kPingNs = "urn:xmpp:ping";
+constexpr const char* kEnvelopeNs = "urn:meldora:envelope:0";
 
 // MUC status codes.
 constexpr int kSelfPresence = 110;
@@ -39,6 +41,17 @@ constexpr int kTimerTickMs = 100;
 // A TLS record may hold more than one read; a few reads empty it.
 constexpr int kReadsPerRun = 4;
 constexpr int kCloseWaitTicks = 100;
+
+// The opponent's program is pinged this often (more often for a short time-out).
+constexpr std::chrono::seconds kLongestPingInterval{5};
+// The worker looks every tick while connected: a longer gap means that this
+// program did not run (the computer slept, or the process was stopped), and
+// the opponent's silence meanwhile says nothing about the opponent.
+constexpr std::chrono::seconds kOwnSleep{3};
+// What an envelope may hold; anything else makes it no envelope.
+constexpr size_t kEnvelopeFields = 16;
+constexpr size_t kEnvelopeNameLength = 16;
+constexpr size_t kEnvelopeValueLength = 64;
 
 thread_local Session* t_session = nullptr;  // for the callbacks that carry no user data
 
@@ -192,6 +205,47 @@ std::string ServerPassword(const std::string& secret, const std::string& domain)
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool EnvelopeFieldFits(std::string_view name, std::string_view value) {
+  const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto letterOrDigit = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return !name.empty() && name.size() <= kEnvelopeNameLength && std::all_of(name.begin(), name.end(), letter) &&
+         value.size() <= kEnvelopeValueLength && std::all_of(value.begin(), value.end(), letterOrDigit);
+}
+
+std::string EnvelopeXml(const GameServerApi::Envelope& envelope) {
+  std::string xml = std::string("<envelope xmlns='") + kEnvelopeNs + "'";
+  for (const auto& [name, value] : envelope)
+    if (EnvelopeFieldFits(name, value)) xml += " " + name + "='" + value + "'";
+  return xml + "/>";
+}
+
+// The envelope beside a command, or nothing when there is none or it holds
+// more, or other, than an envelope may.
+std::optional<GameServerApi::Envelope> ReadEnvelope(xmpp_stanza_t* stanza) {
+  xmpp_stanza_t* element = Child(stanza, "envelope", kEnvelopeNs);
+  if (element == nullptr) return std::nullopt;
+  const int count = xmpp_stanza_get_attribute_count(element);
+  if (count < 0 || static_cast<size_t>(count) > kEnvelopeFields + 1) return std::nullopt;
+  std::vector<const char*> attributes(static_cast<size_t>(count) * 2);
+  const int got = xmpp_stanza_get_attributes(element, attributes.data(), static_cast<int>(attributes.size()));
+  GameServerApi::Envelope envelope;
+  for (int i = 0; i + 1 < got; i += 2) {
+    const std::string_view name = attributes[i], value = attributes[i + 1];
+    if (name == "xmlns") continue;
+    if (!EnvelopeFieldFits(name, value)) return std::nullopt;
+    envelope.emplace(name, value);
+  }
+  return envelope;
+}
+
+std::string EnvelopeFields(const GameServerApi::Envelope& envelope) {
+  std::string fields;
+  for (const auto& [name, value] : envelope) fields += " " + name + "=" + value;
+  return fields;
+}
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
@@ -289,6 +343,7 @@ void Session::Run() {
   for (int i = 0; i < kReadsPerRun; ++i) xmpp_run_once(ctx_, 0);
   for (xmpp_conn_t* conn : std::exchange(retired_, {})) xmpp_conn_release(conn);
   for (const auto& work : std::exchange(later_, {})) work();
+  LookAtPeer();
 }
 
 // ---- Connections ----
@@ -423,6 +478,7 @@ void Session::Reset() {
   motdSettled_ = false;
   motdWanted_ = false;
   recipients_.clear();
+  watch_.reset();
 }
 
 void Session::Send(const std::string& xml) {
@@ -524,7 +580,7 @@ void Session::Iq(xmpp_stanza_t* stanza) {
   const std::string type = TypeOf(stanza);
   if (type != "get" && type != "set") return;  // answers go to their requests
   const std::string head = "<iq id='" + XmlEscape(Attribute(stanza, "id")) + "' to='" + XmlEscape(FromOf(stanza)) + "'";
-  if (Child(stanza, "ping", "urn:xmpp:ping") != nullptr) return Send(head + " type='result'/>");
+  if (Child(stanza, "ping", kPingNs) != nullptr) return Send(head + " type='result'/>");
   Send(head + " type='error'><error type='cancel'><feature-not-implemented xmlns='" + kStanzaErrorNs +
        "'/></error></iq>");
 }
@@ -545,12 +601,15 @@ void Session::Message(xmpp_stanza_t* stanza) {
     return Emit(gs::kUserGone, spelled != recipients_.end() ? spelled->second : sender);
   }
   if (Child(stanza, "delay", kDelayNs) != nullptr) return;  // kept by a server: never a live move
-  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
-  if (!body) return;
   // The sender may tell the spelling of its name; the server vouches only for the folded one.
   const std::optional<std::string> spelling = TextOf(Child(stanza, "nick", kNickNs));
   const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), sender);
-  Emit(gs::kPrivateCommand, (spelledAlike ? FromXmlText(*spelling) : sender) + " " + FromXmlText(*body));
+  const std::string name = spelledAlike ? FromXmlText(*spelling) : sender;
+  if (const std::optional<GameServerApi::Envelope> envelope = ReadEnvelope(stanza))
+    Emit(gs::kCommandEnvelope, name + EnvelopeFields(*envelope));
+  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  if (!body) return;
+  Emit(gs::kPrivateCommand, name + " " + FromXmlText(*body));
 }
 
 void Session::RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick, const std::string& type) {
@@ -600,13 +659,61 @@ void Session::PublicMessage(const std::string& text) {
        "'><body>" + XmlEscape(ToXmlText(text)) + "</body></message>");
 }
 
-void Session::PrivateCommand(const std::string& nickname, const std::string& text) {
+void Session::PrivateCommand(const std::string& nickname, const std::string& text,
+                             const GameServerApi::Envelope& envelope) {
   if (phase_ != Phase::kOnline) return;
   recipients_[FoldAccountName(nickname)] = nickname;
+  // An envelope alone travels without a body, which a program that does not know envelopes never sees.
+  const std::string body = text.empty() && !envelope.empty() ? "" : "<body>" + XmlEscape(ToXmlText(text)) + "</body>";
   Send("<message type='chat' id='m" + std::to_string(++nextId_) + "' to='" +
-       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'><body>" + XmlEscape(ToXmlText(text)) +
-       "</body><no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
-       "</nick></message>");
+       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'>" + body +
+       "<no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
+       "</nick>" + (envelope.empty() ? "" : EnvelopeXml(envelope)) + "</message>");
+}
+
+// ---- The opponent's program ----
+//
+// During a match the opponent's connection is pinged (XEP-0199). A program
+// that stopped (a laptop gone to sleep, a frozen process) keeps its
+// connection open and so stays in the rooms; only its silence tells.
+
+void Session::WatchPeer(const std::string& nickname) {
+  watch_.reset();
+  if (nickname.empty() || phase_ != Phase::kOnline || options_.opponentTimeoutSeconds <= 0) return;
+  const Clock::time_point now = Clock::now();
+  watch_ = PeerWatch{nickname, EscapeLocalpart(nickname) + "@" + server_->host + "/" + kResource, now, now, now};
+}
+
+void Session::LookAtPeer() {
+  if (!watch_ || conn_ == nullptr) return;
+  const Clock::time_point now = Clock::now();
+  if (now - watch_->lastLook > kOwnSleep) {
+    watch_->lastAnswer = now;
+    watch_->nextPing = now;
+  }
+  watch_->lastLook = now;
+  const std::chrono::seconds timeout{options_.opponentTimeoutSeconds};
+  if (now - watch_->lastAnswer >= timeout) return PeerSilent();
+  if (now < watch_->nextPing) return;
+  watch_->nextPing = now + std::clamp<Clock::duration>(timeout / 3, std::chrono::seconds(1), kLongestPingInterval);
+  PingPeer();
+}
+
+void Session::PingPeer() {
+  const std::string jid = watch_->jid;
+  Request(jid, "get", std::string("<ping xmlns='") + kPingNs + "'/>", [this, jid](xmpp_stanza_t* answer) {
+    // Only the program itself answers with a result; an error comes from
+    // the server when its connection is gone (or from a program that
+    // knows no pings, which is no Meldora).
+    if (watch_ && watch_->jid == jid && SameAccountName(FromOf(answer), jid) && TypeOf(answer) == "result")
+      watch_->lastAnswer = Clock::now();
+  });
+}
+
+void Session::PeerSilent() {
+  const std::string nickname = watch_->nickname;
+  watch_.reset();
+  Emit(gs::kPeerNotAnswering, nickname);
 }
 
 // ---- Rooms ----

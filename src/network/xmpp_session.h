@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include <strophe.h>
 
+#include "network/game_server.h"
 #include "network/game_server_options.h"
 
 namespace meldora::xmpp {
@@ -46,7 +48,9 @@ class Session {
   void CreateRoom(const std::string& room, int capacity);
   void JoinRoom(const std::string& room);
   void PublicMessage(const std::string& text);
-  void PrivateCommand(const std::string& nickname, const std::string& text);
+  void PrivateCommand(const std::string& nickname, const std::string& text,
+                      const GameServerApi::Envelope& envelope = {});
+  void WatchPeer(const std::string& nickname);
 
   // The worker's loop: what to wait for, then Run when it came (or the time passed).
   int socket() const;  // -1: nothing to wait for on the network
@@ -103,6 +107,11 @@ class Session {
   void MessageOfTheDay(xmpp_stanza_t* stanza);
   void EmitMotd();
 
+  // The opponent's program: pings while it is watched.
+  void LookAtPeer();
+  void PingPeer();
+  void PeerSilent();
+
   // Rooms.
   std::string RoomJid(const std::string& room) const;
   std::string OwnRoomNick() const;
@@ -146,6 +155,14 @@ class Session {
   bool motdSettled_ = false;
   bool motdWanted_ = false;
   std::map<std::string, std::string> recipients_;  // folded name -> the spelling last sent to
+
+  using Clock = std::chrono::steady_clock;
+  struct PeerWatch {
+    std::string nickname;
+    std::string jid;  // its program's connection
+    Clock::time_point lastAnswer, nextPing, lastLook;
+  };
+  std::optional<PeerWatch> watch_;
 };
 
 }  // namespace meldora::xmpp

@@ -70,6 +70,8 @@ class FakeClient : public GameServerApi {
   void GS_JoinRoom(const std::string& room) override;
   void GS_PublicMessage(const std::string& text) override;
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
+  void GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) override;
+  void GS_WatchPeer(const std::string& nickname) override { watched = nickname; }
 
   // An event delivered now, as the loop delivers the library's events.
   void Deliver(int code, const std::string& text) {
@@ -81,6 +83,8 @@ class FakeClient : public GameServerApi {
   const std::string& room() const { return room_; }
   bool connected() const { return connected_; }
   int connectCalls = 0;
+  // The program being pinged, empty while none is.
+  std::string watched;
   // Every call made, by name, for tests that check what a step asked for.
   std::vector<std::string> calls;
 

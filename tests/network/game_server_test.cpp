@@ -392,6 +392,124 @@ TEST(GameServerPrivateCommandTest, TheSenderIsNamedAsItSpellsItsNameNotAsTheServ
   bob.WaitFor(gs::kPrivateCommand, "rex two");
 }
 
+// ---- Our envelope beside a command ----
+
+TEST(GameServerEnvelopeTest, AnEnvelopeArrivesJustBeforeItsTextOrAlone) {
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
+  ann.api().GS_EnvelopedCommand("Bob", "DRAWNEW\xFE\xFF", {{"stream", "5eed"}, {"n", "1"}});
+  ann.api().GS_EnvelopedCommand("Bob", "", {{"stream", "5eed"}, {"ack", "7"}, {"of", "b0b"}});
+  ann.api().GS_PrivateGameCommand("Bob", "marker");
+  bob.WaitFor(gs::kPrivateCommand, "Ann marker");
+  std::vector<Event> received = bob.events();
+  std::erase_if(received, [](const Event& e) { return e.code != gs::kCommandEnvelope && e.code != gs::kPrivateCommand; });
+  EXPECT_EQ(received, (std::vector<Event>{{gs::kCommandEnvelope, "Ann n=1 stream=5eed\r"},
+                                          {gs::kPrivateCommand, "Ann DRAWNEW\xFE\xFF\r"},
+                                          {gs::kCommandEnvelope, "Ann ack=7 of=b0b stream=5eed\r"},
+                                          {gs::kPrivateCommand, "Ann marker\r"}}))
+      << Describe(bob.events());
+}
+
+// A client that knows no envelope (an older Meldora) reads the text as before
+// and never sees an envelope that travels alone: it has no body.
+TEST(GameServerEnvelopeTest, OnTheWireTheEnvelopeIsAnElementOfItsOwnBesideTheBody) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  RawClient rex(server, "rex", "pw");
+  ann.api().GS_EnvelopedCommand("Rex", "MELD\xFE" "34\xFF", {{"stream", "5eed"}, {"n", "2"}});
+  EXPECT_FALSE(rex.WaitForStanza({"<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
+                                  "<envelope ", "xmlns=\"urn:meldora:envelope:0\"", "n=\"2\"", "stream=\"5eed\""})
+                   .empty());
+  ann.api().GS_EnvelopedCommand("Rex", "", {{"stream", "5eed"}, {"ack", "3"}});
+  const std::string alone = rex.WaitForStanza({"ack=\"3\""});
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(alone.find("<body"), std::string::npos) << alone;
+}
+
+// Names are lower-case letters and values letters and digits: anything else
+// is left out when sending, and makes a received envelope no envelope (its
+// text still arrives).
+TEST(GameServerEnvelopeTest, FieldsThatAreNeitherLettersNorDigitsNeverTravel) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  RawClient rex(server, "rex", "pw");
+  ann.api().GS_EnvelopedCommand("Rex", "one", {{"n", "1"}, {"Bad", "1"}, {"quote", "a'b"}, {"stream", "x y"}});
+  const std::string sent = rex.WaitForStanza({"<body>one</body>"});
+  EXPECT_NE(sent.find("n=\"1\""), std::string::npos) << sent;
+  for (const char* left : {"Bad", "quote", "stream"}) EXPECT_EQ(sent.find(left), std::string::npos) << sent;
+
+  rex.Send("<message type='chat' to='ann@localhost'><body>two</body>"
+           "<envelope xmlns='urn:meldora:envelope:0' n='1' stream='a-b'/></message>");
+  ann.WaitFor(gs::kPrivateCommand, "rex two");
+  for (const Event& event : ann.events()) EXPECT_NE(event.code, gs::kCommandEnvelope) << event.text;
+}
+
+// ---- The opponent's program ----
+
+GameServerOptions TimeOutAfter(int seconds) {
+  GameServerOptions options;
+  options.opponentTimeoutSeconds = seconds;
+  return options;
+}
+
+TEST(GameServerPeerWatchTest, AProgramThatAnswersItsPingsIsNeverSilent) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(2));
+  RecordingClient bob;
+  ann.Enter(server, "Ann");
+  bob.Enter(server, "Bob");
+  ann.api().GS_WatchPeer("Bob");
+  RunUntil([] { return false; }, std::chrono::seconds(5));
+  EXPECT_FALSE(HasEvent(ann, gs::kPeerNotAnswering, "Bob")) << Describe(ann.events());
+}
+
+// A stopped program keeps its connection, so the server answers nothing for
+// it: only its own silence tells, once the time-out has passed. Answers that a
+// stranger sends in its place do not count.
+TEST(GameServerPeerWatchTest, AProgramThatStoppedIsNamedOnceAfterTheTimeOut) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(3));
+  ann.Enter(server, "Ann");
+  RawClient frozen(server, "rex", "pw", false, "Meldora501");  // never answers a ping
+  RawClient eve(server, "eve", "pw");
+  const auto start = std::chrono::steady_clock::now();
+  ann.api().GS_WatchPeer("rex");
+  ASSERT_FALSE(frozen.WaitForStanza({"<ping xmlns=\"urn:xmpp:ping\"/>"}).empty());
+  for (int id = 1; id < 60; ++id)
+    eve.Send("<iq type='result' id='m" + std::to_string(id) + "' to='ann@localhost/Meldora501'/>");
+  ann.WaitFor(gs::kPeerNotAnswering, "rex", std::chrono::seconds(10));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 2.9);
+  EXPECT_LT(waited, 6.0);
+  RunUntil([] { return false; }, std::chrono::seconds(4));
+  EXPECT_EQ(std::count(ann.events().begin(), ann.events().end(), Event{gs::kPeerNotAnswering, "rex\r"}), 1);
+}
+
+TEST(GameServerPeerWatchTest, AnEndedWatchNamesNobody) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(1));
+  ann.Enter(server, "Ann");
+  RawClient frozen(server, "rex", "pw", false, "Meldora501");
+  ann.api().GS_WatchPeer("rex");
+  ann.api().GS_WatchPeer("");
+  RunUntil([] { return false; }, std::chrono::seconds(3));
+  EXPECT_FALSE(HasEvent(ann, gs::kPeerNotAnswering, "rex")) << Describe(ann.events());
+}
+
+// A server that dies while commands go out: the writes to its closed
+// connection fail, and the program goes on (no SIGPIPE).
+TEST(GameServerConnectionTest, AServerKilledWhileCommandsGoOutEndsTheConnectionNotTheProgram) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    AnnAndBob players;
+    auto& [server, ann, bob] = players;
+    server.Kill();
+    for (int i = 0; i < 200; ++i) ann.api().GS_PrivateGameCommand("Bob", "DRAWNEW\xFE\xFF");
+    ann.WaitFor(gs::kDisconnected);
+  }
+}
+
 // ---- Message of the day ----
 
 TEST(GameServerMotdTest, TheMessageOfTheDayComesLineByLine) {

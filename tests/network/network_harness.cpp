@@ -97,8 +97,8 @@ void RecordingClient::Enter(const PrivateGameServer& server, const std::string& 
 }
 
 RawClient::RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
-                     bool existingAccount)
-    : jid_(user + "@" + server.domain() + "/raw") {
+                     bool existingAccount, const std::string& resource)
+    : jid_(user + "@" + server.domain() + "/" + resource) {
   if (!existingAccount) server.AddAccount(user, password);
   xmpp_initialize();
   ctx_ = xmpp_ctx_new(nullptr, nullptr);

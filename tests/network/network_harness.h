@@ -57,7 +57,7 @@ class RawClient {
  public:
   // Registers the account first unless it is an existing one; logs in and is present.
   RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
-            bool existingAccount = false);
+            bool existingAccount = false, const std::string& resource = "raw");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
