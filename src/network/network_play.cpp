@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "network/match_resume.h"
 #include "network/network_texts.h"
 #include "network/rule_differences.h"
 #include "savegame/load_game_payload.h"
@@ -17,6 +18,19 @@ std::string JoinFields(const std::vector<std::string>& fields) {
   std::string text;
   for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "\xFE" : "") + fields[i];
   return text;
+}
+
+// The envelope of event 2122: after the sender, name=value fields.
+Envelope EnvelopeOfEvent(const std::string& text) {
+  Envelope envelope;
+  const std::string fields = text.substr(0, text.find('\r'));
+  for (size_t start = fields.find(' '); start != std::string::npos;) {
+    const size_t end = fields.find(' ', start + 1);
+    const std::string field = fields.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    if (const size_t eq = field.find('='); eq != std::string::npos) envelope[field.substr(0, eq)] = field.substr(eq + 1);
+    start = end;
+  }
+  return envelope;
 }
 
 }  // namespace
@@ -80,6 +94,11 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
   const std::string firstField = text.substr(0, text.find_first_of(" \r"));
+  if (code == gs::kCommandEnvelope) {
+    if (lobby_.state == kPlaying && SameNickname(firstField, game_.state.opponentName))
+      ledger_.EnvelopeArrived(EnvelopeOfEvent(text));
+    return;
+  }
   if (lobby_.NoteRoom(code, text.substr(0, text.find('\r')))) return;
   if (code == gs::kPrivateCommand && lobby_.state == kPlaying) {
     ReceiveGameCommand(text);
@@ -113,6 +132,10 @@ void NetworkPlay::OnServerEvent(int code, const std::string& text) {
       // A command bounced: the opponent is no longer there.
       if (fromOpponent) ConnectionLost();
       break;
+    case gs::kPeerNotAnswering:
+      // The opponent's program stopped (a sleeping laptop keeps its connection open).
+      if (fromOpponent) ConnectionLost();
+      break;
     case gs::kCannotJoin:
       // The opponent may still be making the match room; the next command
       // from it tries again.
@@ -139,6 +162,7 @@ void NetworkPlay::ReceiveGameCommand(const std::string& eventText) {
   const PrivateMessage m = SplitPrivateMessage(eventText);
   // Only the opponent's commands play on the opponent's seat.
   if (!SameNickname(m.sender, game_.state.opponentName)) return;
+  if (!ledger_.TextArrived(m.text)) return;  // a command that came again
   if (std::exchange(joinMatchRoom_, false)) server_.GS_JoinRoom(lobby_.matchRoom);
   ++traffic_.received;
   if (awaitingPeer_) {
@@ -171,8 +195,18 @@ void NetworkPlay::HandleGameCommands() {
         return;
       }
     }
+    ledger_.Applied();
   }
   processing_ = false;
+  ConfirmApplied();
+}
+
+// What has been applied is confirmed now, unless a command of ours already did.
+void NetworkPlay::ConfirmApplied() {
+  const GameState& s = game_.state;
+  if (!s.networkGameActive) return;
+  if (const std::optional<Envelope> confirmation = ledger_.DueConfirmation())
+    server_.GS_EnvelopedCommand(s.opponentName, "", *confirmation);
 }
 
 bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vector<std::string>& fields) {
@@ -186,7 +220,7 @@ bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vec
       if (PeerFieldsInRange(token, fields)) ReceiveRules(fields);
       return true;
     case PeerToken::LoadGame:
-      if (ApplyLoadGamePayload(game_, JoinFields(fields))) matchHandOnTable_ = true;
+      ResumeMatch(JoinFields(fields), ledger_.Applying());
       return true;
     case PeerToken::Deal:
       if (PeerFieldsInRange(token, fields)) matchHandOnTable_ = true;
@@ -239,13 +273,23 @@ void NetworkPlay::CompareWithPeer(const std::string& peerRules) {
 void NetworkPlay::Send(PeerToken token, const std::string& payload) { SendGameCommand(token, payload); }
 
 void NetworkPlay::SendGameCommand(PeerToken token, const std::string& payload) {
+  if (!game_.state.networkGameActive) return;
+  SendText(token, BuildCommand(token, payload));
+}
+
+void NetworkPlay::SendText(PeerToken token, const std::string& text) {
   const GameState& s = game_.state;
-  if (!s.networkGameActive) return;
   if (token == PeerToken::Deal || token == PeerToken::LoadGame) matchHandOnTable_ = true;
-  server_.GS_PrivateGameCommand(s.opponentName, BuildCommand(token, payload));
+  Envelope envelope = ledger_.Send(token, text);
+  if (token == PeerToken::LoadGame && loadedLedger_) AddResume(envelope, *std::exchange(loadedLedger_, std::nullopt));
+  server_.GS_EnvelopedCommand(s.opponentName, text, envelope);
   ++traffic_.sent;
   lastSent_ = std::chrono::steady_clock::now();
   awaitingPeer_ = true;
+}
+
+void NetworkPlay::SavedGameLoaded(const std::string& file) {
+  loadedLedger_ = game_.state.networkGameActive ? ReadLedgerBeside(file) : std::nullopt;
 }
 
 void NetworkPlay::DeferCommands() { deferForHandEnd_ = true; }
@@ -297,6 +341,9 @@ void NetworkPlay::StartMatch() {
   s.networkGameActive = true;
   matchHandOnTable_ = false;
   opponentRules_.clear();
+  ledger_.Start();
+  loadedLedger_.reset();
+  server_.GS_WatchPeer(s.opponentName);
   host_.MatchStarted(s.networkRole, s.opponentName);
   s.opponentTotal = 0;
   s.humanTotal = 0;
@@ -315,6 +362,7 @@ void NetworkPlay::Disconnect() {
   server_.GS_Disconnect();
   if (matchRan) host_.MatchEnded();
   incoming_.Clear();
+  ledger_.DropPending();
   joinMatchRoom_ = false;
   deferForHandEnd_ = false;
   matchHandOnTable_ = false;
@@ -339,19 +387,53 @@ void NetworkPlay::DisconnectCommand() {
   game_.state.opponentsTurn = false;
 }
 
+std::string NetworkPlay::LostMatchFile() const {
+  const GameState& s = game_.state;
+  return (match_.dataFolder / MakeSaveFileName(s.ownName + "_" + s.opponentName)).string();
+}
+
 bool NetworkPlay::SaveAfterConnectionLoss() {
   const GameState& s = game_.state;
   SaveContext context;
   context.programFolder = match_.dataFolder;
   context.resumePending = true;
   context.keepResumeFile = true;
-  context.resumeFile = (match_.dataFolder / MakeSaveFileName(s.ownName + "_" + s.opponentName)).string();
+  context.resumeFile = LostMatchFile();
   const std::string file = context.resumeFile;
   const bool saved = SaveGame(game_, context, {});
+  // Which of our commands the peer had confirmed, and how many of its own are
+  // on this table: a resumed match brings both tables to the newer one. The
+  // game is saved whole without it.
+  if (saved) WriteLedgerBeside(file, ledger_.record());
   game_.host.MessageBox(MessageKind::Information,
                         saved ? ConnectionLostText(s.opponentName, file) : ConnectionLostUnsavedText(s.opponentName),
                         Buttons::Ok);
   return saved;
+}
+
+// ---- A resumed match ----------------------------------------------------------
+
+void NetworkPlay::ResumeMatch(const std::string& payload, const Envelope& envelope) {
+  ResumePlan plan = PlanResume(ResumeFrom(envelope), ReadLedgerBeside(LostMatchFile()));
+  if (plan.loadOwnGame && !LoadOwnLostMatch()) plan = {};
+  if (plan.loadOwnGame) {
+    matchHandOnTable_ = true;
+    host_.ChatLine(std::string(kOwnSaveResumedText), false);
+  } else if (ApplyLoadGamePayload(game_, payload)) {
+    matchHandOnTable_ = true;
+  }
+  for (const std::string& text : plan.resend)
+    SendText(TokenFromWord(text.substr(0, text.find_first_of("\xFE\xFF"))), text);
+}
+
+// Our save of the lost match, without a "LOADGAME": the peer gets the moves it lacks instead.
+bool NetworkPlay::LoadOwnLostMatch() {
+  SaveContext context;
+  context.programFolder = match_.dataFolder;
+  context.resumeFile = LostMatchFile();
+  context.tellPeer = false;
+  std::string text;
+  return ReadLedgerBeside(context.resumeFile, &text) && LoadSavedGameText(game_, context, text);
 }
 
 }  // namespace meldora

@@ -40,6 +40,8 @@ class FakeServer {
   std::map<std::string, Room> rooms;
   // Every private message as "from>to text", in the order sent.
   std::vector<std::string> transcript;
+  // What this player sends vanishes, as with a server that died with it on its way.
+  std::string losing;
 
  private:
   friend class FakeClient;
