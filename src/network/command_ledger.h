@@ -31,6 +31,11 @@ struct LedgerRecord {
   std::string peerStream;       // empty: the peer numbered nothing
   std::uint32_t received = 0;   // the peer's 1..received are on our table
   std::vector<SentCommand> unconfirmed;  // ours after `confirmed`, in order
+  // The points each seat had melded when its turn began (a going out without
+  // them earns the double bonus), which the saved game does not hold: a
+  // match resumed in the middle of a turn needs them on both sides.
+  int humanPointsBeforeTurn = 0;
+  int opponentPointsBeforeTurn = 0;
   bool operator==(const LedgerRecord&) const = default;
 };
 

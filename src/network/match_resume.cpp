@@ -17,6 +17,8 @@ constexpr int kLedgerVersion = 1;
 constexpr const char* kLedgerExtension = ".ledger";
 constexpr size_t kLargestLedger = 4 << 20;
 constexpr const char* kNoStream = "-";
+// More than both packs meld together: no count of points before a turn is larger.
+constexpr std::uint32_t kMeldPointsLimit = 10000;
 
 // The envelope fields of a resumed "LOADGAME".
 constexpr const char* kResumeStream = "resumestream";
@@ -24,6 +26,8 @@ constexpr const char* kResumeSent = "resumesent";
 constexpr const char* kResumeMove = "resumemove";
 constexpr const char* kResumePeer = "resumepeer";
 constexpr const char* kResumeReceived = "resumereceived";
+constexpr const char* kResumeHumanPoints = "resumehuman";
+constexpr const char* kResumeOpponentPoints = "resumeopponent";
 
 // Ties a ledger to the saved game it was written with (FNV-1a): not a
 // defence against anyone, only against a ledger left beside another game.
@@ -91,7 +95,8 @@ std::string LedgerText(const LedgerRecord& r, const std::string& savedText) {
   out << kLedgerMagic << ' ' << kLedgerVersion << '\n'
       << "game " << Fingerprint(savedText) << '\n'
       << "stream " << r.stream << " sent " << r.sent << " confirmed " << r.confirmed << " move " << r.lastMove << '\n'
-      << "peer " << (r.peerStream.empty() ? kNoStream : r.peerStream) << " received " << r.received << '\n';
+      << "peer " << (r.peerStream.empty() ? kNoStream : r.peerStream) << " received " << r.received << '\n'
+      << "turn " << r.humanPointsBeforeTurn << ' ' << r.opponentPointsBeforeTurn << '\n';
   for (const SentCommand& c : r.unconfirmed) out << "command " << c.number << ' ' << Hex(c.text) << '\n';
   return out.str();
 }
@@ -107,6 +112,9 @@ std::optional<LedgerRecord> LedgerFromText(const std::string& text, const std::s
       word[0] != "stream" || word[1] != "sent" || word[2] != "confirmed" || word[3] != "move" || !IsStream(r.stream))
     return std::nullopt;
   if (!(in >> word[0] >> r.peerStream >> word[1] >> r.received) || word[0] != "peer" || word[1] != "received")
+    return std::nullopt;
+  if (!(in >> word[0] >> r.humanPointsBeforeTurn >> r.opponentPointsBeforeTurn) || word[0] != "turn" ||
+      r.humanPointsBeforeTurn < 0 || r.opponentPointsBeforeTurn < 0)
     return std::nullopt;
   if (r.peerStream == kNoStream) r.peerStream.clear();
   else if (!IsStream(r.peerStream)) return std::nullopt;
@@ -146,6 +154,8 @@ void AddResume(Envelope& envelope, const LedgerRecord& loaded) {
   envelope[kResumeMove] = std::to_string(loaded.lastMove);
   if (!loaded.peerStream.empty()) envelope[kResumePeer] = loaded.peerStream;
   envelope[kResumeReceived] = std::to_string(loaded.received);
+  envelope[kResumeHumanPoints] = std::to_string(loaded.humanPointsBeforeTurn);
+  envelope[kResumeOpponentPoints] = std::to_string(loaded.opponentPointsBeforeTurn);
 }
 
 std::optional<LedgerRecord> ResumeFrom(const Envelope& envelope) {
@@ -155,13 +165,23 @@ std::optional<LedgerRecord> ResumeFrom(const Envelope& envelope) {
   const std::optional<std::uint32_t> sent = EnvelopeNumber(envelope, kResumeSent);
   const std::optional<std::uint32_t> move = EnvelopeNumber(envelope, kResumeMove);
   const std::optional<std::uint32_t> received = EnvelopeNumber(envelope, kResumeReceived);
+  const std::optional<std::uint32_t> humanPoints = EnvelopeNumber(envelope, kResumeHumanPoints);
+  const std::optional<std::uint32_t> opponentPoints = EnvelopeNumber(envelope, kResumeOpponentPoints);
   if (!IsStream(r.stream) || (!r.peerStream.empty() && !IsStream(r.peerStream)) || !sent || !move || !received ||
-      *move > *sent)
+      *move > *sent || !humanPoints || !opponentPoints || *humanPoints > kMeldPointsLimit ||
+      *opponentPoints > kMeldPointsLimit)
     return std::nullopt;
   r.sent = *sent;
   r.lastMove = *move;
   r.received = *received;
+  r.humanPointsBeforeTurn = static_cast<int>(*humanPoints);
+  r.opponentPointsBeforeTurn = static_cast<int>(*opponentPoints);
   return r;
+}
+
+void RestorePointsBeforeTurn(GameState& s, const LedgerRecord& record, bool peers) {
+  s.humanPointsBeforeTurn = peers ? record.opponentPointsBeforeTurn : record.humanPointsBeforeTurn;
+  s.opponentPointsBeforeTurn = peers ? record.humanPointsBeforeTurn : record.opponentPointsBeforeTurn;
 }
 
 ResumePlan PlanResume(const std::optional<LedgerRecord>& loaded, const std::optional<LedgerRecord>& own) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game_state.h"
 #include "network/command_ledger.h"
 
 namespace meldora {
@@ -30,9 +31,13 @@ std::string LedgerText(const LedgerRecord& record, const std::string& savedText)
 std::optional<LedgerRecord> LedgerFromText(const std::string& text, const std::string& savedText);
 
 // What the "LOADGAME" of a loaded save carries in its envelope: the counts of
-// that save's ledger (its unconfirmed texts stay home).
+// that save's ledger and the points before the turn (its unconfirmed texts stay home).
 void AddResume(Envelope& envelope, const LedgerRecord& loaded);
 std::optional<LedgerRecord> ResumeFrom(const Envelope& envelope);
+
+// The points before the turn from the ledger of a save just loaded: this
+// side's own, or the peer's with the seats exchanged.
+void RestorePointsBeforeTurn(GameState& s, const LedgerRecord& record, bool peers);
 
 // What the side that receives the "LOADGAME" does.
 struct ResumePlan {

@@ -283,6 +283,8 @@ void NetworkPlay::SendText(PeerToken token, const std::string& text) {
   Envelope envelope = ledger_.Send(token, text);
   if (token == PeerToken::LoadGame && loadedLedger_) AddResume(envelope, *std::exchange(loadedLedger_, std::nullopt));
   server_.GS_EnvelopedCommand(s.opponentName, text, envelope);
+  // The peer has the loaded table first, then the next hand.
+  if (token == PeerToken::LoadGame) loop_.Post([this] { Guarded([this] { DealIfHandOver(); }); });
   ++traffic_.sent;
   lastSent_ = std::chrono::steady_clock::now();
   awaitingPeer_ = true;
@@ -290,6 +292,7 @@ void NetworkPlay::SendText(PeerToken token, const std::string& text) {
 
 void NetworkPlay::SavedGameLoaded(const std::string& file) {
   loadedLedger_ = game_.state.networkGameActive ? ReadLedgerBeside(file) : std::nullopt;
+  if (loadedLedger_) RestorePointsBeforeTurn(game_.state, *loadedLedger_, false);
 }
 
 void NetworkPlay::DeferCommands() { deferForHandEnd_ = true; }
@@ -404,7 +407,12 @@ bool NetworkPlay::SaveAfterConnectionLoss() {
   // Which of our commands the peer had confirmed, and how many of its own are
   // on this table: a resumed match brings both tables to the newer one. The
   // game is saved whole without it.
-  if (saved) WriteLedgerBeside(file, ledger_.record());
+  if (saved) {
+    LedgerRecord record = ledger_.record();
+    record.humanPointsBeforeTurn = s.humanPointsBeforeTurn;
+    record.opponentPointsBeforeTurn = s.opponentPointsBeforeTurn;
+    WriteLedgerBeside(file, record);
+  }
   game_.host.MessageBox(MessageKind::Information,
                         saved ? ConnectionLostText(s.opponentName, file) : ConnectionLostUnsavedText(s.opponentName),
                         Buttons::Ok);
@@ -414,26 +422,40 @@ bool NetworkPlay::SaveAfterConnectionLoss() {
 // ---- A resumed match ----------------------------------------------------------
 
 void NetworkPlay::ResumeMatch(const std::string& payload, const Envelope& envelope) {
-  ResumePlan plan = PlanResume(ResumeFrom(envelope), ReadLedgerBeside(LostMatchFile()));
-  if (plan.loadOwnGame && !LoadOwnLostMatch()) plan = {};
+  const std::optional<LedgerRecord> loaded = ResumeFrom(envelope);
+  std::string ownText;
+  const std::optional<LedgerRecord> own = ReadLedgerBeside(LostMatchFile(), &ownText);
+  ResumePlan plan = PlanResume(loaded, own);
+  if (plan.loadOwnGame && !LoadOwnLostMatch(ownText)) plan = {};
   if (plan.loadOwnGame) {
+    RestorePointsBeforeTurn(game_.state, *own, false);
     matchHandOnTable_ = true;
     host_.ChatLine(std::string(kOwnSaveResumedText), false);
   } else if (ApplyLoadGamePayload(game_, payload)) {
+    if (loaded) RestorePointsBeforeTurn(game_.state, *loaded, true);
     matchHandOnTable_ = true;
   }
   for (const std::string& text : plan.resend)
     SendText(TokenFromWord(text.substr(0, text.find_first_of("\xFE\xFF"))), text);
+  DealIfHandOver();
+}
+
+// A table loaded at the end of a hand has had that end on the side that
+// saved it; the inviting side deals the next hand, as after its own end of a
+// hand, or the match would wait for ever.
+void NetworkPlay::DealIfHandOver() {
+  const GameState& s = game_.state;
+  if (s.networkGameActive && s.networkRole == 1 && s.turnPhase == kPhaseHandOver && s.options.dealNextHand)
+    DealHand(game_, true);
 }
 
 // Our save of the lost match, without a "LOADGAME": the peer gets the moves it lacks instead.
-bool NetworkPlay::LoadOwnLostMatch() {
+bool NetworkPlay::LoadOwnLostMatch(const std::string& text) {
   SaveContext context;
   context.programFolder = match_.dataFolder;
   context.resumeFile = LostMatchFile();
   context.tellPeer = false;
-  std::string text;
-  return ReadLedgerBeside(context.resumeFile, &text) && LoadSavedGameText(game_, context, text);
+  return LoadSavedGameText(game_, context, text);
 }
 
 }  // namespace meldora

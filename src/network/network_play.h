@@ -126,7 +126,8 @@ class NetworkPlay {
   void ConfirmApplied();
   // The peer loaded a saved game: its table, or our own save of the same match when that is newer.
   void ResumeMatch(const std::string& payload, const Envelope& envelope);
-  bool LoadOwnLostMatch();
+  bool LoadOwnLostMatch(const std::string& text);
+  void DealIfHandOver();
 
   Game& game_;
   GameServerApi& server_;

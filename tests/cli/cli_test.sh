@@ -87,6 +87,10 @@ printf 'opponent script\nwait nothing\shere 0\n' | "$cli" --seed 1 >/dev/null 2>
 check "wait: time-out status 4" test "$status" -eq 4
 check "wait: line named" grep -q "^line 2: time-out: no line with 'nothing here' came" "$work/wait.err"
 
+# run lets the program run a while and goes on, whatever happens meanwhile.
+printf 'opponent script\nrun 0.2\nstate\n' | "$cli" --seed 1 >"$work/run.txt" 2>/dev/null; status=$?
+check "run: goes on after its time" bash -c "test $status -eq 0 && grep -q '^{\"stock\":' '$work/run.txt'"
+
 # A table never dealt gives the autoplayed seat nothing to play: it waits
 # rather than pass the discard for ever.
 printf 'opponent expert\nautoplay expert\nplay-until hand-over 1\n' | "$cli" --seed 1 >"$work/empty.txt" 2>/dev/null

@@ -121,6 +121,8 @@ LedgerRecord SampleRecord() {
   r.peerStream = "b0b";
   r.received = 7;
   r.unconfirmed = {{4, kChat}, {5, std::string("DISCARD\xFE" "5\xFF\r\n \x01", 13)}};
+  r.humanPointsBeforeTurn = 120;
+  r.opponentPointsBeforeTurn = 0;
   return r;
 }
 
@@ -178,13 +180,29 @@ TEST(ResumeEnvelope, CarriesTheCountsOfTheLoadedSave) {
   EXPECT_FALSE(ResumeFrom(envelope));
 }
 
+// The points before the turn travel beside a resumed table: without them a
+// going out later in that turn would earn another bonus on each side.
+TEST(ResumeEnvelope, ThePointsBeforeTheTurnComeBackOnEachSeat) {
+  GameState own, peer;
+  RestorePointsBeforeTurn(own, SampleRecord(), false);
+  EXPECT_EQ(own.humanPointsBeforeTurn, 120);
+  EXPECT_EQ(own.opponentPointsBeforeTurn, 0);
+  Envelope envelope;
+  AddResume(envelope, SampleRecord());
+  RestorePointsBeforeTurn(peer, *ResumeFrom(envelope), true);
+  EXPECT_EQ(peer.humanPointsBeforeTurn, 0);
+  EXPECT_EQ(peer.opponentPointsBeforeTurn, 120);
+  envelope["resumehuman"] = "99999999";
+  EXPECT_FALSE(ResumeFrom(envelope));
+}
+
 // Ann's save and Bob's save of one match.
 LedgerRecord Ann(std::uint32_t sent, std::uint32_t confirmed, std::uint32_t lastMove, std::uint32_t received,
                  std::vector<SentCommand> unconfirmed) {
-  return {"a11ce", sent, confirmed, lastMove, "b0b", received, std::move(unconfirmed)};
+  return {"a11ce", sent, confirmed, lastMove, "b0b", received, std::move(unconfirmed), 0, 0};
 }
 LedgerRecord Bob(std::uint32_t sent, std::uint32_t lastMove, std::uint32_t received) {
-  return {"b0b", sent, 0, lastMove, "a11ce", received, {}};
+  return {"b0b", sent, 0, lastMove, "a11ce", received, {}, 0, 0};
 }
 
 TEST(PlanResume, TheNewerTableHoldsAndWhatTheOtherLacksGoesAgain) {
@@ -204,10 +222,10 @@ TEST(PlanResume, TheNewerTableHoldsAndWhatTheOtherLacksGoesAgain) {
       {"Bob lacks only a chat line of Ann's", Bob(9, 9, 5), Ann(6, 3, 5, 9, {{4, kRules}, {5, kDraw}, {6, kChat}}),
        {false, {kChat}}},
       {"Bob's save counts less than he confirmed: another save of the match", Bob(9, 9, 2), Ann(7, 3, 7, 9, tail), {}},
-      {"saves of two matches", LedgerRecord{"0ther", 9, 0, 9, "a11ce", 3, {}}, Ann(7, 3, 7, 9, tail), {}},
-      {"Bob's save names another stream of Ann's", LedgerRecord{"b0b", 9, 0, 9, "0ther", 3, {}},
+      {"saves of two matches", LedgerRecord{"0ther", 9, 0, 9, "a11ce", 3, {}, 0, 0}, Ann(7, 3, 7, 9, tail), {}},
+      {"Bob's save names another stream of Ann's", LedgerRecord{"b0b", 9, 0, 9, "0ther", 3, {}, 0, 0},
        Ann(7, 3, 7, 9, tail), {}},
-      {"Bob never heard of Ann", LedgerRecord{"b0b", 2, 0, 2, "", 0, {}},
+      {"Bob never heard of Ann", LedgerRecord{"b0b", 2, 0, 2, "", 0, {}, 0, 0},
        Ann(3, 0, 3, 2, {{1, kRules}, {2, kDraw}, {3, kDiscard}}), {true, {kDraw, kDiscard}}},
       {"no ledger beside Ann's save", Bob(9, 9, 3), std::nullopt, {}},
       {"no ledger beside Bob's", std::nullopt, Ann(7, 3, 7, 9, tail), {}},

@@ -76,6 +76,7 @@ Network play (--server names the game server, else the web server does;
   disconnect                  end the match (asks first: answer)
   wait TEXT [SECONDS]         run until a printed line contains TEXT (blanks as \s);
                               time-out (default 30 s): exit 4
+  run SECONDS                 let the program run (events, the autoplayed seat) for SECONDS
   autoplay off|beginner|advanced|expert
                               that level plays your seat whenever it is your turn
                               (while the driver waits; local games too)

@@ -41,6 +41,7 @@ std::string RestOfLine(const std::string& line, const std::string& command) {
 LineResult ScriptRunner::NetworkCommand(const Words& w, const std::string& line) {
   const std::string& command = w[0];
   if (command == "wait") return Wait(w);
+  if (command == "run") return RunFor(w);
   if (command == "autoplay") return Autoplay(w);
   if (command == "play-until") return PlayUntil(w);
   if (!network_) return Bad("network play needs the game-server client, which this driver lacks");
@@ -127,6 +128,14 @@ LineResult ScriptRunner::Wait(const Words& w) {
       seconds);
   if (result.status == LineStatus::TimedOut) return {LineStatus::TimedOut, "no line with '" + text + "' came"};
   return result;
+}
+
+// The program runs (its events, the autoplayed seat) for a while, whatever happens meanwhile.
+LineResult ScriptRunner::RunFor(const Words& w) {
+  double seconds = 0;
+  if (w.size() != 2 || !ParseSeconds(w[1], seconds)) return Bad("run takes SECONDS");
+  const LineResult result = RunUntil([] { return false; }, seconds);
+  return result.status == LineStatus::TimedOut ? LineResult{} : result;
 }
 
 LineResult ScriptRunner::Autoplay(const Words& w) {
