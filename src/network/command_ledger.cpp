@@ -60,6 +60,18 @@ std::string EnvelopeText(const Envelope& envelope, const std::string& name) {
   return found == envelope.end() ? std::string() : found->second;
 }
 
+Envelope EnvelopeOfEvent(const std::string& text) {
+  Envelope envelope;
+  const std::string fields = text.substr(0, text.find('\r'));
+  for (size_t start = fields.find(' '); start != std::string::npos;) {
+    const size_t end = fields.find(' ', start + 1);
+    const std::string field = fields.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    if (const size_t eq = field.find('='); eq != std::string::npos) envelope[field.substr(0, eq)] = field.substr(eq + 1);
+    start = end;
+  }
+  return envelope;
+}
+
 void CommandLedger::Start() {
   record_ = LedgerRecord{};
   record_.stream = NewStream();

@@ -88,6 +88,8 @@ class CommandLedger {
   std::deque<Pending> pending_;
 };
 
+// The envelope of event 2122: after the sender, name=value fields.
+Envelope EnvelopeOfEvent(const std::string& text);
 // An envelope field that holds a number; nothing when absent or no number.
 std::optional<std::uint32_t> EnvelopeNumber(const Envelope& envelope, const std::string& name);
 std::string EnvelopeText(const Envelope& envelope, const std::string& name);

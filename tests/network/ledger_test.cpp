@@ -112,6 +112,13 @@ TEST(CommandLedger, TextsWithoutNumbersOrWithoutAnEndCountInTheirPlace) {
   EXPECT_EQ(p.bob.record().received, 2u);
 }
 
+TEST(CommandLedger, TheEnvelopeOfAnEventIsItsFieldsAfterTheSender) {
+  EXPECT_EQ(EnvelopeOfEvent("bob ack=3 n=12 of=a11ce stream=b0b\r"),
+            (Envelope{{"ack", "3"}, {"n", "12"}, {"of", "a11ce"}, {"stream", "b0b"}}));
+  EXPECT_EQ(EnvelopeOfEvent("bob\r"), Envelope{});
+  EXPECT_EQ(EnvelopeOfEvent("bob n=1 junk\rn=2"), (Envelope{{"n", "1"}}));
+}
+
 LedgerRecord SampleRecord() {
   LedgerRecord r;
   r.stream = "a11ce";
