@@ -205,6 +205,7 @@ std::string ServerPassword(const std::string& secret, const std::string& domain)
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool EnvelopeFieldFits(std::string_view name, std::string_view value) {
   const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
@@ -246,7 +247,6 @@ std::string EnvelopeFields(const GameServerApi::Envelope& envelope) {
   for (const auto& [name, value] : envelope) fields += " " + name + "=" + value;
   return fields;
 }
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
 
