@@ -429,11 +429,12 @@ void NetworkPlay::ResumeMatch(const std::string& payload, const Envelope& envelo
 
 // A table loaded at the end of a hand has had that end on the side that
 // saved it; the inviting side deals the next hand, as after its own end of a
-// hand, or the match would wait for ever.
+// hand, or the match would wait for ever. (The end of a hand is the saving
+// side's phase: after a "LOADGAME" it is the receiver's opponent phase.)
 void NetworkPlay::DealIfHandOver() {
   const GameState& s = game_.state;
-  if (s.networkGameActive && s.networkRole == 1 && s.turnPhase == kPhaseHandOver && s.options.dealNextHand)
-    DealHand(game_, true);
+  const bool handOver = s.turnPhase == kPhaseHandOver || s.opponentPhase == kPhaseHandOver;
+  if (s.networkGameActive && s.networkRole == 1 && handOver && s.options.dealNextHand) DealHand(game_, true);
 }
 
 // Our save of the lost match, without a "LOADGAME": the peer gets the moves it lacks instead.

@@ -159,7 +159,7 @@ void FakeClient::GS_EnvelopedCommand(const std::string& nickname, const std::str
   std::string fields;
   for (const auto& [name, value] : envelope) fields += " " + name + "=" + value;
   calls.push_back("GS_EnvelopedCommand " + nickname + " " + text + " |" + fields);
-  if (Folded(server_.losing) == Folded(nickname_)) return;
+  if (server_.losing && server_.losing(nickname_, text)) return;
   FakeClient* c = server_.Online(nickname);
   if (c == nullptr) return server_.Emit(this, gs::kUserGone, nickname);
   if (!envelope.empty()) server_.Emit(c, gs::kCommandEnvelope, nickname_ + fields);

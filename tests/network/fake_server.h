@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,8 +41,9 @@ class FakeServer {
   std::map<std::string, Room> rooms;
   // Every private message as "from>to text", in the order sent.
   std::vector<std::string> transcript;
-  // What this player sends vanishes, as with a server that died with it on its way.
-  std::string losing;
+  // The commands for which this holds (sender, text) vanish, as with a
+  // server that died with them on their way.
+  std::function<bool(const std::string& sender, const std::string& text)> losing;
 
  private:
   friend class FakeClient;

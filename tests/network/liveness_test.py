@@ -141,8 +141,8 @@ class Driver:
         with self.lock:
             return len(self.lines)
 
-    def wait_line(self, pattern, since, timeout):
-        """The first line from `since` on that matches; fails after timeout seconds."""
+    def wait_line(self, pattern, since, timeout, quiet=False):
+        """The first line from `since` on that matches; fails after timeout seconds (quiet: gives None)."""
         regex = re.compile(pattern)
         deadline = time.time() + timeout
         with self.lock:
@@ -151,6 +151,8 @@ class Driver:
                     if regex.search(self.lines[i]):
                         return i, self.lines[i]
                 left = deadline - time.time()
+                if quiet and left <= 0:
+                    return None
                 check(left > 0 and self.process.poll() is None,
                       "%s: no line /%s/ came (exit %s); see %s.out" % (self.name, pattern, self.process.poll(),
                                                                       self.name))
@@ -303,6 +305,13 @@ def crashes(args, work):
             marks = {d.name: d.mark() for d in (ann, bob)}
             for d in (ann, bob):
                 d.send("autoplay expert", "wait Connection\\swith 600")
+            # The match goes on (a resumed match must not wait for ever), and breaks a moment later.
+            moved = threading.Event()
+            for d in (ann, bob):
+                threading.Thread(target=lambda d=d: moved.set() if d.wait_line(
+                    r"^send (DRAWNEW|DRAWPILETOP|DEAL)", marks[d.name], 30, quiet=True) else None,
+                    daemon=True).start()
+            check(moved.wait(30), "round %d: the match does not go on" % round_number)
             time.sleep(rng.uniform(0.3, 2.5))
             server.end(how)
             for d in (ann, bob):
@@ -346,10 +355,10 @@ def crashes(args, work):
 
         marks = {d.name: d.mark() for d in (ann, bob)}
         for d in (ann, bob):
-            d.send("autoplay expert", "play-until game-over 600")
+            d.send("autoplay expert", "play-until game-over 300")
         totals = {}
         for d in (ann, bob):
-            _, line = d.wait_line(r"^game-over ", marks[d.name], 700)
+            _, line = d.wait_line(r"^game-over ", marks[d.name], 300)
             found = re.search(r"\| player (-?\d+), .*score: (-?\d+), difference", line)
             check(found, "%s: a game-over line with the totals: %s" % (d.name, line))
             totals[d.name] = (int(found.group(1)), int(found.group(2)))

@@ -369,7 +369,9 @@ TEST(ResumedMatch, BothTablesBecomeTheNewerOneWhicheverSaveIsLoaded) {
     // The side to move plays its turn, and none of it arrives.
     Player& ahead = a.s().opponentsTurn ? b : a;
     Player& behind = &ahead == &a ? b : a;
-    world.server.losing = ahead.s().ownName;
+    world.server.losing = [&ahead](const std::string& sender, const std::string&) {
+      return sender == ahead.s().ownName;
+    };
     const std::uint32_t sentBefore = ahead.net().ledger().sent;
     ASSERT_TRUE(PlayBoth(world, a, b, [&] { return ahead.net().ledger().sent > sentBefore && ahead.s().opponentsTurn; }));
     a.Run("autoplay off");
@@ -381,7 +383,7 @@ TEST(ResumedMatch, BothTablesBecomeTheNewerOneWhicheverSaveIsLoaded) {
     world.loop.RunUntilIdle();
     ASSERT_FALSE(a.s().networkGameActive);
     ASSERT_FALSE(b.s().networkGameActive);
-    world.server.losing.clear();
+    world.server.losing = nullptr;
 
     a.Run("lobby login");
     b.Run("lobby login");
@@ -411,6 +413,34 @@ TEST(ResumedMatch, BothTablesBecomeTheNewerOneWhicheverSaveIsLoaded) {
     EXPECT_EQ(ma[1], mb[2]);
     EXPECT_EQ(ma[2], mb[1]);
   }
+}
+
+// The deal of the next hand is lost: the side that did not deal waits at the
+// end of the hand, and loads its game from there. The inviting side gets that
+// table, and deals the next hand again rather than wait for the other's move.
+TEST(ResumedMatch, ATableLoadedAtTheEndOfAHandGetsItsNextDeal) {
+  World world;
+  Player a(world, "ann", 5);
+  Player b(world, "bob", 55);
+  a.Run("lobby login\nautoplay expert");
+  b.Run("lobby login\nautoplay expert");
+  a.Run("lobby invite bob");
+  ASSERT_TRUE(PlayBoth(world, a, b, [&] { return a.net().MatchHandOnTable() && b.net().MatchHandOnTable(); }));
+  world.server.losing = [](const std::string& sender, const std::string& text) {
+    return sender == "ann" && text.rfind("DEAL\xFE", 0) == 0;
+  };
+  ASSERT_TRUE(PlayBoth(world, a, b, [&] { return b.s().turnPhase == kPhaseHandOver; }));
+  world.loop.RunUntilIdle();
+  world.server.losing = nullptr;
+  a.Run("autoplay off");
+  b.Run("autoplay off");
+  ASSERT_EQ(b.s().turnPhase, kPhaseHandOver) << "bob waits for the deal that was lost";
+  const std::string file = (world.folders.root() / "hand-over.mel").string();
+  b.Run("save " + file + "\nload " + file);
+  world.loop.RunUntilIdle();
+  EXPECT_NE(b.s().turnPhase, kPhaseHandOver) << "a new hand was dealt";
+  ExpectMirrored(a.s(), b.s());
+  EXPECT_EQ(CardsOnTable(a.s()), kDeckSize);
 }
 
 // Both seats played by the Expert over the fake server, whole games.
