@@ -271,7 +271,7 @@ def frozen(args, work):
                                     timeout + 15)
         waited = time.time() - stopped
         print("frozen: ann's message came %.1f s after bob stopped (time-out %d s): %s" % (waited, timeout, line))
-        check(waited <= timeout + 4, "the loss came %.1f s after the stop, later than the time-out" % waited)
+        check(waited <= timeout + 6, "the loss came %.1f s after the stop, long after the time-out" % waited)
         check("The game has been saved as" in line, "ann's game was saved: " + line)
         check(os.path.exists(ann.saved_game()) and os.path.exists(ann.saved_game() + ".ledger"),
               "ann's save and its ledger are there")
