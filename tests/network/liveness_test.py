@@ -249,11 +249,6 @@ def start(args, work, ann_settings=()):
     return server, ann, bob
 
 
-def lines_between(driver, since):
-    with driver.lock:
-        return driver.lines[since:]
-
-
 def frozen(args, work):
     timeout = 6
     server, ann, bob = start(args, work, [("Network\\Opponent Timeout", timeout)])
@@ -275,8 +270,7 @@ def frozen(args, work):
         check("The game has been saved as" in line, "ann's game was saved: " + line)
         check(os.path.exists(ann.saved_game()) and os.path.exists(ann.saved_game() + ".ledger"),
               "ann's save and its ledger are there")
-        after = lines_between(ann, index)
-        check(any(l == "match ended" for l in after), "ann's match ended")
+        ann.wait_line(r"^match ended$", index, 10)
 
         # Woken again, bob finds ann gone and saves on his side.
         since = bob.mark()
