@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as the peer's commands in a match, after a
 // real deal. Every event is a private command from the opponent (events are
-// cut at carriage returns); after each one all 108 cards must lie somewhere,
-// each exactly once, and nothing may stop the game.
+// cut at carriage returns), or the envelope beside one when it starts with
+// byte 1; after each one all 108 cards must lie somewhere, each exactly once,
+// and nothing may stop the game.
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -48,6 +49,8 @@ class Nowhere : public GameServerApi {
   void GS_JoinMatchRoom(const std::string&, const std::string&) override {}
   void GS_PublicMessage(const std::string&) override {}
   void GS_PrivateGameCommand(const std::string&, const std::string&) override {}
+  void GS_EnvelopedCommand(const std::string&, const std::string&, const Envelope&) override {}
+  void GS_WatchPeer(const std::string&) override {}
 };
 
 class NoWeb : public HttpClient {
@@ -100,7 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (size_t start = 0; start <= bytes.size();) {
     const size_t end = bytes.find('\r', start);
-    play.OnServerEvent(UserEvent(gs::kPrivateCommand, "peer", bytes.substr(start, end - start)));
+    // An event that starts with byte 1 is an envelope, anything else a command.
+    const std::string event = bytes.substr(start, end - start);
+    const bool envelope = !event.empty() && event[0] == '\x01';
+    play.OnServerEvent(envelope ? UserEvent(gs::kCommandEnvelope, "peer", event.substr(1))
+                                : UserEvent(gs::kPrivateCommand, "peer", event));
     loop.RunAll();
     if (!EveryCardOnce(s)) std::abort();
     if (end == std::string::npos) break;

@@ -32,3 +32,5 @@ done
 printf 'DRAWPILETOP\xfe\xff\rMELD\xfe12\xff\rDRAWPILEREST\xfe\xff\rUNDOPILE\xfe\xff\r' >"$corpus/take-undone"
 printf 'RULES\xfeT\xfe2\xfe1\xfeT\xfeT\xfeT\xfeT\xfeT\xfeF\xfeF\xfeT\xfeT\xfeF\xff\rCHAT\xfepeer: hello\xff\r' >"$corpus/rules-chat"
 printf 'PLAYERID\xfepeer\xfe501\xff\rNEWGAME\xfe\xff\rHANDOVER\xfe\xff\r' >"$corpus/handshake"
+# Envelopes (byte 1 first): numbered commands, a confirmation, a resumed table.
+printf '\x01stream=5eed n=1\rDRAWNEW\xfe\xff\r\x01stream=5eed ack=1 of=me\r\x01stream=5eed n=2 resumestream=a1 resumesent=9 resumemove=9 resumepeer=b2 resumereceived=3 resumehuman=0 resumeopponent=50\rLOADGAME\xfe\xff\r' >"$corpus/envelopes"

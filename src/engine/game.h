@@ -46,6 +46,8 @@ int MeldColumnOf(const GameState& s, const Card& card);
 void Recount(GameState& s);
 void RefreshRankTally(GameState& s);
 int InitialMeldMinimum(int total);
+// Some hand has been dealt onto the table: a table never dealt holds no card.
+bool TableDealt(const GameState& s);
 // The points of a side's melded cards, red threes left out; validOnly counts
 // only columns of three cards or more.
 int MeldPoints(GameState& s, Side side, bool validOnly);

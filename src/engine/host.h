@@ -99,6 +99,9 @@ class Host {
   // Sound and network.
   virtual void PlaySoundEvent(int /*index*/) {}
   virtual void SendGameCommand(PeerToken, const std::string& /*payload*/) {}
+  // During a match, a saved game was loaded from this file and its table
+  // goes to the peer next.
+  virtual void SavedGameLoaded(const std::string& /*file*/) {}
   // The end-of-hand processing begins: the peer's commands wait until it has
   // ended with PostProcessCommands.
   virtual void DeferCommands() {}

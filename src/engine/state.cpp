@@ -119,6 +119,12 @@ void RefreshRankTally(GameState& s) {
     t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
 }
 
+bool TableDealt(const GameState& s) {
+  return s.stock.count + s.discardPile.count + s.humanHand.count + s.opponentHand.count + s.humanMelds.count +
+             s.opponentMelds.count >
+         0;
+}
+
 int InitialMeldMinimum(int total) {
   if (total < 0) return 15;
   if (total < 1500) return 50;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ enum Event : int {
   kMotdLine = 2111,
   kMotdEnd = 2112,
   kPrivateCommand = 2121,  // sender, text
+  kCommandEnvelope = 2122,   // sender, then the envelope's fields as name=value
+  kPeerNotAnswering = 2401,  // nickname: its program has not answered for the set time
   kChatNotDelivered = 4040,
 };
 }  // namespace gs
@@ -74,9 +77,9 @@ inline constexpr std::string_view kInvalidNicknameText =
 struct GameServerEvent {
   int code = 0;
   std::string text;
-  // 2040 and 2121: the sender; 2071, 2072, 2101 and 2400: the user; else empty.
+  // 2040, 2121 and 2122: the sender; 2071, 2072, 2101, 2400 and 2401: the user; else empty.
   std::string sender;
-  // 2040 and 2121: the message as sent.
+  // 2040 and 2121: the message as sent; 2122: the envelope's name=value fields, separated by blanks.
   std::string message;
   // 4072: the server's reason when it gave one ("conflict": the room nick is taken).
   std::string condition;
@@ -87,7 +90,7 @@ inline GameServerEvent PlainEvent(int code, const std::string& fields) { return 
 
 // An event about a user, or a message from one ("sender message\r").
 inline GameServerEvent UserEvent(int code, const std::string& sender, const std::string& message = {}) {
-  const bool withMessage = code == gs::kPublicChat || code == gs::kPrivateCommand;
+  const bool withMessage = code == gs::kPublicChat || code == gs::kPrivateCommand || code == gs::kCommandEnvelope;
   return {code, sender + (withMessage ? " " + message : std::string()) + "\r", sender, withMessage ? message : "", {}};
 }
 
@@ -124,6 +127,19 @@ class GameServerApi {
   virtual void GS_JoinMatchRoom(const std::string& room, const std::string& partner) = 0;
   virtual void GS_PublicMessage(const std::string& text) = 0;
   virtual void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) = 0;
+
+  // Our own additions. A private command may carry an envelope beside its
+  // text, which a program that does not know it never sees: names are
+  // lower-case letters, values letters and digits. The envelope arrives as
+  // event 2122 just before the 2121 of the text; an empty text sends the
+  // envelope alone.
+  using Envelope = std::map<std::string, std::string>;
+  virtual void GS_EnvelopedCommand(const std::string& nickname, const std::string& text,
+                                   const Envelope& envelope) = 0;
+  // Pings the program of nickname while it is watched; when it has not
+  // answered for the set time, or its connection is gone, event 2401 names
+  // it once. An empty nickname ends the watch, as the end of the connection does.
+  virtual void GS_WatchPeer(const std::string& nickname) = 0;
 };
 
 }  // namespace meldora

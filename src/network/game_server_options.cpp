@@ -1,5 +1,7 @@
 #include "network/game_server_options.h"
 
+#include <algorithm>
+
 #include "settings/registry_meldora.h"
 
 namespace meldora {
@@ -8,6 +10,7 @@ GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store) {
   GameServerOptions options;
   options.allowUnencrypted = store.ReadSettingBool("Network\\Allow Unencrypted");
   options.caFile = store.ReadSettingString("Network\\CA File");
+  options.opponentTimeoutSeconds = std::max(0, store.ReadSettingInt("Network\\Opponent Timeout"));
   return options;
 }
 

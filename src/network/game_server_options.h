@@ -14,6 +14,10 @@ struct GameServerOptions {
   // Certificates to trust besides the system's ("Network\CA File", PEM), for a
   // server with a certificate of its own authority.
   std::string caFile;
+  // How long the opponent's program may leave our pings unanswered during a
+  // match before the connection counts as lost ("Network\Opponent Timeout",
+  // seconds; 0 never gives up).
+  int opponentTimeoutSeconds = 30;
 };
 
 GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store);

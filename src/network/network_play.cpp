@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "network/match_resume.h"
 #include "network/network_texts.h"
 #include "network/rule_differences.h"
 #include "savegame/load_game_payload.h"
@@ -88,6 +89,12 @@ void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
   const std::string& text = event.text;
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
+  if (code == gs::kCommandEnvelope) {
+    // Counted only for the opponent, whom the server names as for its commands.
+    if (lobby_.state == kPlaying && SameNickname(event.sender, game_.state.opponentName))
+      ledger_.EnvelopeArrived(EnvelopeOfEvent(event));
+    return;
+  }
   const bool settingUp = lobby_.state != kPlaying;
   const bool roomSettled = lobby_.NoteRoom(code, text.substr(0, text.find('\r')));
   // An acceptance that waited for the match room is confirmed now.
@@ -123,6 +130,10 @@ void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
       // A command bounced: the opponent is no longer there.
       if (fromOpponent) ConnectionLost();
       break;
+    case gs::kPeerNotAnswering:
+      // The opponent's program stopped (a sleeping laptop keeps its connection open).
+      if (fromOpponent) ConnectionLost();
+      break;
     case gs::kCannotJoin:
       // The opponent may still be making the match room; the next command
       // from it tries again.
@@ -149,6 +160,8 @@ void NetworkPlay::ReceiveGameCommand(const GameServerEvent& event) {
   // Only the opponent's commands play on the opponent's seat: a fragment from
   // anyone else never reaches the buffer, where it could join the opponent's next command.
   if (!SameNickname(event.sender, game_.state.opponentName)) return;
+  const std::string text = CommandText(event.message);
+  if (!ledger_.TextArrived(text)) return;  // a command that came again
   if (std::exchange(joinMatchRoom_, false)) lobby_.EnterMatchRoom();
   ++traffic_.received;
   if (awaitingPeer_) {
@@ -156,7 +169,7 @@ void NetworkPlay::ReceiveGameCommand(const GameServerEvent& event) {
     traffic_.roundTripsMs.push_back(waited.count());
     awaitingPeer_ = false;
   }
-  incoming_.Append(CommandText(event.message));
+  incoming_.Append(text);
   if (!deferCommands()) PostHandleCommands();
 }
 
@@ -181,8 +194,18 @@ void NetworkPlay::HandleGameCommands() {
         return;
       }
     }
+    ledger_.Applied();
   }
   processing_ = false;
+  ConfirmApplied();
+}
+
+// What has been applied is confirmed now, unless a command of ours already did.
+void NetworkPlay::ConfirmApplied() {
+  const GameState& s = game_.state;
+  if (!s.networkGameActive) return;
+  if (const std::optional<Envelope> confirmation = ledger_.DueConfirmation())
+    server_.GS_EnvelopedCommand(s.opponentName, "", *confirmation);
 }
 
 bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vector<std::string>& fields) {
@@ -196,7 +219,7 @@ bool NetworkPlay::Apply(PeerToken token, const std::string& word, const std::vec
       if (PeerFieldsInRange(token, fields)) ReceiveRules(fields);
       return true;
     case PeerToken::LoadGame:
-      if (ApplyLoadGamePayload(game_, JoinFields(fields))) matchHandOnTable_ = true;
+      ResumeMatch(JoinFields(fields), ledger_.Applying());
       return true;
     case PeerToken::Deal:
       return ReceiveDeal(word, fields);
@@ -261,13 +284,26 @@ void NetworkPlay::CompareWithPeer(const std::string& peerRules) {
 void NetworkPlay::Send(PeerToken token, const std::string& payload) { SendGameCommand(token, payload); }
 
 void NetworkPlay::SendGameCommand(PeerToken token, const std::string& payload) {
+  if (!game_.state.networkGameActive) return;
+  SendText(token, BuildCommand(token, payload));
+}
+
+void NetworkPlay::SendText(PeerToken token, const std::string& text) {
   const GameState& s = game_.state;
-  if (!s.networkGameActive) return;
   if (token == PeerToken::Deal || token == PeerToken::LoadGame) matchHandOnTable_ = true;
-  server_.GS_PrivateGameCommand(s.opponentName, BuildCommand(token, payload));
+  Envelope envelope = ledger_.Send(token, text);
+  if (token == PeerToken::LoadGame && loadedLedger_) AddResume(envelope, *std::exchange(loadedLedger_, std::nullopt));
+  server_.GS_EnvelopedCommand(s.opponentName, text, envelope);
+  // The peer has the loaded table first, then the next hand.
+  if (token == PeerToken::LoadGame) loop_.Post([this] { Guarded([this] { DealIfHandOver(); }); });
   ++traffic_.sent;
   lastSent_ = std::chrono::steady_clock::now();
   awaitingPeer_ = true;
+}
+
+void NetworkPlay::SavedGameLoaded(const std::string& file) {
+  loadedLedger_ = game_.state.networkGameActive ? ReadLedgerBeside(file) : std::nullopt;
+  if (loadedLedger_) RestorePointsBeforeTurn(game_.state, *loadedLedger_, false);
 }
 
 void NetworkPlay::DeferCommands() { deferForHandEnd_ = true; }
@@ -319,6 +355,9 @@ void NetworkPlay::StartMatch() {
   s.networkGameActive = true;
   matchHandOnTable_ = false;
   opponentRules_.clear();
+  ledger_.Start();
+  loadedLedger_.reset();
+  server_.GS_WatchPeer(s.opponentName);
   host_.MatchStarted(s.networkRole, s.opponentName);
   s.opponentTotal = 0;
   s.humanTotal = 0;
@@ -337,6 +376,7 @@ void NetworkPlay::Disconnect() {
   server_.GS_Disconnect();
   if (matchRan) host_.MatchEnded();
   incoming_.Clear();
+  ledger_.DropPending();
   joinMatchRoom_ = false;
   deferForHandEnd_ = false;
   matchHandOnTable_ = false;
@@ -346,7 +386,9 @@ void NetworkPlay::Disconnect() {
   // The match is over before the computer takes the seat, so that the end of
   // a hand it plays deals the next one.
   s.networkGameActive = false;
-  if (matchRan && s.turnPhase == kPhaseHandOver) DealHand(game_, false);
+  // A match that ended before its first deal leaves the table as it was;
+  // where nothing was ever dealt, a local game begins.
+  if (matchRan && (s.turnPhase == kPhaseHandOver || !TableDealt(s))) DealHand(game_, false);
   else if (s.opponentsTurn) PlayComputerTurn(game_);
 }
 
@@ -359,19 +401,73 @@ void NetworkPlay::DisconnectCommand() {
   game_.state.opponentsTurn = false;
 }
 
+std::string NetworkPlay::LostMatchFile() const {
+  const GameState& s = game_.state;
+  return (match_.dataFolder / MakeSaveFileName(s.ownName + "_" + s.opponentName)).string();
+}
+
 bool NetworkPlay::SaveAfterConnectionLoss() {
   const GameState& s = game_.state;
   SaveContext context;
   context.programFolder = match_.dataFolder;
   context.resumePending = true;
   context.keepResumeFile = true;
-  context.resumeFile = (match_.dataFolder / MakeSaveFileName(s.ownName + "_" + s.opponentName)).string();
+  context.resumeFile = LostMatchFile();
   const std::string file = context.resumeFile;
   const bool saved = SaveGame(game_, context, {});
+  // Which of our commands the peer had confirmed, and how many of its own are
+  // on this table: a resumed match brings both tables to the newer one. The
+  // game is saved whole without it.
+  if (saved) {
+    LedgerRecord record = ledger_.record();
+    record.humanPointsBeforeTurn = s.humanPointsBeforeTurn;
+    record.opponentPointsBeforeTurn = s.opponentPointsBeforeTurn;
+    WriteLedgerBeside(file, record);
+  }
   game_.host.MessageBox(MessageKind::Information,
                         saved ? ConnectionLostText(s.opponentName, file) : ConnectionLostUnsavedText(s.opponentName),
                         Buttons::Ok);
   return saved;
+}
+
+// ---- A resumed match ----------------------------------------------------------
+
+void NetworkPlay::ResumeMatch(const std::string& payload, const Envelope& envelope) {
+  const std::optional<LedgerRecord> loaded = ResumeFrom(envelope);
+  std::string ownText;
+  const std::optional<LedgerRecord> own = ReadLedgerBeside(LostMatchFile(), &ownText);
+  ResumePlan plan = PlanResume(loaded, own);
+  if (plan.loadOwnGame && !LoadOwnLostMatch(ownText)) plan = {};
+  if (plan.loadOwnGame) {
+    RestorePointsBeforeTurn(game_.state, *own, false);
+    matchHandOnTable_ = true;
+    host_.ChatLine(std::string(kOwnSaveResumedText), false);
+  } else if (ApplyLoadGamePayload(game_, payload)) {
+    if (loaded) RestorePointsBeforeTurn(game_.state, *loaded, true);
+    matchHandOnTable_ = true;
+  }
+  for (const std::string& text : plan.resend)
+    SendText(TokenFromWord(text.substr(0, text.find_first_of("\xFE\xFF"))), text);
+  DealIfHandOver();
+}
+
+// A table loaded at the end of a hand has had that end on the side that
+// saved it; the inviting side deals the next hand, as after its own end of a
+// hand, or the match would wait for ever. (The end of a hand is the saving
+// side's phase: after a "LOADGAME" it is the receiver's opponent phase.)
+void NetworkPlay::DealIfHandOver() {
+  const GameState& s = game_.state;
+  const bool handOver = s.turnPhase == kPhaseHandOver || s.opponentPhase == kPhaseHandOver;
+  if (s.networkGameActive && s.networkRole == 1 && handOver && s.options.dealNextHand) DealHand(game_, false);
+}
+
+// Our save of the lost match, without a "LOADGAME": the peer gets the moves it lacks instead.
+bool NetworkPlay::LoadOwnLostMatch(const std::string& text) {
+  SaveContext context;
+  context.programFolder = match_.dataFolder;
+  context.resumeFile = LostMatchFile();
+  context.tellPeer = false;
+  return LoadSavedGameText(game_, context, text);
 }
 
 }  // namespace meldora

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/game.h"
 #include "network/command_buffer.h"
+#include "network/command_ledger.h"
 #include "network/event_loop.h"
 #include "network/game_server.h"
 #include "network/lobby.h"
@@ -69,6 +71,8 @@ class NetworkPlay {
 
   // The engine's moves for the peer; nothing outside a match.
   void SendGameCommand(PeerToken token, const std::string& payload);
+  // A saved game was loaded from file during the match; its table goes to the peer next.
+  void SavedGameLoaded(const std::string& file);
   // The end of a hand holds the peer's commands until it is over.
   void DeferCommands();
   void PostProcessCommands();
@@ -101,6 +105,10 @@ class NetworkPlay {
   int connectionStatus() const { return connectionStatus_; }
   CommandBuffer& incomingCommands() { return incoming_; }
   const MatchTraffic& traffic() const { return traffic_; }
+  // Our commands and the peer's in this match (or the last one), as counted.
+  const LedgerRecord& ledger() const { return ledger_.record(); }
+  // Where the game is saved when the connection with the opponent breaks.
+  std::string LostMatchFile() const;
 
  private:
   // Runs an event's work; an internal failure goes to MatchServices::stopped.
@@ -116,6 +124,12 @@ class NetworkPlay {
   void CompareWithPeer(const std::string& peerRules);
   void ConnectionLost();
   void Send(PeerToken token, const std::string& payload = "");
+  void SendText(PeerToken token, const std::string& text);
+  void ConfirmApplied();
+  // The peer loaded a saved game: its table, or our own save of the same match when that is newer.
+  void ResumeMatch(const std::string& payload, const Envelope& envelope);
+  bool LoadOwnLostMatch(const std::string& text);
+  void DealIfHandOver();
 
   Game& game_;
   GameServerApi& server_;
@@ -133,6 +147,8 @@ class NetworkPlay {
   bool processing_ = false;
   bool matchHandOnTable_ = false;
   bool joinMatchRoom_ = false;  // the match room could not be entered yet
+  CommandLedger ledger_;
+  std::optional<LedgerRecord> loadedLedger_;  // beside the saved game just loaded
   MatchTraffic traffic_;
   std::chrono::steady_clock::time_point lastSent_;
   bool awaitingPeer_ = false;

@@ -29,6 +29,10 @@ std::string VersionMismatchText();
 std::string ConnectionLostText(const std::string& opponent, const std::string& savedAs);
 std::string ConnectionLostUnsavedText(const std::string& opponent);
 std::string DealRefusedText(const std::string& opponent);
+// A resumed match where the game the opponent loaded lacked this side's last moves.
+inline constexpr std::string_view kOwnSaveResumedText =
+    "[The game your opponent loaded lacked your last moves: your own saved game of the match was loaded, and the "
+    "moves were sent again.]";
 
 // The lobby's chat lines and messages.
 inline constexpr std::string_view kLineConnecting = "Connecting...";

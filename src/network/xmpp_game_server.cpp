@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,6 +118,12 @@ class GameServer::Worker {
   }
 
   void Loop(const GameServerOptions& options, const xmpp::EventPoster& post) {
+    // A write to a connection that the server has dropped fails here with
+    // EPIPE, which closes the connection, rather than ending the program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     xmpp::Session session(options, post);
     for (;;) {
       std::deque<Call> calls;
@@ -231,6 +239,15 @@ void GameServer::GS_PublicMessage(const std::string& text) {
 
 void GameServer::GS_PrivateGameCommand(const std::string& nickname, const std::string& text) {
   worker_->Post([nickname, text](xmpp::Session& session) { session.PrivateCommand(nickname, text); });
+}
+
+void GameServer::GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) {
+  worker_->Post(
+      [nickname, text, envelope](xmpp::Session& session) { session.PrivateCommand(nickname, text, envelope); });
+}
+
+void GameServer::GS_WatchPeer(const std::string& nickname) {
+  worker_->Post([nickname](xmpp::Session& session) { session.WatchPeer(nickname); });
 }
 
 }  // namespace meldora

@@ -37,6 +37,8 @@ class GameServer final : public GameServerApi {
   void GS_JoinMatchRoom(const std::string& room, const std::string& partner) override;
   void GS_PublicMessage(const std::string& text) override;
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
+  void GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) override;
+  void GS_WatchPeer(const std::string& nickname) override;
 
  private:
   class Worker;

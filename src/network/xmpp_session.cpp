@@ -34,6 +34,8 @@ constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kNickNs = "http://jabber.org/protocol/nick";
 constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+constexpr const char* kPingNs = "urn:xmpp:ping";
+constexpr const char* kEnvelopeNs = "urn:meldora:envelope:0";
 
 // MUC status codes.
 constexpr int kSelfPresence = 110;
@@ -52,6 +54,17 @@ constexpr int kCloseWaitTicks = 100;
 // More than libstrophe's frames take while it logs in (its log line, the
 // HMAC rounds of SCRAM, a read buffer).
 constexpr size_t kStackWipeBytes = 128 * 1024;
+
+// The opponent's program is pinged this often (more often for a short time-out).
+constexpr std::chrono::seconds kLongestPingInterval{5};
+// The worker looks every tick while connected: a longer gap means that this
+// program did not run (the computer slept, or the process was stopped), and
+// the opponent's silence meanwhile says nothing about the opponent.
+constexpr std::chrono::seconds kOwnSleep{3};
+// What an envelope may hold; anything else makes it no envelope.
+constexpr size_t kEnvelopeFields = 16;
+constexpr size_t kEnvelopeNameLength = 16;
+constexpr size_t kEnvelopeValueLength = 64;
 
 thread_local Session* t_session = nullptr;  // for the callbacks that carry no user data
 
@@ -233,6 +246,48 @@ const xmpp_mem_t kWipingMemory = {&WipingAlloc, &WipingFree, &WipingRealloc, nul
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+bool EnvelopeFieldFits(std::string_view name, std::string_view value) {
+  const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto letterOrDigit = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return !name.empty() && name.size() <= kEnvelopeNameLength && std::all_of(name.begin(), name.end(), letter) &&
+         value.size() <= kEnvelopeValueLength && std::all_of(value.begin(), value.end(), letterOrDigit);
+}
+
+std::string EnvelopeXml(const GameServerApi::Envelope& envelope) {
+  std::string xml = std::string("<envelope xmlns='") + kEnvelopeNs + "'";
+  for (const auto& [name, value] : envelope)
+    if (EnvelopeFieldFits(name, value)) xml += " " + name + "='" + value + "'";
+  return xml + "/>";
+}
+
+// The envelope beside a command, or nothing when there is none or it holds
+// more, or other, than an envelope may.
+std::optional<GameServerApi::Envelope> ReadEnvelope(xmpp_stanza_t* stanza) {
+  xmpp_stanza_t* element = Child(stanza, "envelope", kEnvelopeNs);
+  if (element == nullptr) return std::nullopt;
+  const int count = xmpp_stanza_get_attribute_count(element);
+  if (count < 0 || static_cast<size_t>(count) > kEnvelopeFields + 1) return std::nullopt;
+  std::vector<const char*> attributes(static_cast<size_t>(count) * 2);
+  const int got = xmpp_stanza_get_attributes(element, attributes.data(), static_cast<int>(attributes.size()));
+  GameServerApi::Envelope envelope;
+  for (int i = 0; i + 1 < got; i += 2) {
+    const std::string_view name = attributes[i], value = attributes[i + 1];
+    if (name == "xmlns") continue;
+    if (!EnvelopeFieldFits(name, value)) return std::nullopt;
+    envelope.emplace(name, value);
+  }
+  return envelope;
+}
+
+// The envelope as event 2122 gives it: name=value fields separated by blanks.
+std::string EnvelopeFields(const GameServerApi::Envelope& envelope) {
+  std::string fields;
+  for (const auto& [name, value] : envelope) fields += (fields.empty() ? "" : " ") + name + "=" + value;
+  return fields;
+}
+
 }  // namespace
 
 // libstrophe calls plain functions; these find the session and go in.
@@ -258,8 +313,7 @@ struct Callbacks {
     return 1;  // stay registered
   }
   static int Reply(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
-    static_cast<Session*>(self)->Answered(stanza);
-    return 0;  // one answer per request
+    return static_cast<Session*>(self)->Answered(stanza) ? 0 : 1;  // one answer per request
   }
   static int Features(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
     static_cast<Session*>(self)->Features(stanza);
@@ -329,6 +383,7 @@ void Session::Run() {
   for (xmpp_conn_t* conn : std::exchange(retired_, {})) xmpp_conn_release(conn);
   for (const auto& work : std::exchange(later_, {})) work();
   if (std::exchange(wipeStack_, false)) WipeStackBelow();
+  LookAtPeer();
 }
 
 // ---- Connections ----
@@ -469,31 +524,41 @@ void Session::Reset() {
   motdSettled_ = false;
   motdWanted_ = false;
   sentCommands_.clear();
+  watch_.reset();
 }
 
 void Session::Send(std::string_view xml) {
   if (conn_ != nullptr) xmpp_send_raw(conn_, xml.data(), xml.size());
 }
 
-std::string Session::ExpectReply(Reply reply) {
+std::string Session::ExpectReply(const std::string& to, Reply reply) {
   const std::string id = "m" + std::to_string(++nextId_);
-  replies_[id] = std::move(reply);
+  replies_[id] = {to, std::move(reply)};
   xmpp_id_handler_add(conn_, &Callbacks::Reply, id.c_str(), this);
   return id;
 }
 
 void Session::Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply) {
   if (conn_ == nullptr) return;
-  const std::string id = ExpectReply(std::move(reply));
+  const std::string id = ExpectReply(to, std::move(reply));
   Send("<iq type='" + type + "' id='" + id + "' to='" + XmlEscape(to) + "'>" + payload + "</iq>");
 }
 
-void Session::Answered(xmpp_stanza_t* stanza) {
+// The answer is an iq from the addressee, as the server stamps it, or from
+// the server itself without a sender. Anyone can send a stanza with an id
+// that it has seen or guessed: that is no answer (it would take the place of
+// the opponent's answer to a ping), and the request waits on for its own.
+bool Session::Answered(xmpp_stanza_t* stanza) {
   const auto found = replies_.find(Attribute(stanza, "id"));
-  if (found == replies_.end()) return;
-  const Reply reply = std::move(found->second);
+  if (found == replies_.end()) return true;
+  const char* name = xmpp_stanza_get_name(stanza);
+  const std::string from = FromOf(stanza);
+  if (name == nullptr || std::string_view(name) != "iq" || (!from.empty() && !SameAccountName(from, found->second.from)))
+    return false;
+  const Reply reply = std::move(found->second.reply);
   replies_.erase(found);
   if (reply) reply(stanza);
+  return true;
 }
 
 // ---- Registration on its own stream ----
@@ -526,7 +591,7 @@ void Session::StartTls(xmpp_stanza_t* answer) {
 void Session::SendRegistration() {
   // Written where it can be wiped: the password travels in it (hex digits, nothing to escape).
   SecretBuffer request;
-  const std::string id = ExpectReply([this](xmpp_stanza_t* answer) {
+  const std::string id = ExpectReply(server_->host, [this](xmpp_stanza_t* answer) {
     if (TypeOf(answer) == "result") {
       registration_ = Registration::kDone;
     } else if (ErrorCondition(answer) == "conflict") {
@@ -581,7 +646,7 @@ void Session::Iq(xmpp_stanza_t* stanza) {
   const std::string type = TypeOf(stanza);
   if (type != "get" && type != "set") return;  // answers go to their requests
   const std::string head = "<iq id='" + XmlEscape(Attribute(stanza, "id")) + "' to='" + XmlEscape(FromOf(stanza)) + "'";
-  if (Child(stanza, "ping", "urn:xmpp:ping") != nullptr) return Send(head + " type='result'/>");
+  if (Child(stanza, "ping", kPingNs) != nullptr) return Send(head + " type='result'/>");
   Send(head + " type='error'><error type='cancel'><feature-not-implemented xmlns='" + kStanzaErrorNs +
        "'/></error></iq>");
 }
@@ -602,12 +667,15 @@ void Session::Message(xmpp_stanza_t* stanza) {
   if (!IsValidNickname(account)) return;
   if (type == "error") return Bounced(stanza, account);
   if (Child(stanza, "delay", kDelayNs) != nullptr) return;  // kept by a server: never a live move
-  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
-  if (!body) return;
   // The sender may tell the spelling of its name; the server vouches only for the folded one.
   const std::optional<std::string> spelling = TextOf(Child(stanza, "nick", kNickNs));
   const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), account);
-  EmitUser(gs::kPrivateCommand, spelledAlike ? FromXmlText(*spelling) : account, FromXmlText(*body));
+  const std::string sender = spelledAlike ? FromXmlText(*spelling) : account;
+  if (const std::optional<GameServerApi::Envelope> envelope = ReadEnvelope(stanza))
+    EmitUser(gs::kCommandEnvelope, sender, EnvelopeFields(*envelope));
+  const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  if (!body) return;
+  EmitUser(gs::kPrivateCommand, sender, FromXmlText(*body));
 }
 
 // Anyone can send an error: it tells that a player is gone only when it is
@@ -671,14 +739,63 @@ void Session::PublicMessage(const std::string& text) {
        "'><body>" + XmlEscape(ToXmlText(text)) + "</body></message>");
 }
 
-void Session::PrivateCommand(const std::string& nickname, const std::string& text) {
+void Session::PrivateCommand(const std::string& nickname, const std::string& text,
+                             const GameServerApi::Envelope& envelope) {
   if (phase_ != Phase::kOnline) return;
+  // Enveloped or not, a bounce of it says that the recipient is gone.
   sentCommands_[++nextId_] = nickname;
   if (sentCommands_.size() > kRememberedCommands) sentCommands_.erase(sentCommands_.begin());
+  // An envelope alone travels without a body, which a program that does not know envelopes never sees.
+  const std::string body = text.empty() && !envelope.empty() ? "" : "<body>" + XmlEscape(ToXmlText(text)) + "</body>";
   Send("<message type='chat' id='m" + std::to_string(nextId_) + "' to='" +
-       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'><body>" + XmlEscape(ToXmlText(text)) +
-       "</body><no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
-       "</nick></message>");
+       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'>" + body +
+       "<no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
+       "</nick>" + (envelope.empty() ? "" : EnvelopeXml(envelope)) + "</message>");
+}
+
+// ---- The opponent's program ----
+//
+// During a match the opponent's connection is pinged (XEP-0199). A program
+// that stopped (a laptop gone to sleep, a frozen process) keeps its
+// connection open and so stays in the rooms; only its silence tells.
+
+void Session::WatchPeer(const std::string& nickname) {
+  watch_.reset();
+  if (nickname.empty() || phase_ != Phase::kOnline || options_.opponentTimeoutSeconds <= 0) return;
+  const Clock::time_point now = Clock::now();
+  watch_ = PeerWatch{nickname, EscapeLocalpart(nickname) + "@" + server_->host + "/" + kResource, now, now, now};
+}
+
+void Session::LookAtPeer() {
+  if (!watch_ || conn_ == nullptr) return;
+  const Clock::time_point now = Clock::now();
+  if (now - watch_->lastLook > kOwnSleep) {
+    watch_->lastAnswer = now;
+    watch_->nextPing = now;
+  }
+  watch_->lastLook = now;
+  const std::chrono::seconds timeout{options_.opponentTimeoutSeconds};
+  if (now - watch_->lastAnswer >= timeout) return PeerSilent();
+  if (now < watch_->nextPing) return;
+  watch_->nextPing = now + std::clamp<Clock::duration>(timeout / 3, std::chrono::seconds(1), kLongestPingInterval);
+  PingPeer();
+}
+
+void Session::PingPeer() {
+  const std::string jid = watch_->jid;
+  Request(jid, "get", std::string("<ping xmlns='") + kPingNs + "'/>", [this, jid](xmpp_stanza_t* answer) {
+    // Only the program itself answers with a result; an error comes from
+    // the server when its connection is gone (or from a program that
+    // knows no pings, which is no Meldora).
+    if (watch_ && watch_->jid == jid && SameAccountName(FromOf(answer), jid) && TypeOf(answer) == "result")
+      watch_->lastAnswer = Clock::now();
+  });
+}
+
+void Session::PeerSilent() {
+  const std::string nickname = watch_->nickname;
+  watch_.reset();
+  EmitUser(gs::kPeerNotAnswering, nickname);
 }
 
 // ---- Rooms ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -51,7 +52,9 @@ class Session {
   void CreateMatchRoom(const std::string& room, const std::string& partner);
   void JoinMatchRoom(const std::string& room, const std::string& partner);
   void PublicMessage(const std::string& text);
-  void PrivateCommand(const std::string& nickname, const std::string& text);
+  void PrivateCommand(const std::string& nickname, const std::string& text,
+                      const GameServerApi::Envelope& envelope = {});
+  void WatchPeer(const std::string& nickname);
 
   // The worker's loop: what to wait for, then Run when it came (or the time passed).
   int socket() const;  // -1: nothing to wait for on the network
@@ -98,10 +101,11 @@ class Session {
   std::string FailureText(int error, const std::string& streamError) const;
   void Reset();
   void Send(std::string_view xml);
-  // Registers the reply's handler; the id for the request.
-  std::string ExpectReply(Reply reply);
+  // Registers the handler of the reply from `to`, the request's addressee; the id for the request.
+  std::string ExpectReply(const std::string& to, Reply reply);
   void Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply);
-  void Answered(xmpp_stanza_t* answer);
+  // False when the stanza with the id of a request is not its answer: the request waits on.
+  bool Answered(xmpp_stanza_t* answer);
 
   // Registration on its own stream.
   void Features(xmpp_stanza_t* features);
@@ -117,6 +121,11 @@ class Session {
   void RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick, const std::string& type);
   void MessageOfTheDay(xmpp_stanza_t* stanza);
   void EmitMotd();
+
+  // The opponent's program: pings while it is watched.
+  void LookAtPeer();
+  void PingPeer();
+  void PeerSilent();
 
   // Rooms.
   std::string RoomJid(const std::string& room) const;
@@ -160,7 +169,11 @@ class Session {
   std::string libraryError_;  // libstrophe's last complaint
 
   unsigned long nextId_ = 0;
-  std::map<std::string, Reply> replies_;
+  struct PendingReply {
+    std::string from;  // the request's addressee
+    Reply reply;
+  };
+  std::map<std::string, PendingReply> replies_;
   std::optional<Room> room_;      // the player's room
   std::optional<Room> entering_;  // the room the player is on the way into
   std::vector<std::string> motd_;
@@ -169,6 +182,14 @@ class Session {
   // The commands sent lately, by stanza id: the name they went to. Only a
   // bounce of one of them from that account says the player is gone.
   std::map<unsigned long, std::string> sentCommands_;
+
+  using Clock = std::chrono::steady_clock;
+  struct PeerWatch {
+    std::string nickname;
+    std::string jid;  // its program's connection
+    Clock::time_point lastAnswer, nextPing, lastLook;
+  };
+  std::optional<PeerWatch> watch_;
 };
 
 }  // namespace meldora::xmpp

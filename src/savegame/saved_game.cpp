@@ -155,7 +155,10 @@ void AfterLoad(Game& g, const SaveContext& context) {
   s.opponentsTurn = s.turnPhase == kPhaseOpponent;
   s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
   s.opponentPointsBeforeTurn = s.opponentMeldPoints;
-  if (s.networkGameActive) Report(g, PeerToken::LoadGame, BuildLoadGamePayload(s));
+  if (s.networkGameActive && context.tellPeer) {
+    g.host.SavedGameLoaded(context.resumeFile);
+    Report(g, PeerToken::LoadGame, BuildLoadGamePayload(s));
+  }
   s.opponentHandHidden = true;
   if (!context.startingUp) g.host.RepaintTable();
   if (s.opponentsTurn && !s.networkGameActive) PlayComputerTurn(g);

@@ -37,6 +37,9 @@ struct SaveContext {
   std::string currentPlayerName;
   // The width the table is drawn in; 0 for the window width of the table size.
   int clientWidth = 0;
+  // During a match a load is sent to the peer ("LOADGAME"), unless the peer
+  // has that table already (a resumed match brings back this side's own save).
+  bool tellPeer = true;
 };
 
 // Shows the file dialog and gives the file the player chose, or nothing on

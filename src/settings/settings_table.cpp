@@ -62,6 +62,7 @@ std::vector<SettingDef> BuildTable() {
       {"Network\\Web Server", std::string("meldora.example.org")},
       {"Network\\Allow Unencrypted", false},  // a game server without verified TLS beyond this computer
       {"Network\\CA File", std::string()},     // more certificate authorities to trust (PEM)
+      {"Network\\Opponent Timeout", 30},       // seconds a match waits for a silent opponent's program
       Computed("Chat\\Left"),  // the main window's left
       Computed("Chat\\Top"),   // the main window's top
       {"Chat\\Width", 429},

@@ -124,6 +124,7 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void ShowHighScores(int level, int kind, int place) override;
   // Host: network.
   void SendGameCommand(PeerToken token, const std::string& payload) override;
+  void SavedGameLoaded(const std::string& file) override;
   void DeferCommands() override;
   void PostProcessCommands() override;
 

@@ -171,6 +171,8 @@ void TfmMelMain::SendGameCommand(PeerToken token, const std::string& payload) {
   network_->SendGameCommand(token, payload);
 }
 
+void TfmMelMain::SavedGameLoaded(const std::string& file) { network_->SavedGameLoaded(file); }
+
 void TfmMelMain::DeferCommands() { network_->DeferCommands(); }
 
 void TfmMelMain::PostProcessCommands() { network_->PostProcessCommands(); }

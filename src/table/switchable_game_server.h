@@ -50,6 +50,10 @@ class SwitchableGameServer : public GameServerApi {
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override {
     library_->GS_PrivateGameCommand(nickname, text);
   }
+  void GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) override {
+    library_->GS_EnvelopedCommand(nickname, text, envelope);
+  }
+  void GS_WatchPeer(const std::string& nickname) override { library_->GS_WatchPeer(nickname); }
 
  private:
   Maker make_;

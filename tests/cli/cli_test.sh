@@ -87,5 +87,27 @@ printf 'opponent script\nwait nothing\shere 0\n' | "$cli" --seed 1 >/dev/null 2>
 check "wait: time-out status 4" test "$status" -eq 4
 check "wait: line named" grep -q "^line 2: time-out: no line with 'nothing here' came" "$work/wait.err"
 
+# run lets the program run a while and goes on, whatever happens meanwhile.
+printf 'opponent script\nrun 0.2\nstate\n' | "$cli" --seed 1 >"$work/run.txt" 2>/dev/null; status=$?
+check "run: goes on after its time" bash -c "test $status -eq 0 && grep -q '^{\"stock\":' '$work/run.txt'"
+
+# A table never dealt gives the autoplayed seat nothing to play: it waits
+# rather than pass the discard for ever.
+printf 'opponent expert\nautoplay expert\nplay-until hand-over 1\n' | "$cli" --seed 1 >"$work/empty.txt" 2>/dev/null
+status=$?
+check "autoplay on no table: time-out status 4" test "$status" -eq 4
+check "autoplay on no table: no endless pass" test "$(wc -c <"$work/empty.txt")" -lt 10000
+
+# Every line is out as soon as it ends: a driver killed while it waits has printed up to there.
+printf 'opponent script\ndeal\nstate\nwait never\sprinted 60\n' | "$cli" --seed 1 >"$work/killed.txt" 2>/dev/null &
+driver=$!
+for _ in $(seq 100); do grep -q '^{"stock":' "$work/killed.txt" && break; sleep 0.1; done
+kill -9 "$driver" 2>/dev/null; wait "$driver" 2>/dev/null
+check "line-buffered: the state before the kill is there" grep -q '^{"stock":' "$work/killed.txt"
+
+# A reader that goes away early ends nothing but its own pipe.
+printf "$game" | "$cli" --seed 7 | head -c 100 >/dev/null; status=${PIPESTATUS[1]}
+check "a closed output pipe is no SIGPIPE death" test "$status" -eq 0
+
 echo "$passed passed, $failed failed"
 test "$failed" -eq 0

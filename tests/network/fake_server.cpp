@@ -185,4 +185,17 @@ void FakeClient::GS_PrivateGameCommand(const std::string& nickname, const std::s
   else server_.Emit(this, UserEvent(gs::kUserGone, nickname));
 }
 
+void FakeClient::GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) {
+  std::string fields;
+  for (const auto& [name, value] : envelope) fields += (fields.empty() ? "" : " ") + name + "=" + value;
+  calls.push_back("GS_EnvelopedCommand " + nickname + " " + text + " | " + fields);
+  if (server_.losing && server_.losing(nickname_, text)) return;
+  FakeClient* c = server_.Online(nickname);
+  if (c == nullptr) return server_.Emit(this, UserEvent(gs::kUserGone, nickname));
+  if (!envelope.empty()) server_.Emit(c, UserEvent(gs::kCommandEnvelope, nickname_, fields));
+  if (text.empty()) return;
+  server_.transcript.push_back(nickname_ + ">" + nickname + " " + text);
+  server_.Emit(c, UserEvent(gs::kPrivateCommand, nickname_, text));
+}
+
 }  // namespace meldora::testing

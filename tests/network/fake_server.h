@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +46,9 @@ class FakeServer {
   std::map<std::string, Room> rooms;
   // Every private message as "from>to text", in the order sent.
   std::vector<std::string> transcript;
+  // The commands for which this holds (sender, text) vanish, as with a
+  // server that died with them on their way.
+  std::function<bool(const std::string& sender, const std::string& text)> losing;
 
  private:
   friend class FakeClient;
@@ -79,6 +83,8 @@ class FakeClient : public GameServerApi {
   void GS_JoinMatchRoom(const std::string& room, const std::string& partner) override;
   void GS_PublicMessage(const std::string& text) override;
   void GS_PrivateGameCommand(const std::string& nickname, const std::string& text) override;
+  void GS_EnvelopedCommand(const std::string& nickname, const std::string& text, const Envelope& envelope) override;
+  void GS_WatchPeer(const std::string& nickname) override { watched = nickname; }
 
   // An event delivered now, as the loop delivers the library's events.
   void Deliver(const GameServerEvent& event) {
@@ -90,6 +96,8 @@ class FakeClient : public GameServerApi {
   const std::string& room() const { return room_; }
   bool connected() const { return connected_; }
   int connectCalls = 0;
+  // The program being pinged, empty while none is.
+  std::string watched;
   // Every call made, by name, for tests that check what a step asked for.
   std::vector<std::string> calls;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "network_harness.h"
 
@@ -482,6 +483,8 @@ TEST(GameServerPrivateCommandTest, AnAccountNoPlayerCanHaveIsNotHeard) {
   lookalike.Send("<message type='chat' to='ann@localhost'><body>DRAWNEW\xC3\xBE\xC3\xBF</body></message>");
   lookalike.Send("<message type='chat' to='ann@localhost'><body>x</body>"
                  "<nick xmlns='http://jabber.org/protocol/nick'>bob</nick></message>");
+  lookalike.Send("<message type='chat' to='ann@localhost'>"
+                 "<envelope xmlns='urn:meldora:envelope:0' stream='f00' ack='99' of='a11ce'/></message>");
   lookalike.Send("<presence to='lobby-meldora501@conference.localhost/bob '><x xmlns='http://jabber.org/protocol/muc'/></presence>");
   ASSERT_FALSE(lookalike.WaitForStanza({"status code=\"110\""}).empty());
   lookalike.Send("<message type='groupchat' to='lobby-meldora501@conference.localhost'><body>I am bob</body></message>");
@@ -497,6 +500,7 @@ TEST(GameServerPrivateCommandTest, AnAccountNoPlayerCanHaveIsNotHeard) {
     for (const char* trace : {"bob ", "I am bob", "DRAWNEW"})
       EXPECT_EQ(event.text.find(trace), std::string::npos) << Describe(ann.events());
     EXPECT_NE(event.text, "x\r");
+    EXPECT_NE(event.code, gs::kCommandEnvelope) << event.text;
   }
 }
 
@@ -515,6 +519,163 @@ TEST(GameServerPrivateCommandTest, AnErrorThatIsNoBounceOfOurOwnCommandIsNoDepar
   rex.Send("<message type='chat' to='ann@localhost'><body>marker</body></message>");
   ann.WaitFor(gs::kPrivateCommand, "rex marker");
   for (const Event& event : ann.events()) EXPECT_NE(event.code, gs::kUserGone) << event.text;
+}
+
+// ---- Our envelope beside a command ----
+
+TEST(GameServerEnvelopeTest, AnEnvelopeArrivesJustBeforeItsTextOrAlone) {
+  AnnAndBob players;
+  auto& [server, ann, bob] = players;
+  ann.api().GS_EnvelopedCommand("Bob", "DRAWNEW\xFE\xFF", {{"stream", "5eed"}, {"n", "1"}});
+  ann.api().GS_EnvelopedCommand("Bob", "", {{"stream", "5eed"}, {"ack", "7"}, {"of", "b0b"}});
+  ann.api().GS_PrivateGameCommand("Bob", "marker");
+  bob.WaitFor(gs::kPrivateCommand, "Ann marker");
+  std::vector<Event> received = bob.events();
+  std::erase_if(received, [](const Event& e) { return e.code != gs::kCommandEnvelope && e.code != gs::kPrivateCommand; });
+  ASSERT_EQ(received, (std::vector<Event>{{gs::kCommandEnvelope, "Ann n=1 stream=5eed\r"},
+                                          {gs::kPrivateCommand, "Ann DRAWNEW\xFE\xFF\r"},
+                                          {gs::kCommandEnvelope, "Ann ack=7 of=b0b stream=5eed\r"},
+                                          {gs::kPrivateCommand, "Ann marker\r"}}))
+      << Describe(bob.events());
+  // The sender as the server stamped it, the fields apart, as for the command itself.
+  for (const Event& event : received) EXPECT_EQ(event.sender, "Ann") << event.text;
+  EXPECT_EQ(received[0].message, "n=1 stream=5eed");
+  EXPECT_EQ(received[2].message, "ack=7 of=b0b stream=5eed");
+}
+
+// A client that knows no envelope (an older Meldora) reads the text as before
+// and never sees an envelope that travels alone: it has no body.
+TEST(GameServerEnvelopeTest, OnTheWireTheEnvelopeIsAnElementOfItsOwnBesideTheBody) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  RawClient rex(server, "rex", "pw");
+  ann.api().GS_EnvelopedCommand("Rex", "MELD\xFE" "34\xFF", {{"stream", "5eed"}, {"n", "2"}});
+  EXPECT_FALSE(rex.WaitForStanza({"<body>MELD\xC3\xBE" "34\xC3\xBF</body>",
+                                  "<envelope ", "xmlns=\"urn:meldora:envelope:0\"", "n=\"2\"", "stream=\"5eed\""})
+                   .empty());
+  ann.api().GS_EnvelopedCommand("Rex", "", {{"stream", "5eed"}, {"ack", "3"}});
+  const std::string alone = rex.WaitForStanza({"ack=\"3\""});
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(alone.find("<body"), std::string::npos) << alone;
+}
+
+// Names are lower-case letters and values letters and digits: anything else
+// is left out when sending, and makes a received envelope no envelope (its
+// text still arrives).
+TEST(GameServerEnvelopeTest, FieldsThatAreNeitherLettersNorDigitsNeverTravel) {
+  PrivateGameServer server;
+  RecordingClient ann;
+  ann.Enter(server, "Ann");
+  RawClient rex(server, "rex", "pw");
+  ann.api().GS_EnvelopedCommand("Rex", "one", {{"n", "1"}, {"Bad", "1"}, {"quote", "a'b"}, {"stream", "x y"}});
+  const std::string sent = rex.WaitForStanza({"<body>one</body>"});
+  EXPECT_NE(sent.find("n=\"1\""), std::string::npos) << sent;
+  for (const char* left : {"Bad", "quote", "stream"}) EXPECT_EQ(sent.find(left), std::string::npos) << sent;
+
+  rex.Send("<message type='chat' to='ann@localhost'><body>two</body>"
+           "<envelope xmlns='urn:meldora:envelope:0' n='1' stream='a-b'/></message>");
+  ann.WaitFor(gs::kPrivateCommand, "rex two");
+  for (const Event& event : ann.events()) EXPECT_NE(event.code, gs::kCommandEnvelope) << event.text;
+}
+
+// ---- The opponent's program ----
+
+GameServerOptions TimeOutAfter(int seconds) {
+  GameServerOptions options;
+  options.opponentTimeoutSeconds = seconds;
+  return options;
+}
+
+TEST(GameServerPeerWatchTest, AProgramThatAnswersItsPingsIsNeverSilent) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(2));
+  RecordingClient bob;
+  ann.Enter(server, "Ann");
+  bob.Enter(server, "Bob");
+  ann.api().GS_WatchPeer("Bob");
+  RunUntil([] { return false; }, std::chrono::seconds(5));
+  EXPECT_FALSE(HasEvent(ann, gs::kPeerNotAnswering, "Bob")) << Describe(ann.events());
+}
+
+// A stopped program keeps its connection, so the server answers nothing for
+// it: only its own silence tells, once the time-out has passed. Answers that a
+// stranger sends in its place do not count.
+TEST(GameServerPeerWatchTest, AProgramThatStoppedIsNamedOnceAfterTheTimeOut) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(3));
+  ann.Enter(server, "Ann");
+  RawClient frozen(server, "rex", "pw", false, "Meldora501");  // never answers a ping
+  RawClient eve(server, "eve", "pw");
+  const auto start = std::chrono::steady_clock::now();
+  ann.api().GS_WatchPeer("rex");
+  ASSERT_FALSE(frozen.WaitForStanza({"<ping xmlns=\"urn:xmpp:ping\"/>"}).empty());
+  for (int id = 1; id < 60; ++id)
+    eve.Send("<iq type='result' id='m" + std::to_string(id) + "' to='ann@localhost/Meldora501'/>");
+  ann.WaitFor(gs::kPeerNotAnswering, "rex", std::chrono::seconds(10));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 2.9);
+  EXPECT_LT(waited, 6.0);
+  RunUntil([] { return false; }, std::chrono::seconds(4));
+  EXPECT_EQ(std::count(ann.events().begin(), ann.events().end(), Event{gs::kPeerNotAnswering, "rex\r"}), 1);
+  for (const Event& event : ann.events()) {
+    if (event.code == gs::kPeerNotAnswering) {
+      EXPECT_EQ(event.sender, "rex");
+    }
+  }
+}
+
+// The answer to a ping counts only from the program pinged. A stranger who
+// sends a stanza with the ping's id before that answer comes (an id seen, or
+// guessed) takes nothing away from it: the opponent is not silenced.
+TEST(GameServerPeerWatchTest, AStrangersStanzaWithThePingsIdTakesNoAnswerAway) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(3));
+  ann.Enter(server, "Ann");
+  RawClient bob(server, "bob", "pw", false, "Meldora501");
+  RawClient eve(server, "eve", "pw");
+  ann.api().GS_WatchPeer("bob");
+  const std::regex idOf("id=\"([^\"]*)\"");
+  const auto start = std::chrono::steady_clock::now();
+  int answered = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+    const std::string ping = bob.TakeStanza({"<ping xmlns=\"urn:xmpp:ping\"/>"}, std::chrono::seconds(5));
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(ping, id, idOf)) << "a ping comes every second: " << ping;
+    const std::string to = "' to='ann@localhost/Meldora501'";
+    eve.Send("<iq type='result' id='" + id[1].str() + to + "/>");
+    eve.Send("<iq type='error' id='" + id[1].str() + to + "><error type='cancel'><service-unavailable "
+             "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
+    eve.Send("<message type='error' id='" + id[1].str() + to + "/>");
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    bob.Send("<iq type='result' id='" + id[1].str() + to + "/>");
+    ++answered;
+  }
+  EXPECT_GE(answered, 5);
+  EXPECT_FALSE(HasEvent(ann, gs::kPeerNotAnswering, "bob")) << Describe(ann.events());
+}
+
+TEST(GameServerPeerWatchTest, AnEndedWatchNamesNobody) {
+  PrivateGameServer server;
+  RecordingClient ann(TimeOutAfter(1));
+  ann.Enter(server, "Ann");
+  RawClient frozen(server, "rex", "pw", false, "Meldora501");
+  ann.api().GS_WatchPeer("rex");
+  ann.api().GS_WatchPeer("");
+  RunUntil([] { return false; }, std::chrono::seconds(3));
+  EXPECT_FALSE(HasEvent(ann, gs::kPeerNotAnswering, "rex")) << Describe(ann.events());
+}
+
+// A server that dies while commands go out: the writes to its closed
+// connection fail, and the program goes on (no SIGPIPE).
+TEST(GameServerConnectionTest, AServerKilledWhileCommandsGoOutEndsTheConnectionNotTheProgram) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    AnnAndBob players;
+    auto& [server, ann, bob] = players;
+    server.Kill();
+    for (int i = 0; i < 200; ++i) ann.api().GS_PrivateGameCommand("Bob", "DRAWNEW\xFE\xFF");
+    ann.WaitFor(gs::kDisconnected);
+  }
 }
 
 // ---- Message of the day ----

@@ -134,5 +134,26 @@ TEST_F(Match, AnotherVersionEndsTheMatch) {
   EXPECT_FALSE(bob->s().networkGameActive);
 }
 
+// The inviting side leaves before it dealt: the table holds no hand of the
+// match, and the seat that autoplays must not pass on an empty table for ever.
+TEST_F(Match, AMatchThatEndsBeforeItsFirstDealReturnsToTheLocalGame) {
+  auto bob = Join("bob", 2);
+  bob->Run("opponent expert\nautoplay expert");
+  RecordingClient eve;
+  eve.Enter(server, "eve", "pw-of-eve");
+  eve.api().GS_PrivateGameCommand("bob", "INVITE_REQUEST#NICK=eve##");
+  eve.WaitFor(gs::kPrivateCommand, "bob INVITE_ACCEPT#NICK=bob##");
+  eve.api().GS_PrivateGameCommand("bob", "INVITE_CONFIRMED##");
+  ASSERT_TRUE(RunUntil([&] { return bob->lobby().state == kPlaying; }));
+  eve.api().GS_JoinRoom(bob->lobby().matchRoom);
+  eve.WaitFor(gs::kEnteredRoom);
+  eve.api().GS_Disconnect();
+  ASSERT_TRUE(RunUntil([&] { return !bob->s().networkGameActive; })) << bob->TakeOutput();
+  const LineResult played = bob->Try("play-until hand-over 5");
+  const std::string output = bob->TakeOutput();
+  EXPECT_LT(output.size(), 200'000u) << output.size() << " bytes: " << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+  EXPECT_EQ(played.status, LineStatus::Done) << played.message << "\n" << output.substr(0, 2000);
+}
+
 }  // namespace
 }  // namespace meldora::testing_support

@@ -300,6 +300,164 @@ TEST(ConnectionLoss, OwnConnectionLost) {
   EXPECT_TRUE(std::filesystem::exists(m.world.folders.data() / "ann_bob.mel"));
 }
 
+// ---- A frozen opponent, commands confirmed, a lost match resumed ----
+
+TEST(FrozenOpponent, ItsSilenceIsTheConnectionLossWithItsSave) {
+  Match m;
+  EXPECT_EQ(m.a.client().watched, "bob") << "the opponent's program is pinged during the match";
+  m.a.UserEvent(2401, "carl");  // nobody this match waits for
+  m.world.loop.RunUntilIdle();
+  EXPECT_TRUE(m.a.s().networkGameActive);
+  m.a.UserEvent(2401, "bob");
+  m.world.loop.RunUntilIdle();
+  const std::filesystem::path file = m.world.folders.data() / "ann_bob.mel";
+  EXPECT_TRUE(m.a.Printed("message information Connection with bob has been terminated.\\rThe game has been "
+                          "saved as\\r" + file.string()));
+  EXPECT_FALSE(m.a.s().networkGameActive);
+  EXPECT_TRUE(std::filesystem::exists(file.string() + ".ledger"));
+}
+
+TEST(Ledger, EachSideConfirmsWhatItHasApplied) {
+  Match m;
+  Player& mover = m.Mover();
+  Player& waiter = m.Waiter();
+  mover.Run("draw\nchat hello\ndiscard " + CardText(mover.s().humanHand.cards[0]));
+  m.world.loop.RunUntilIdle();
+  for (Player* p : {&m.a, &m.b}) {
+    Player& other = p == &m.a ? m.b : m.a;
+    EXPECT_EQ(p->net().ledger().confirmed, p->net().ledger().sent) << p->s().ownName;
+    EXPECT_TRUE(p->net().ledger().unconfirmed.empty()) << p->s().ownName;
+    EXPECT_EQ(other.net().ledger().received, p->net().ledger().sent) << p->s().ownName;
+  }
+  // Held back while the hand ends: confirmed once applied.
+  mover.net().DeferCommands();
+  const std::uint32_t confirmed = waiter.net().ledger().confirmed;
+  waiter.Run("draw");
+  m.world.loop.RunUntilIdle();
+  EXPECT_GT(waiter.net().ledger().sent, confirmed);
+  EXPECT_EQ(mover.net().ledger().received + 1, waiter.net().ledger().sent);
+  EXPECT_EQ(waiter.net().ledger().confirmed + 1, waiter.net().ledger().sent);
+  mover.net().PostProcessCommands();
+  m.world.loop.RunUntilIdle();
+  EXPECT_EQ(waiter.net().ledger().confirmed, waiter.net().ledger().sent);
+}
+
+std::vector<std::vector<int>> Table(const GameState& s) {
+  return {Codes(s.stock, false), Codes(s.discardPile, false), Codes(s.humanHand, true), Codes(s.opponentHand, true),
+          Codes(s.humanMelds, true), Codes(s.opponentMelds, true), {s.humanTotal, s.opponentTotal}};
+}
+
+// Both seats played by the Expert, one slice each, until done holds.
+bool PlayBoth(World& world, Player& a, Player& b, const std::function<bool()>& done) {
+  for (int round = 0; round < 20000; ++round) {
+    if (done()) return true;
+    if (a.Try("play-until game-over 0.005").status == LineStatus::Stopped ||
+        b.Try("play-until game-over 0.005").status == LineStatus::Stopped)
+      return false;
+    world.loop.RunUntilIdle();
+  }
+  return done();
+}
+
+// The server dies while one side's turn is on its way: that side's save is
+// ahead of the other's. Both log in again, start a match, and one of them
+// loads its save of the lost match: either way both tables become the one
+// that is ahead, and the game goes on to its end on both sides alike.
+TEST(ResumedMatch, BothTablesBecomeTheNewerOneWhicheverSaveIsLoaded) {
+  struct Case {
+    int commandsBefore;   // played before the server dies
+    bool aheadLoads;      // the side whose last turn was lost loads its save
+  };
+  for (const Case c : {Case{6, true}, Case{6, false}, Case{40, false}, Case{90, true}, Case{150, false}}) {
+    SCOPED_TRACE("after " + std::to_string(c.commandsBefore) + " commands, " +
+                 (c.aheadLoads ? "the side ahead" : "the side behind") + " loads");
+    World world;
+    Player a(world, "ann", 5);
+    Player b(world, "bob", 55);
+    a.Run("lobby login\nautoplay expert");
+    b.Run("lobby login\nautoplay expert");
+    a.Run("lobby invite bob");
+    ASSERT_TRUE(PlayBoth(world, a, b, [&] {
+      return a.net().ledger().sent + b.net().ledger().sent >= static_cast<std::uint32_t>(c.commandsBefore) &&
+             a.net().MatchHandOnTable() && b.net().MatchHandOnTable();
+    }));
+    // The side to move plays its turn, and none of it arrives.
+    Player& ahead = a.s().opponentsTurn ? b : a;
+    Player& behind = &ahead == &a ? b : a;
+    world.server.losing = [&ahead](const std::string& sender, const std::string&) {
+      return sender == ahead.s().ownName;
+    };
+    const std::uint32_t sentBefore = ahead.net().ledger().sent;
+    ASSERT_TRUE(PlayBoth(world, a, b, [&] { return ahead.net().ledger().sent > sentBefore && ahead.s().opponentsTurn; }));
+    a.Run("autoplay off");
+    b.Run("autoplay off");
+    const auto aheadTable = Table(ahead.s());
+    ASSERT_NE(aheadTable, Table(behind.s())) << "the lost turn made the tables differ";
+    a.Event(1991, "");
+    b.Event(1991, "");
+    world.loop.RunUntilIdle();
+    ASSERT_FALSE(a.s().networkGameActive);
+    ASSERT_FALSE(b.s().networkGameActive);
+    world.server.losing = nullptr;
+
+    a.Run("lobby login");
+    b.Run("lobby login");
+    a.Run("lobby invite bob");
+    world.loop.RunUntilIdle();
+    ASSERT_TRUE(a.net().MatchHandOnTable() && b.net().MatchHandOnTable());
+    Player& loader = c.aheadLoads ? ahead : behind;
+    loader.Run("load " + (world.folders.data() / (loader.s().ownName + "_" + loader.s().opponentName + ".mel")).string());
+    world.loop.RunUntilIdle();
+    ExpectMirrored(a.s(), b.s());
+    EXPECT_EQ(Table(ahead.s()), aheadTable) << "the newer table holds";
+    EXPECT_EQ(ahead.Printed("chat [The game your opponent loaded lacked your last moves"), !c.aheadLoads);
+
+    a.Run("autoplay expert");
+    b.Run("autoplay expert");
+    std::string outA, outB;
+    const auto gameOver = [](const std::string& out) { return out.find("game-over ") != std::string::npos; };
+    ASSERT_TRUE(PlayBoth(world, a, b, [&] {
+      outA += a.TakeOutput();
+      outB += b.TakeOutput();
+      return gameOver(outA) && gameOver(outB);
+    }));
+    const std::regex totals("game-over [^\\n]*\\| player (-?\\d+), \\w+'s score: (-?\\d+)");
+    std::smatch ma, mb;
+    ASSERT_TRUE(std::regex_search(outA, ma, totals));
+    ASSERT_TRUE(std::regex_search(outB, mb, totals));
+    EXPECT_EQ(ma[1], mb[2]);
+    EXPECT_EQ(ma[2], mb[1]);
+  }
+}
+
+// The deal of the next hand is lost: the side that did not deal waits at the
+// end of the hand, and loads its game from there. The inviting side gets that
+// table, and deals the next hand again rather than wait for the other's move.
+TEST(ResumedMatch, ATableLoadedAtTheEndOfAHandGetsItsNextDeal) {
+  World world;
+  Player a(world, "ann", 5);
+  Player b(world, "bob", 55);
+  a.Run("lobby login\nautoplay expert");
+  b.Run("lobby login\nautoplay expert");
+  a.Run("lobby invite bob");
+  ASSERT_TRUE(PlayBoth(world, a, b, [&] { return a.net().MatchHandOnTable() && b.net().MatchHandOnTable(); }));
+  world.server.losing = [](const std::string& sender, const std::string& text) {
+    return sender == "ann" && text.rfind("DEAL\xFE", 0) == 0;
+  };
+  ASSERT_TRUE(PlayBoth(world, a, b, [&] { return b.s().turnPhase == kPhaseHandOver; }));
+  world.loop.RunUntilIdle();
+  world.server.losing = nullptr;
+  a.Run("autoplay off");
+  b.Run("autoplay off");
+  ASSERT_EQ(b.s().turnPhase, kPhaseHandOver) << "bob waits for the deal that was lost";
+  const std::string file = (world.folders.root() / "hand-over.mel").string();
+  b.Run("save " + file + "\nload " + file);
+  world.loop.RunUntilIdle();
+  EXPECT_NE(b.s().turnPhase, kPhaseHandOver) << "a new hand was dealt";
+  ExpectMirrored(a.s(), b.s());
+  EXPECT_EQ(CardsOnTable(a.s()), kDeckSize);
+}
+
 // Both seats played by the Expert over the fake server, whole games.
 TEST(WholeGames, BothSidesAgreeOnEveryHandAndTheTotals) {
   for (std::uint64_t seed : {1, 2, 3}) {

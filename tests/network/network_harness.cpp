@@ -97,8 +97,8 @@ void RecordingClient::Enter(const PrivateGameServer& server, const std::string& 
 }
 
 RawClient::RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
-                     bool existingAccount)
-    : jid_(user + "@" + server.domain() + "/raw") {
+                     bool existingAccount, const std::string& resource)
+    : jid_(user + "@" + server.domain() + "/" + resource) {
   if (!existingAccount) server.AddAccount(user, password);
   xmpp_initialize();
   ctx_ = xmpp_ctx_new(nullptr, nullptr);
@@ -147,19 +147,26 @@ void RawClient::Send(const std::string& xml) {
 }
 
 std::string RawClient::WaitForStanza(const std::vector<std::string>& parts, std::chrono::milliseconds patience) {
-  std::string found;
-  const auto match = [&] {
-    for (const std::string& stanza : received_) {
-      if (std::all_of(parts.begin(), parts.end(),
-                      [&](const std::string& part) { return stanza.find(part) != std::string::npos; })) {
-        found = stanza;
-        return true;
-      }
-    }
-    return false;
+  const auto found = FindStanza(parts, patience);
+  return found != received_.end() ? *found : std::string();
+}
+
+std::string RawClient::TakeStanza(const std::vector<std::string>& parts, std::chrono::milliseconds patience) {
+  const auto found = FindStanza(parts, patience);
+  if (found == received_.end()) return {};
+  std::string stanza = std::move(*found);
+  received_.erase(found);
+  return stanza;
+}
+
+std::vector<std::string>::iterator RawClient::FindStanza(const std::vector<std::string>& parts,
+                                                         std::chrono::milliseconds patience) {
+  const auto holdsParts = [&](const std::string& stanza) {
+    return std::all_of(parts.begin(), parts.end(),
+                       [&](const std::string& part) { return stanza.find(part) != std::string::npos; });
   };
-  RunUntil(match, patience);
-  return found;
+  RunUntil([&] { return std::any_of(received_.begin(), received_.end(), holdsParts); }, patience);
+  return std::find_if(received_.begin(), received_.end(), holdsParts);
 }
 
 void RawClient::PumpAll() {

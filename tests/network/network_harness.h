@@ -65,7 +65,7 @@ class RawClient {
  public:
   // Registers the account first unless it is an existing one; logs in and is present.
   RawClient(const PrivateGameServer& server, const std::string& user, const std::string& password,
-            bool existingAccount = false);
+            bool existingAccount = false, const std::string& resource = "raw");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
@@ -73,12 +73,16 @@ class RawClient {
   void Send(const std::string& xml);
   // The first stanza received that contains every one of the parts; empty after the time is up.
   std::string WaitForStanza(const std::vector<std::string>& parts, std::chrono::milliseconds patience = 15s);
+  // The same, taken out: the next call finds the next one.
+  std::string TakeStanza(const std::vector<std::string>& parts, std::chrono::milliseconds patience = 15s);
   const std::string& jid() const { return jid_; }
   bool loggedIn() const { return connected_; }
 
   static void PumpAll();
 
  private:
+  std::vector<std::string>::iterator FindStanza(const std::vector<std::string>& parts,
+                                                std::chrono::milliseconds patience);
   static int OnStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self);
   static void OnConnection(xmpp_conn_t* conn, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
                            void* self);

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -75,6 +76,7 @@ Network play (--server names the game server, else the web server does;
   disconnect                  end the match (asks first: answer)
   wait TEXT [SECONDS]         run until a printed line contains TEXT (blanks as \s);
                               time-out (default 30 s): exit 4
+  run SECONDS                 let the program run (events, the autoplayed seat) for SECONDS
   autoplay off|beginner|advanced|expert
                               that level plays your seat whenever it is your turn
                               (while the driver waits; local games too)
@@ -191,6 +193,9 @@ int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that has gone, or a game server that has gone, is
+  // a failed write, not the end of the driver.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
   // Old settings are brought over before anything reads the store, as the game does; a store

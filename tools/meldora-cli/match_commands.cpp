@@ -41,6 +41,7 @@ std::string RestOfLine(const std::string& line, const std::string& command) {
 LineResult ScriptRunner::NetworkCommand(const Words& w, const std::string& line) {
   const std::string& command = w[0];
   if (command == "wait") return Wait(w);
+  if (command == "run") return RunFor(w);
   if (command == "autoplay") return Autoplay(w);
   if (command == "play-until") return PlayUntil(w);
   if (!network_) return Bad("network play needs the game-server client, which this driver lacks");
@@ -129,6 +130,14 @@ LineResult ScriptRunner::Wait(const Words& w) {
   return result;
 }
 
+// The program runs (its events, the autoplayed seat) for a while, whatever happens meanwhile.
+LineResult ScriptRunner::RunFor(const Words& w) {
+  double seconds = 0;
+  if (w.size() != 2 || !ParseSeconds(w[1], seconds)) return Bad("run takes SECONDS");
+  const LineResult result = RunUntil([] { return false; }, seconds);
+  return result.status == LineStatus::TimedOut ? LineResult{} : result;
+}
+
 LineResult ScriptRunner::Autoplay(const Words& w) {
   static const std::map<std::string, int> levels = {
       {"off", -1}, {"beginner", kBeginner}, {"advanced", kAdvanced}, {"expert", kExpert}};
@@ -152,10 +161,11 @@ LineResult ScriptRunner::PlayUntil(const Words& w) {
   return result;
 }
 
-// A hand of the match must lie on the table before a network seat moves.
+// A hand must lie on the table before the seat moves, in a match a hand of the match.
 bool ScriptRunner::AutoplayMayMove() {
   const GameState& s = game_.state;
-  if (autoplayLevel_ < 0 || host_.quitRequested() || !SeatAutoplay::HumanToStartTurn(s)) return false;
+  if (autoplayLevel_ < 0 || host_.quitRequested() || !TableDealt(s) || !SeatAutoplay::HumanToStartTurn(s))
+    return false;
   return !s.networkGameActive || (network_ && network_->MatchHandOnTable());
 }
 

@@ -182,6 +182,10 @@ void ScriptHost::SendGameCommand(PeerToken token, const std::string& payload) {
   if (network_) network_->SendGameCommand(token, payload);
 }
 
+void ScriptHost::SavedGameLoaded(const std::string& file) {
+  if (network_) network_->SavedGameLoaded(file);
+}
+
 void ScriptHost::DeferCommands() {
   if (network_) network_->DeferCommands();
 }

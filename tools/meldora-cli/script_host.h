@@ -49,6 +49,7 @@ class ScriptHost : public Host {
   void QuitAfterGame() override;
   void PlaySoundEvent(int index) override;
   void SendGameCommand(PeerToken token, const std::string& payload) override;
+  void SavedGameLoaded(const std::string& file) override;
   void DeferCommands() override;
   void PostProcessCommands() override;
   void RecordHandScore(int difference, RecordsContext& records) override;

@@ -133,7 +133,7 @@ LineResult ScriptRunner::Dispatch(const Words& w, const std::string& text) {
   if (command == "save") return SaveTo(w);
   if (command == "load") return LoadFrom(w);
   if (command == "hint") return HintLine(w);
-  if (command == "lobby" || command == "chat" || command == "disconnect" || command == "wait" ||
+  if (command == "lobby" || command == "chat" || command == "disconnect" || command == "wait" || command == "run" ||
       command == "autoplay" || command == "play-until" || command == "net-stats")
     return NetworkCommand(w, text);
   if (!bare) return Bad("'" + command + "' takes no arguments, or is not a command");

@@ -78,6 +78,7 @@ class ScriptRunner {
   LineResult Lobby(const Words& words);
   LineResult Chat(const std::string& line);
   LineResult Wait(const Words& words);
+  LineResult RunFor(const Words& words);
   LineResult Autoplay(const Words& words);
   LineResult PlayUntil(const Words& words);
   LineResult NetStats(const Words& words);
