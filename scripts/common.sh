@@ -9,7 +9,7 @@ MELDORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   kdegames-card-data-kf5
   xvfb xauth
   python3
