@@ -5,7 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "computer/selfplay.h"
+#include "core/players/selfplay.h"
+#include "core/players/strategy.h"
 
 namespace meldora {
 namespace {
@@ -57,7 +58,7 @@ void BM_ComputerTurn(benchmark::State& state, int level) {
   const std::vector<GameState> positions = TurnPositions(level);
   Host host;
   Random random(1);
-  Game game(host, random);
+  Game game(host, random, PlayComputerTurn);
   size_t next = 0;
   for (auto _ : state) {
     game.state = positions[next];

@@ -1,7 +1,8 @@
 // Figures for the rules engine: a deal, a meld check, a hand's score.
 #include <benchmark/benchmark.h>
 
-#include "engine/game.h"
+#include "core/players/strategy.h"
+#include "core/rules/game.h"
 
 namespace meldora {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 struct MeldedTable {
   Host host;
   Random random{7};
-  Game game{host, random};
+  Game game{host, random, PlayComputerTurn};
 
   MeldedTable() {
     GameState& s = game.state;
@@ -36,7 +37,7 @@ struct MeldedTable {
 void BM_DealHand(benchmark::State& state) {
   Host host;
   Random random(1);
-  Game game(host, random);
+  Game game(host, random, PlayComputerTurn);
   game.state.options.level = kScriptedLevel;
   for (auto _ : state) {
     game.state.humanStartsNext = true;

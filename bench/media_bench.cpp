@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "media/media_players.h"
-#include "media/sdl_audio.h"
+#include "services/audio/media_players.h"
+#include "services/audio/sdl_audio.h"
 
 namespace meldora {
 namespace {

@@ -7,8 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/game.h"
-#include "savegame/saved_game.h"
+#include "core/players/strategy.h"
+#include "core/rules/game.h"
+#include "core/savegame/saved_game.h"
 
 namespace meldora {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 struct SavedTable {
   Host host;
   Random random{11};
-  Game game{host, random};
+  Game game{host, random, PlayComputerTurn};
   std::filesystem::path folder;
 
   SavedTable() {

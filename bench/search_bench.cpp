@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "computer/search/search_player.h"
-#include "computer/selfplay.h"
+#include "core/players/search/search_player.h"
+#include "core/players/selfplay.h"
 
 namespace meldora {
 namespace {

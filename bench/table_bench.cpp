@@ -6,10 +6,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include "card_images.h"
-#include "engine/game.h"
-#include "form_helpers.h"
-#include "table_painter.h"
+#include "app/dialogs/form_helpers.h"
+#include "app/table/card_images.h"
+#include "app/table/table_painter.h"
+#include "core/players/strategy.h"
+#include "core/rules/game.h"
 
 namespace meldora {
 namespace {
@@ -29,7 +30,7 @@ void EnsureApplication() {
 struct PaintedTable {
   Host host;
   Random random{11};
-  Game game{host, random};
+  Game game{host, random, PlayComputerTurn};
 
   explicit PaintedTable(int resolution) {
     GameState& s = game.state;

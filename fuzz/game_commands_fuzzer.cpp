@@ -8,8 +8,9 @@
 #include <deque>
 #include <string>
 
-#include "computer/seats.h"
-#include "network/network_play.h"
+#include "core/players/seats.h"
+#include "core/players/strategy.h"
+#include "services/netplay/network_play.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Host host;
   Random random(size);
-  Game g(host, random);
+  Game g(host, random, PlayComputerTurn);
   Loop loop;
   Nowhere server;
   NoWeb web;

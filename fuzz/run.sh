@@ -16,10 +16,12 @@ if [ ! -f "$build/build.ninja" ]; then
     -DMELDORA_SANITIZE=ON -DMELDORA_WITH_QT=OFF -DMELDORA_WITH_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
-cmake --build "$build" --target meldora_savegame meldora_netplay -j 2
+cmake --build "$build" --target meldora_netplay meldora_players -j 2
 
-libs=("$build/src/network/libmeldora_netplay.a" "$build/src/savegame/libmeldora_savegame.a"
-      "$build/src/engine/libmeldora_engine.a")
+# In link order: each library before the ones it uses.
+libs=("$build/src/services/netplay/libmeldora_netplay.a" "$build/src/core/protocol/libmeldora_protocol.a"
+      "$build/src/core/savegame/libmeldora_savegame.a" "$build/src/core/players/libmeldora_players.a"
+      "$build/src/core/util/libmeldora_util.a" "$build/src/core/rules/libmeldora_rules.a")
 
 # fuzz NAME SEED_FOLDER: builds fuzz/NAME.cpp and runs it.
 fuzz() {

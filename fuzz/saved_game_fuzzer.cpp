@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/game.h"
-#include "savegame/load_game_payload.h"
-#include "savegame/saved_game.h"
-#include "savegame/saved_game_format.h"
+#include "core/players/strategy.h"
+#include "core/rules/game.h"
+#include "core/savegame/load_game_payload.h"
+#include "core/savegame/saved_game.h"
+#include "core/savegame/saved_game_format.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   meldora::Host host;
   meldora::Random random(size);
   {
-    Game g(host, random);
+    Game g(host, random, PlayComputerTurn);
     DealTable(g);
     const meldora::GameState before = g.state;
     if (meldora::LoadSavedGameText(g, meldora::SaveContext{}, bytes)) {
       if (TableCards(g.state) != meldora::kDeckSize) std::abort();
-      Game peer(host, random);
+      Game peer(host, random, PlayComputerTurn);
       DealTable(peer);
       if (!meldora::ApplyLoadGamePayload(peer, meldora::BuildLoadGamePayload(g.state))) std::abort();
       if (TableCards(peer.state) != meldora::kDeckSize) std::abort();
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   {
-    Game g(host, random);
+    Game g(host, random, PlayComputerTurn);
     DealTable(g);
     meldora::ApplyLoadGamePayload(g, bytes);
     if (TableCards(g.state) != meldora::kDeckSize) std::abort();

@@ -50,14 +50,15 @@ without_service_starts() {
 }
 
 # build_tree DIR [cmake options...]: configure once, then build incrementally.
+# The options are given again on every run, so a tree configured by ./run is
+# set up for ./test and back.
 build_tree() {
   local dir="$1"; shift
-  if [ ! -f "$MELDORA_ROOT/$dir/build.ninja" ]; then
-    cmake -S "$MELDORA_ROOT" -B "$MELDORA_ROOT/$dir" -G Ninja "$@"
-  fi
+  cmake -S "$MELDORA_ROOT" -B "$MELDORA_ROOT/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$MELDORA_ROOT/$dir" -j "$(nproc)"
 }
 
+# build_release [cmake options...]
 build_release() {
-  build_tree build -DCMAKE_BUILD_TYPE=Release
+  build_tree build -DCMAKE_BUILD_TYPE=Release "$@"
 }

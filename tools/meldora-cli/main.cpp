@@ -13,22 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "network/network_settings.h"
-#include "network/qt_event_loop.h"
-#include "network/qt_http_client.h"
-#include "network/web_server.h"
 #include "script_runner.h"
 #include "selfplay_command.h"
-#include "settings/paths.h"
-#include "settings/registry_meldora.h"
-#include "settings/secret_store.h"
-#include "settings/store_start.h"
+#include "services/http/network_settings.h"
+#include "services/http/qt_event_loop.h"
+#include "services/http/qt_http_client.h"
+#include "services/netplay/web_server.h"
 #include "settings_command.h"
 #include "state_view.h"
+#include "store/paths.h"
+#include "store/registry_meldora.h"
+#include "store/secret_store.h"
+#include "store/store_start.h"
 #include "version.h"
 #ifdef MELDORA_GAME_SERVER
-#include "network/keyring_secret_store.h"
-#include "network/xmpp_game_server.h"
+#include "services/keyring/keyring_secret_store.h"
+#include "services/xmpp/xmpp_game_server.h"
 #endif
 
 namespace {

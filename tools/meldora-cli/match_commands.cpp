@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "network/network_texts.h"
 #include "script_runner.h"
+#include "services/netplay/network_texts.h"
 
 namespace meldora {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "network/network_host.h"
+#include "services/netplay/network_host.h"
 
 namespace meldora {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/game.h"
-#include "network/network_play.h"
+#include "core/rules/game.h"
+#include "services/netplay/network_play.h"
 
 namespace meldora {
 

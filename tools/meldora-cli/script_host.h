@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/host.h"
+#include "core/rules/host.h"
 
 namespace meldora {
 

@@ -5,8 +5,10 @@
 #include <map>
 #include <sstream>
 
-#include "computer/search/hint.h"
-#include "savegame/saved_game.h"
+#include "core/input/input.h"
+#include "core/players/search/hint.h"
+#include "core/players/strategy.h"
+#include "core/savegame/saved_game.h"
 #include "state_view.h"
 
 namespace meldora {
@@ -79,7 +81,7 @@ std::vector<std::string> SplitWords(const std::string& line) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::uint64_t seed, const NetworkParts* network)
-    : log_(out.rdbuf()), out_(&log_), seed_(seed), host_(out_), random_(seed), game_(host_, random_) {
+    : log_(out.rdbuf()), out_(&log_), seed_(seed), host_(out_), random_(seed), game_(host_, random_, PlayComputerTurn) {
   // Who draws first in the first hand is a coin toss.
   game_.state.humanStartsNext = random_.Below(2) == 1;
   SetColumnOrigins(game_.state);

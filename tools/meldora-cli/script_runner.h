@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "computer/autoplay.h"
-#include "engine/game.h"
+#include "core/players/autoplay.h"
+#include "core/input/input.h"
+#include "core/rules/game.h"
 #include "line_log.h"
-#include "network/network_play.h"
 #include "network_lines.h"
 #include "script_host.h"
+#include "services/netplay/network_play.h"
 
 namespace meldora {
 

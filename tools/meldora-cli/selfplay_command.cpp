@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "computer/search/search_player.h"
-#include "computer/selfplay.h"
+#include "core/players/search/search_player.h"
+#include "core/players/selfplay.h"
 
 namespace meldora {
 

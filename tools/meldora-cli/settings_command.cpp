@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "settings/registry_meldora.h"
+#include "store/registry_meldora.h"
 
 namespace meldora {
 

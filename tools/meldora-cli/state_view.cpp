@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/game.h"
+#include "core/rules/game.h"
 #include "script_host.h"
 
 namespace meldora {

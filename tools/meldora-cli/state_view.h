@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/game_state.h"
+#include "core/rules/game_state.h"
 
 namespace meldora {
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+
+#include "app/table/card_back.h"
+
+namespace meldora {
+
+// The ten patterns in two rows of five, at the middle card size; a click
+// selects one.
+class TPatternGrid : public QWidget {
+ public:
+  explicit TPatternGrid(int selected, QWidget* parent = nullptr);
+
+  static constexpr int kImageWidth = 53;
+  static constexpr int kImageHeight = 81;
+  // Where pattern i lies: five to a row, 5 pixels apart and from the edges.
+  static QRect ImageRect(int i);
+
+  int Selected() const { return selected_; }
+  void Select(int pattern);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::array<QPixmap, kBackPatterns> images_;
+  int selected_;
+};
+
+// "Select Card Back Pattern".
+class TfmPattern : public QDialog {
+ public:
+  explicit TfmPattern(int selected, QWidget* parent = nullptr);
+  int Selected() const { return grid_->Selected(); }
+
+ private:
+  TPatternGrid* grid_;
+};
+
+}  // namespace meldora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+#include "store/records.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace meldora {
+
+// "Win Ratio": a player's games won and lost; "No games yet" while there is no
+// player to show.
+class TfmWinRatio : public QDialog {
+ public:
+  TfmWinRatio(Records& records, QWidget* parent = nullptr);
+
+ private:
+  int SelectedPlayer() const;
+  void ShowFigures();
+  void ResetClick();
+
+  Records& records_;
+  QComboBox* cbPlayers_;
+  QLabel* lbWins_;
+  QLabel* lbLosses_;
+  QLabel* lbRatio_;
+  QLabel* lbNoGames_;
+  std::vector<QWidget*> figures_;  // the rows of the figures, captions and "%" included
+  QPushButton* bnReset_;
+};
+
+// "Select Player": who plays, asked at start-up.
+class TfmSelectPlayer : public QDialog {
+ public:
+  TfmSelectPlayer(Records& records, QWidget* parent = nullptr);
+  // "&OK" makes the selected player the current one.
+  void accept() override;
+
+ private:
+  Records& records_;
+  QListWidget* lbPlayers_;
+};
+
+// "Match History": the last hundred games, newest first; "No games yet"
+// before the first.
+class TfmMatchHistory : public QDialog {
+ public:
+  TfmMatchHistory(const Records& records, QWidget* parent = nullptr);
+};
+
+}  // namespace meldora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "services/netplay/web_server.h"
+
+class QLabel;
+class QPushButton;
+
+namespace meldora {
+
+// "Check for Upgrade": asks the web server for the latest version and offers
+// the download when it differs from this one. The window stays responsive
+// while it asks; the web client's time-out ends a wait for a silent server.
+class TfmCheckUpgrade : public QDialog {
+ public:
+  TfmCheckUpgrade(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
+                  QWidget* parent = nullptr);
+  ~TfmCheckUpgrade() override;
+
+  bool Checking() const { return checking_; }
+
+ private:
+  void ShowLatest(const QString& latest);
+
+  std::string webServer_;
+  bool checking_ = true;
+  QLabel* lbCurrent_;
+  QLabel* lbLatest_;
+  QLabel* lbLater_;
+  QPushButton* btDownload_;
+};
+
+}  // namespace meldora

@@ -1,0 +1,510 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QUrl>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "app/command_line.h"
+#include "app/dialogs/about_box.h"
+#include "app/dialogs/form_helpers.h"
+#include "app/dialogs/help_window.h"
+#include "app/dialogs/highscores_dialog.h"
+#include "app/dialogs/records_dialogs.h"
+#include "app/dialogs/rules_dialog.h"
+#include "app/dialogs/splash.h"
+#include "app/hint_control.h"
+#include "app/main_menu.h"
+#include "app/netwindows/chat_window.h"
+#include "app/netwindows/lobby_window.h"
+#include "app/netwindows/rule_differences_window.h"
+#include "app/netwindows/switchable_game_server.h"
+#include "app/table/motion.h"
+#include "app/table/status_panels.h"
+#include "app/table/whose_turn.h"
+#include "app/web_links.h"
+#include "core/players/strategy.h"
+#include "core/util/atomic_file.h"
+#include "services/keyring/keyring_secret_store.h"
+#include "services/netplay/network_play.h"
+#include "services/web/home_page.h"
+#include "services/web/messenger.h"
+#include "services/xmpp/xmpp_game_server.h"
+#include "store/game_settings.h"
+#include "store/paths.h"
+#include "store/store_start.h"
+
+namespace meldora {
+
+namespace {
+
+std::uint64_t ClockSeed() {
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+std::filesystem::path AutosaveFile() { return DataDir() / kAutosaveFileName; }
+
+// Every move of a player takes cards from one place to another.
+std::array<int, 6> PileCounts(const GameState& s) {
+  return {s.stock.count, s.discardPile.count, s.humanHand.count, s.humanMelds.count, s.opponentHand.count,
+          s.opponentMelds.count};
+}
+
+}  // namespace
+
+TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash)
+    : options_(options), store_(MakeMainRegistry()), random_(options.seed.value_or(ClockSeed())),
+      game_(*this, random_, PlayComputerTurn), records_(store_, *this), splash_(std::move(splash)) {
+  setObjectName("fmMelMain");
+  actions_ = BuildMainMenu(menuBar());
+  hint_ = std::make_unique<HintControl>(*this);
+  ConnectMenu();
+  panels_ = new StatusPanels;
+  statusBar()->addWidget(panels_, 1);
+  statusBar()->setSizeGripEnabled(false);
+
+  maxResolution_ = MaxResolution(ScreenSize().width());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!options_.screenshotSize) {
+    StartSettingsStore(store_, [this](const std::string& text) { TellAboutStore(text); });
+    // Saves a crash stopped, the autosave at the last close above all.
+    RemoveStaleTemporaries(DataDir());
+    RegisterWithMessenger(store_, QApplication::applicationFilePath().toStdString(), kHomePage);
+  }
+  links_ = std::make_unique<WebLinks>(store_,
+                                      MakeSecretStore([this](const std::string& text) { TellAboutSecrets(text); }));
+  SetUpNetwork();
+  ConnectNetworkMenu();
+  ReadSettings();
+  StartMedia();
+  PlaceWindow();
+  table_ = new TableWidget(game_, images_, *this);
+  table_->SetBackground(settings_.background);
+  setCentralWidget(table_);
+  // The keys of the game work before the first click, also where no window
+  // manager activates the window.
+  table_->setFocus();
+  connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunPlayerMove(EndHandButton); });
+  SizeWindow();
+  statusBar()->setVisible(settings_.showStatusbar);
+
+  setWindowTitle("Meldora 5.0");
+  game_.state.humanStartsNext = random_.Below(2) == 0;
+  QApplication::restoreOverrideCursor();
+
+  tmWhoseTurn_.setSingleShot(true);
+  tmWhoseTurn_.callOnTimeout(this, [this] { tmWhoseTurnTimer(); });
+  tmSplash_.setSingleShot(true);
+  tmSplash_.callOnTimeout(this, [this] { FinishStartUp(); });
+  if (splash_) {
+    CentreOn(splash_.get(), this);
+    tmSplash_.start(kSplashMs);
+  }
+}
+
+TfmMelMain::~TfmMelMain() = default;
+
+// The settings in the order the start-up reads them.
+void TfmMelMain::ReadSettings() {
+  settings_ = LoadTableSettings(store_);
+  GameState& s = game_.state;
+  s.options = LoadPlayOptions(store_);
+  records_.Load();
+  s.rules = LoadRules(store_);
+  actions_["miChatOnTop"]->setChecked(store_.ReadSettingBool("Network\\Chat on Top"));
+  if (options_.screenshotSize) {
+    // A still picture: no window in front of the table, nothing in motion.
+    s.options.showTurns = false;
+    s.options.delayMs = 0;
+    settings_.cardMovement = false;
+  }
+}
+
+void TfmMelMain::PlaceWindow() {
+  const std::string stored =
+      store_.ReadSettingString("Settings\\Resolution", DefaultResolutionSetting(maxResolution_));
+  const WindowPlacement placement = ParseResolutionSetting(stored, ScreenSize(), maxResolution_);
+  resolution_ = options_.screenshotSize.value_or(placement.resolution);
+  game_.state.geometry = ComputeTableGeometry(resolution_);
+  lastLayout_ = game_.state.geometry;
+  move(placement.topLeft);
+}
+
+// Fixed to the table, or maximized when the table is as wide as the screen.
+void TfmMelMain::SizeWindow() {
+  const bool fillScreen = !options_.screenshotSize && ScreenSize().width() == game_.state.geometry.windowWidth;
+  layout()->setSizeConstraint(fillScreen ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
+  // Maximized, the bars take their room from the table, whose lowest rows
+  // may then lie under the status bar.
+  table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
+  if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != fillScreen) {
+    // A change of flags hides the window.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
+    if (shown) show();
+  }
+  if (fillScreen) {
+    // The fixed size of a smaller table would keep the window from growing.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Sized to the screen as well, for desktops whose window manager does not maximize.
+    resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    adjustSize();
+  }
+}
+
+void TfmMelMain::KeepOnScreen() {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect frame = frameGeometry();
+  QPoint to = pos();
+  if (frame.right() > screen.right()) to.rx() -= frame.right() - screen.right();
+  if (frame.bottom() > screen.bottom()) to.ry() -= frame.bottom() - screen.bottom();
+  move(to);
+}
+
+void TfmMelMain::LoadCardImages() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TableGeometry& g = game_.state.geometry;
+  images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF(), settings_.cardBacks);
+  QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::FinishStartUp() {
+  splash_.reset();
+  holdStoreNotices_ = false;
+  for (const std::string& text : std::exchange(storeNotices_, {})) TellAboutStore(text);
+  game_.state.geometry = ComputeTableGeometry(resolution_);
+  lastLayout_ = game_.state.geometry;
+  LoadCardImages();
+  if (!options_.screenshotSize && records_.players.size() > 1 && settings_.selectPlayerOnStartup)
+    TfmSelectPlayer(records_, this).exec();
+  startingUp_ = false;
+  table_->SetStartingUp(false);
+  // "/ip:" (the messenger starts the program so): the lobby with automatic login instead of the autosave.
+  if (ClassifyParameter(options_.parameter) == StartParameter::kLobby) OpenLobby(true);
+  if (!game_.state.networkGameActive) ResumeOrDeal();
+}
+
+// Until the window is up, a notice waits for the end of the splash.
+void TfmMelMain::TellAboutStore(const std::string& text) {
+  if (holdStoreNotices_) storeNotices_.push_back(text);
+  else MessageBox(MessageKind::Warning, text, Buttons::Ok);
+}
+
+// Said while a login or a dialog runs: shown after it, in a window that holds
+// nothing up, above the dialog (the lobby) that may still run.
+void TfmMelMain::TellAboutSecrets(const std::string& text) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        QWidget* over = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : this;
+        auto* box = new QMessageBox(QMessageBox::Warning, "Meldora", QString::fromStdString(text), QMessageBox::Ok, over);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+      },
+      Qt::QueuedConnection);
+}
+
+void TfmMelMain::ResumeOrDeal() {
+  const bool autoSave = settings_.autoSave && !options_.screenshotSize;
+  const std::optional<QString> file =
+      ResumeFile(options_.parameter, autoSave, QString::fromStdString(AutosaveFile().string()));
+  if (file) resumeFile_ = file->toStdString();
+  SaveContext context = SavingContext(true);
+  context.resumePending = false;
+  if (file) CheckSavedGameFile(*this, context, resumeFile_);
+  bool loaded = false;
+  RunEngine([&](Game& g) {
+    if (context.resumePending) {
+      PlaySoundEvent(10);
+      loaded = LoadGame(g, context, nullptr);
+    }
+    if (!loaded) DealHand(g, true);
+  });
+  autosaveResumed_ = loaded && file && resumeFile_ == AutosaveFile().string();
+  resumeFile_ = context.resumeFile;
+  table_->update();
+}
+
+void TfmMelMain::ApplyResolution(int resolution) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (resolution != lastLayout_.resolution) {
+    resolution_ = resolution;
+    MoveCardsToGeometry(game_.state, lastLayout_, ComputeTableGeometry(resolution_));
+    table_->ApplyGeometry();
+    SizeWindow();
+    KeepOnScreen();
+    LoadCardImages();
+    table_->update();
+  }
+  statusBar()->setVisible(settings_.showStatusbar);
+  lastLayout_ = game_.state.geometry;
+  QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::RunPlayerMove(const std::function<void(Game&)>& action) {
+  const std::array<int, 6> before = PileCounts(game_.state);
+  RunEngine(action);
+  if (PileCounts(game_.state) != before) playerMoved_ = true;
+}
+
+void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
+  if (engineBusy_ || networkBusy_ || startingUp_) return;
+  engineBusy_ = true;
+  network_->SetEngineRunning(true);
+  EnableIdleMenus();
+  try {
+    action(game_);
+  } catch (const GameStopped&) {
+    StopAfterFailure();
+  }
+  engineBusy_ = false;
+  network_->SetEngineRunning(false);
+  EnableIdleMenus();
+  hint_->GameChanged();
+  RunHeldEvents();
+  if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// ---- The close ---------------------------------------------------------------
+
+void TfmMelMain::closeEvent(QCloseEvent* event) {
+  if (engineBusy_ || networkBusy_) {
+    // The engine is in the middle of a move: close once it has returned.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  closeRequested_ = false;
+  if (!gameStopped_ && network_->connectionStatus() == 2 &&
+      MessageBox(MessageKind::Confirmation, "You have a network game running. Are you sure you want to quit?",
+                 Buttons::YesNo) != Answer::Yes) {
+    event->ignore();
+    return;
+  }
+  if (lobbyWindow_) lobbyWindow_->CloseForExit();
+  RunNetworkWork([this] { network_->Disconnect(); });
+  FormDestroy();
+  event->accept();
+}
+
+void TfmMelMain::FormDestroy() {
+  if (options_.screenshotSize) return;
+  media_->MusicOff();
+  PlaySoundEvent(1);
+  // A stopped game is not worth resuming; the autosave of the last sound one stays.
+  if (!gameStopped_ && !KeepsUnresumedAutosave()) {
+    if (settings_.autoSave && game_.state.gameInProgress) {
+      SaveContext context = SavingContext(true);
+      SaveGame(game_, context, nullptr);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(AutosaveFile(), ignored);
+    }
+  }
+  store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+  // The windows go at once: nothing stays on the screen looking frozen while the closing
+  // sound plays to its end.
+  if (help_) help_->close();
+  if (whoseTurn_) whoseTurn_->close();
+  hide();
+  StopMediaAtExit();
+}
+
+// The game the player left last time, when this run started another one (a file or a
+// parameter given, a damaged autosave), is not given up for a game never played.
+bool TfmMelMain::KeepsUnresumedAutosave() const {
+  std::error_code ignored;
+  return settings_.autoSave && !autosaveResumed_ && !playerMoved_ && std::filesystem::exists(AutosaveFile(), ignored);
+}
+
+// ---- Input -------------------------------------------------------------------
+
+void TfmMelMain::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
+  RunPlayerMove([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
+}
+
+void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
+  RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
+}
+
+bool TfmMelMain::TableTyped(const QString& text) {
+  if (!chat_ || !TypedKeysGoToChat(game_.state)) return false;
+  chat_->TypeIn(text);
+  return true;
+}
+
+std::vector<ClickTarget> TfmMelMain::HintOutline() const { return hint_->Outline(); }
+
+void TfmMelMain::ShowMessage(const QString& text) {
+  hintShown_ = false;
+  panels_->ShowMessage(text);
+}
+
+// After a menu hint the phase message comes back as soon as the mouse is over the table.
+void TfmMelMain::TableMouseMoved() {
+  if (!hintShown_ || startingUp_) return;
+  hintShown_ = false;
+  panels_->ShowMessage(Qs(PhaseText(game_.state, game_.state.turnPhase)));
+}
+
+bool TfmMelMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) {
+      panels_->ShowMessage(tip);
+      hintShown_ = true;
+    }
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+// ---- The menu ----------------------------------------------------------------
+
+void TfmMelMain::ConnectMenu() {
+  const auto on = [this](const char* name, void (TfmMelMain::*click)()) {
+    connect(actions_[name], &QAction::triggered, this, [this, click] { (this->*click)(); });
+  };
+  const auto onEngine = [this](const char* name, void (*operation)(Game&)) {
+    connect(actions_[name], &QAction::triggered, this, [this, operation] { RunEngine(operation); });
+  };
+  onEngine("miNew", NewGame);
+  on("miLoad", &TfmMelMain::miLoadClick);
+  on("miSave", &TfmMelMain::miSaveClick);
+  on("miHiscores", &TfmMelMain::miHiscoresClick);
+  on("miWinRatio", &TfmMelMain::miWinRatioClick);
+  on("miMatchHistory", &TfmMelMain::miMatchHistoryClick);
+  connect(actions_["miHint"], &QAction::triggered, this, [this] { hint_->Ask(); });
+  onEngine("miUndoMeld", UndoMeld);
+  onEngine("miUndoAll", UndoAll);
+  connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
+  on("miCustomize", &TfmMelMain::miCustomizeClick);
+  on("miDecks", &TfmMelMain::miDecksClick);
+  on("miSound", &TfmMelMain::miSoundClick);
+  on("miRules", &TfmMelMain::miRulesClick);
+  on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
+  on("miHomePage", &TfmMelMain::miHomePageClick);
+  connect(actions_["miCheckUpgrade"], &QAction::triggered, this, [this] { links_->CheckForUpgrade(this); });
+  on("miAbout", &TfmMelMain::miAboutClick);
+}
+
+SaveContext TfmMelMain::SavingContext(bool silent) {
+  SaveContext context;
+  context.resumeFile = resumeFile_;
+  context.resumePending = silent;
+  context.startingUp = startingUp_;
+  context.programFolder = DataDir();
+  context.currentPlayerName = records_.currentPlayer < 0 ? std::string() : records_.CurrentPlayerName();
+  return context;
+}
+
+std::optional<std::string> TfmMelMain::ChooseGameFile(bool save, const std::string& proposal) {
+  QFileDialog dialog(this, save ? Qs(std::string(kSaveDialogTitle)) : Qs(std::string(kLoadDialogTitle)));
+  dialog.setNameFilter("Meldora Games (*.mel);;All Files (*)");
+  dialog.setDefaultSuffix(Qs(std::string(kSavedGameExtension)));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (save) dialog.selectFile(Qs(proposal));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+void TfmMelMain::miLoadClick() {
+  RunEngine([this](Game& g) {
+    SaveContext context = SavingContext(false);
+    LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); });
+    resumeFile_ = context.resumeFile;
+  });
+}
+
+void TfmMelMain::miSaveClick() {
+  RunEngine([this](Game& g) {
+    SaveContext context = SavingContext(false);
+    SaveGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(true, proposal); });
+    resumeFile_ = context.resumeFile;
+  });
+}
+
+void TfmMelMain::miHiscoresClick() {
+  if (engineBusy_) return;
+  TfmHighscores(records_, game_.state.options.level, kHandScore, 0, this).exec();
+}
+
+void TfmMelMain::miWinRatioClick() {
+  if (engineBusy_) return;
+  TfmWinRatio(records_, this).exec();
+}
+
+void TfmMelMain::miMatchHistoryClick() {
+  if (engineBusy_) return;
+  TfmMatchHistory(records_, this).exec();
+}
+
+void TfmMelMain::miRulesClick() {
+  if (engineBusy_) return;
+  GameState& s = game_.state;
+  TfmRules dialog(s.rules, s.gameInProgress, rulesPage_, this);
+  const int result = dialog.exec();
+  rulesPage_ = dialog.Page();
+  if (result != QDialog::Accepted) return;
+  const RuleSettings rules = dialog.Rules();
+  SaveRules(store_, rules);
+  const bool freezeChanged = rules.initiallyFrozen != s.rules.initiallyFrozen;
+  s.rules = rules;
+  if (freezeChanged) {
+    s.pileFrozen = rules.initiallyFrozen;
+    table_->update();
+  }
+  // A network peer learns the new rules, and the two sides compare them.
+  network_->AnnounceRules();
+}
+
+void TfmMelMain::miHelpTopicsClick() {
+  // The help sounds take turns: events 2, 3 and 4.
+  PlaySoundEvent(2 + helpSoundsPlayed_++ % 3);
+  if (!help_) {
+    help_ = new THelpWindow(this);
+    help_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  help_->ShowContents();
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void TfmMelMain::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+
+void TfmMelMain::miAboutClick() {
+  if (media_->settings.sound) media_->PlayFile("about.wav");
+  TfmAbout(this).exec();
+}
+
+void TfmMelMain::tmWhoseTurnTimer() {
+  tmWhoseTurn_.stop();
+  if (whoseTurn_) whoseTurn_->close();
+  // The windows of the hand's end stay in front.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->raise();
+}
+
+}  // namespace meldora

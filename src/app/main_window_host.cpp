@@ -1,0 +1,225 @@
+// The window as the engine's host: every effect the rules ask for.
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/dialogs/form_helpers.h"
+#include "app/dialogs/highscores_dialog.h"
+#include "app/dialogs/score_windows.h"
+#include "app/main_window.h"
+#include "app/table/motion.h"
+#include "app/table/status_panels.h"
+#include "app/table/whose_turn.h"
+#include "app/web_links.h"
+#include "store/paths.h"
+
+namespace meldora {
+
+namespace {
+
+bool BusyCursorShown() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Confirmation: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+// ---- Motion and painting -------------------------------------------------------
+
+// Waits with the windows painted and timers running; game input meanwhile is dropped.
+void TfmMelMain::WaitMs(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void TfmMelMain::AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) {
+  if (animating_) return;  // a flight never interrupts another
+  animating_ = true;
+  const bool showBusy = !BusyCursorShown();
+  if (showBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QPoint target(toX, toY);
+  if (settings_.cardMovement) {
+    const int steps = FlightSteps(settings_.cardSpeed);
+    const double dx = static_cast<double>(toX - fromX) / steps;
+    const double dy = static_cast<double>(toY - fromY) / steps;
+    double x = fromX;
+    double y = fromY;
+    // The last position shown is one step short of the target.
+    for (int i = 0; i < steps; ++i) {
+      table_->ShowOverlay({card, QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))), target});
+      WaitMs(kFlightFrameMs);
+      x += dx;
+      y += dy;
+    }
+    table_->HideOverlay();
+  }
+  if (blink) {
+    table_->ShowOverlay({card, target, target, true});
+    PauseMs(settings_.blinkMs);
+    table_->HideOverlay();
+  }
+  animating_ = false;
+  if (showBusy) QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::PauseMs(int ms) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  WaitMs(ms);
+  QApplication::restoreOverrideCursor();
+}
+
+void TfmMelMain::RepaintRect(int x, int y, int height, int width) { table_->repaint(QRect(x, y, width, height)); }
+
+void TfmMelMain::RepaintTable() { table_->update(); }
+
+void TfmMelMain::ProcessPendingEvents() { QApplication::processEvents(); }
+
+void TfmMelMain::SetBusy(bool busy) {
+  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+// Step 5 of the paint: both sides' melded points and totals.
+void TfmMelMain::TablePainted() {
+  GameState& s = game_.state;
+  const int melded = HumanMeldPoints(s, false);
+  QString meldText = QString::number(melded);
+  if (HumanMeldPoints(s, true) < s.humanMinimumMeld) meldText += QString(" (%1)").arg(s.humanMinimumMeld);
+  panels_->SetText(2, meldText);
+  panels_->SetText(3, QString::number(s.opponentMeldPoints));
+  panels_->SetText(4, QString::number(s.humanTotal));
+  panels_->SetText(5, QString::number(s.opponentTotal));
+}
+
+// ---- Status bar and controls -----------------------------------------------------
+
+void TfmMelMain::ShowPhase(int /*phase*/, const std::string& text) {
+  hintShown_ = false;
+  panels_->ShowMessage(Qs(text));
+}
+
+void TfmMelMain::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }
+
+void TfmMelMain::SetRulesHint(const std::string& hint) { actions_["miRules"]->setStatusTip(LongHint(Qs(hint))); }
+
+void TfmMelMain::EnableUndo(bool enabled) {
+  actions_["miUndoMeld"]->setEnabled(enabled);
+  actions_["miUndoAll"]->setEnabled(enabled);
+}
+
+void TfmMelMain::ShowEndHand(bool visible, bool enabled) {
+  table_->EndHandButton()->setVisible(visible);
+  table_->EndHandButton()->setEnabled(enabled);
+}
+
+// ---- Dialogs -------------------------------------------------------------------
+
+Answer TfmMelMain::MessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
+  const bool question = buttons == Buttons::YesNo;
+  QMessageBox box(IconOf(kind), "Meldora", MessageLines(text),
+                  question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+  const int answer = box.exec();
+  if (!question) return Answer::Ok;
+  return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+std::string TfmMelMain::InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) {
+  QInputDialog box(this);
+  box.setWindowTitle(Qs(title));
+  box.setLabelText(Qs(prompt));
+  box.setTextValue(Qs(proposal));
+  box.adjustSize();  // the box builds its layout when first measured
+  WidenToTitle(&box);
+  return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : proposal;
+}
+
+void TfmMelMain::ShowWhoseTurn(const std::string& text) {
+  if (tmWhoseTurn_.isActive()) tmWhoseTurnTimer();
+  // Not "is the main window active": after a hand the deal follows the
+  // scoring window at once, before the main window is active again.
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+  auto* window = new TfmWhoseTurn(Qs(text), this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  CentreOn(window, this);
+  window->show();
+  whoseTurn_ = window;
+  tmWhoseTurn_.start(kWhoseTurnMs);
+}
+
+void TfmMelMain::ShowScoring(const HandResultView& view) {
+  if (TfmScoring(view, this).exec() != TfmScoring::kDetailsResult) return;
+  GameState& s = game_.state;
+  // The details are read against the opponent's cards, shown open meanwhile.
+  const bool openHand = !s.showOpponentCards && !s.networkGameActive;
+  if (openHand) ToggleOpponentHand(game_);
+  TfmDetails(view, Qs(records_.CurrentPlayerName()), this).exec();
+  if (openHand) ToggleOpponentHand(game_);
+}
+
+bool TfmMelMain::ShowGameOver(const GameOverView& view) {
+  if (!view.network) return TfmGameOver(view, this).exec() == QDialog::Accepted;
+  const GameState& s = game_.state;
+  MatchReport report;
+  report.playerName = view.playerName;
+  report.playerScore = view.humanTotal;
+  report.opponentLabel = view.opponentCaption;
+  report.opponentName = s.opponentName;
+  report.opponentScore = view.opponentTotal;
+  report.gameType = store_.ReadSettingInt("Network\\GameType", 0);
+  TfmGameOver window(view, this, [this, &report] { WebLinks::SendResultByMail(this, report); });
+  window.exec();
+  // OK plays on, as Yes does.
+  links_->LogMatch(report);
+  return true;
+}
+
+void TfmMelMain::QuitAfterGame() {
+  std::error_code ignored;
+  std::filesystem::remove(DataDir() / kAutosaveFileName, ignored);
+  settings_.autoSave = false;
+  closeRequested_ = true;
+}
+
+// ---- Records -------------------------------------------------------------------
+
+std::string TfmMelMain::CurrentPlayerName() { return records_.CurrentPlayerName(); }
+
+void TfmMelMain::RecordHandScore(int difference, RecordsContext& context) {
+  records_.RecordHighScore(kHandScore, difference, context);
+}
+
+void TfmMelMain::RecordMatchScore(int difference, RecordsContext& context) {
+  records_.RecordHighScore(kMatchScore, difference, context);
+}
+
+void TfmMelMain::CountGameResult(int humanTotal, int opponentTotal) {
+  records_.CountGameResult(humanTotal, opponentTotal);
+}
+
+void TfmMelMain::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
+                                 const std::string& opponent) {
+  records_.AddMatchHistory(playerTotal, opponentTotal, player, opponent);
+}
+
+void TfmMelMain::SavePlayers() { records_.SavePlayers(); }
+
+void TfmMelMain::ShowHighScores(int level, int kind, int place) {
+  TfmHighscores(records_, level, kind, place, this).exec();
+}
+
+}  // namespace meldora

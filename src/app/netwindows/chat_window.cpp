@@ -1,0 +1,190 @@
+#include "app/netwindows/chat_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/dialogs/form_helpers.h"
+#include "app/table/font_settings.h"
+#include "store/registry_meldora.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr const char* kFontGroup = "Chat";
+const QColor kHighlight(255, 255, 128);
+
+bool IsGameFunctionKey(int key) { return key >= Qt::Key_F6 && key <= Qt::Key_F10; }
+
+void SetMemoBackground(QPlainTextEdit* memo, const QColor& color) {
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Base, color);
+  memo->setPalette(palette);
+}
+
+}  // namespace
+
+QString ChatLineText(const std::string& line) {
+  QString text = QString::fromUtf8(line);
+  for (QChar& c : text)
+    if (c.unicode() < 32) c = '_';
+  return text;
+}
+
+QPoint KeptOnScreen(QPoint stored, QSize screen, QPoint mainWindow) {
+  const int left = stored.x() < 0 || stored.x() > screen.width() ? mainWindow.x() : stored.x();
+  const int top = stored.y() < 0 || stored.y() > screen.height() ? mainWindow.y() : stored.y();
+  return {left, top};
+}
+
+TfmChat::TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
+                 std::function<void(const std::string& typed)> send)
+    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), store_(store),
+      mainWindow_(mainWindow), keyTarget_(keyTarget), send_(std::move(send)), mmChat_(new QPlainTextEdit(this)),
+      edChat_(new QLineEdit(this)) {
+  setObjectName("fmChat");
+  setWindowTitle("Meldora Chat");
+  setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+
+  mmChat_->setObjectName("mmChat");
+  mmChat_->setReadOnly(true);
+  mmChat_->setUndoRedoEnabled(false);
+  mmChat_->setMaximumBlockCount(kMaxLines);
+  mmChat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mmChat_->setToolTip("This area shows the messages that your partner sent you.");
+  edChat_->setObjectName("edChat");
+  connect(edChat_, &QLineEdit::returnPressed, this, &TfmChat::SendTyped);
+  for (QWidget* control : {static_cast<QWidget*>(mmChat_), static_cast<QWidget*>(edChat_)}) {
+    control->installEventFilter(this);
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](QPoint at) { ShowContextMenu(control, at); });
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(mmChat_);
+  layout->addWidget(edChat_);
+
+  tmMessage_.setSingleShot(true);
+  tmMessage_.setInterval(kHighlightMs);
+  tmMessage_.callOnTimeout(this, [this] { tmMessageTimer(); });
+
+  ApplyStoredFont();
+  resize(store_.ReadSettingInt("Chat\\Width"), store_.ReadSettingInt("Chat\\Height"));
+  const QPoint main = mainWindow->pos();
+  const QPoint stored(store_.ReadSettingInt("Chat\\Left", main.x()), store_.ReadSettingInt("Chat\\Top", main.y()));
+  move(KeptOnScreen(stored, QGuiApplication::primaryScreen()->geometry().size(), main));
+}
+
+TfmChat::~TfmChat() {
+  try {
+    store_.WriteValues({{"Chat\\Top", RegValue::Dword(y())},
+                        {"Chat\\Height", RegValue::Dword(height())},
+                        {"Chat\\Width", RegValue::Dword(width())},
+                        {"Chat\\Left", RegValue::Dword(x())}});
+  } catch (const ERegistryEnhanced&) {
+    // The place is a convenience; the window opens at the main window's edge next time.
+  }
+}
+
+void TfmChat::AddChatLine(const QString& text) { mmChat_->appendPlainText(text); }
+
+void TfmChat::ShowIncoming(const std::string& line) {
+  show();
+  raise();
+  SetMemoBackground(mmChat_, kHighlight);
+  tmMessage_.start();
+  AddChatLine(ChatLineText(line));
+}
+
+void TfmChat::tmMessageTimer() {
+  tmMessage_.stop();
+  SetMemoBackground(mmChat_, QApplication::palette().color(QPalette::Base));
+}
+
+void TfmChat::SetStayOnTop(bool onTop) {
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (visible) show();  // a window shows its new flags only when shown again
+}
+
+void TfmChat::TypeIn(const QString& text) {
+  show();
+  raise();
+  activateWindow();
+  edChat_->setFocus();
+  edChat_->insert(text);
+}
+
+void TfmChat::SendTyped() {
+  send_(edChat_->text().toStdString());
+  edChat_->clear();
+}
+
+// The game's keyboard commands work while the player types here.
+bool TfmChat::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (IsGameFunctionKey(key->key())) {
+      QCoreApplication::postEvent(keyTarget_, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers()));
+      mainWindow_->raise();
+      mainWindow_->activateWindow();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfmChat::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
+}
+
+void TfmChat::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+// The input is as tall as its font plus 9 pixels; the memo takes the rest.
+void TfmChat::LayOut() { edChat_->setFixedHeight(9 + QFontInfo(edChat_->font()).pixelSize()); }
+
+void TfmChat::ApplyStoredFont() {
+  const StoredFont font = store_.ReadFont(kFontGroup);
+  ApplyFont(mmChat_, font);
+  ApplyFont(edChat_, font);
+  LayOut();
+}
+
+void TfmChat::ChangeFont() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, mmChat_->font(), this, "Font");
+  if (!ok) return;
+  const StoredFont font = StoredFromFont(chosen, mmChat_->palette().color(QPalette::Text));
+  ApplyFont(mmChat_, font);
+  ApplyFont(edChat_, font);
+  LayOut();
+  try {
+    store_.WriteFont(kFontGroup, font);
+  } catch (const ERegistryEnhanced&) {
+    // Shown for this match; the stored font stays as it was.
+  }
+}
+
+void TfmChat::ShowContextMenu(QWidget* control, QPoint at) {
+  QMenu* menu = control == mmChat_ ? mmChat_->createStandardContextMenu() : edChat_->createStandardContextMenu();
+  menu->addSeparator();
+  menu->addAction("Change &Font...", this, &TfmChat::ChangeFont);
+  menu->exec(control->mapToGlobal(at));
+  delete menu;
+}
+
+}  // namespace meldora

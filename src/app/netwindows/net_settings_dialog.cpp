@@ -1,0 +1,138 @@
+#include "app/netwindows/net_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs/form_helpers.h"
+#include "services/http/network_settings.h"
+#include "store/registry_meldora.h"
+#include "store/secret_store.h"
+
+namespace meldora {
+
+namespace {
+
+constexpr const char* kServer = "Network\\Server";
+constexpr const char* kPort = "Network\\Port";
+constexpr const char* kAllowUnencrypted = "Network\\Allow Unencrypted";
+
+QString PortText(int port) { return port > 0 ? QString::number(port) : QString(); }
+
+}  // namespace
+
+NetPlaySettings LoadNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets) {
+  NetPlaySettings settings;
+  settings.proxy = LoadProxySettings(store, secrets);
+  settings.server = store.ReadSettingString(kServer);
+  settings.port = store.ReadSettingInt(kPort);
+  settings.allowUnencrypted = store.ReadSettingBool(kAllowUnencrypted);
+  return settings;
+}
+
+bool SaveNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets, const NetPlaySettings& settings) {
+  store.WriteValues({{kServer, RegValue::Sz(settings.server)},
+                     {kPort, RegValue::Dword(settings.port)},
+                     {kAllowUnencrypted, RegValue::Dword(settings.allowUnencrypted ? 1 : 0)}});
+  SaveProxySettings(store, secrets, settings.proxy);
+  if (settings.proxy.password.empty()) return true;
+  const SecretStore::ReadResult kept = secrets.Read(kProxyPasswordSecret);
+  return kept.status == SecretStore::Status::kFound && kept.value == settings.proxy.password;
+}
+
+TfmNetSettings::TfmNetSettings(TRegistryMeldora& store, SecretStore& secrets, QWidget* parent)
+    : QDialog(parent), store_(store), secrets_(secrets) {
+  setObjectName("fmNetSettings");
+  setWindowTitle("Network Play Settings");
+  const NetPlaySettings stored = LoadNetPlaySettings(store, secrets_);
+
+  auto* proxy = new QGroupBox("Proxy Server", this);
+  auto* proxyForm = new QFormLayout(proxy);
+  edAddress_ = AddField("edAddress", Qs(stored.proxy.address));
+  edPort_ = AddField("edPort", PortText(stored.proxy.port), true);
+  edUser_ = AddField("edUser", Qs(stored.proxy.user));
+  edPassword_ = AddField("edPassword", Qs(stored.proxy.password));
+  edPassword_->setEchoMode(QLineEdit::Password);
+  proxyForm->addRow("&Address:", edAddress_);
+  proxyForm->addRow("&Port:", edPort_);
+  proxyForm->addRow("&User:", edUser_);
+  proxyForm->addRow("Pass&word:", edPassword_);
+  auto* proxyNote = new QLabel("Leave the address empty when your internet connection needs no proxy.");
+  proxyNote->setWordWrap(true);
+  proxyForm->addRow(proxyNote);
+
+  auto* server = new QGroupBox("Game Server", this);
+  auto* serverForm = new QFormLayout(server);
+  edServer_ = AddField("edServer", Qs(stored.server));
+  edServerPort_ = AddField("edServerPort", PortText(stored.port), true);
+  ckAllowUnencrypted_ = new QCheckBox("Allow &Unencrypted", this);
+  ckAllowUnencrypted_->setObjectName("ckAllowUnencrypted");
+  ckAllowUnencrypted_->setChecked(stored.allowUnencrypted);
+  ckAllowUnencrypted_->setToolTip(
+      "Allow a connection without verified encryption to a server that is not on this computer,\n"
+      "for example one on your home network. Others on the way could read and change the game.");
+  serverForm->addRow("&Server:", edServer_);
+  serverForm->addRow("P&ort:", edServerPort_);
+  serverForm->addRow(ckAllowUnencrypted_);
+  auto* serverNote = new QLabel("Leave the server empty to look it up on the Meldora web site.");
+  serverNote->setWordWrap(true);
+  serverForm->addRow(serverNote);
+
+  QPushButton* ok = new QPushButton("OK", this);
+  ok->setObjectName("bnOK");
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(AddResultButton(this, "Cancel", QDialog::Rejected, "bnCancel"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(proxy);
+  layout->addWidget(server);
+  layout->addLayout(buttons);
+  setFixedWidth(360);
+}
+
+QLineEdit* TfmNetSettings::AddField(const char* name, const QString& text, bool portField) {
+  auto* field = new QLineEdit(text, this);
+  field->setObjectName(name);
+  if (portField) field->setValidator(new QIntValidator(0, 65535, field));
+  return field;
+}
+
+NetPlaySettings TfmNetSettings::Settings() const {
+  NetPlaySettings settings;
+  settings.proxy.address = edAddress_->text().trimmed().toStdString();
+  settings.proxy.port = edPort_->text().toInt();
+  settings.proxy.user = edUser_->text().toStdString();
+  settings.proxy.password = edPassword_->text().toStdString();
+  settings.server = edServer_->text().trimmed().toStdString();
+  settings.port = edServerPort_->text().toInt();
+  settings.allowUnencrypted = ckAllowUnencrypted_->isChecked();
+  return settings;
+}
+
+void TfmNetSettings::accept() {
+  bool passwordKept = false;
+  try {
+    passwordKept = SaveNetPlaySettings(store_, secrets_, Settings());
+  } catch (const ERegistryEnhanced& error) {
+    QMessageBox::critical(this, "Meldora", QString("The settings could not be stored: %1").arg(error.what()));
+    return;
+  }
+  if (!passwordKept)
+    QMessageBox::warning(this, "Meldora",
+                         "The proxy password could not be stored in your keyring. "
+                         "It is used until Meldora closes; please enter it again next time.");
+  QDialog::accept();
+}
+
+}  // namespace meldora

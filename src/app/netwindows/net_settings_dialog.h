@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "services/netplay/web_server.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace meldora {
+
+class SecretStore;
+class TRegistryMeldora;
+
+// What "Network Play Settings" edits: the proxy of the web requests and the
+// game server. An empty server (or port 0) is looked up on the web server.
+struct NetPlaySettings {
+  ProxySettings proxy;
+  std::string server;
+  int port = 0;
+  bool allowUnencrypted = false;
+};
+NetPlaySettings LoadNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets);
+// False when the proxy password could not be kept in the secret store.
+bool SaveNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets, const NetPlaySettings& settings);
+
+// "Network Play Settings": shows the stored values; OK stores them.
+class TfmNetSettings : public QDialog {
+ public:
+  TfmNetSettings(TRegistryMeldora& store, SecretStore& secrets, QWidget* parent = nullptr);
+
+  // The values as the fields show them.
+  NetPlaySettings Settings() const;
+
+  void accept() override;
+
+ private:
+  QLineEdit* AddField(const char* name, const QString& text, bool portField = false);
+
+  TRegistryMeldora& store_;
+  SecretStore& secrets_;
+  QLineEdit* edAddress_;
+  QLineEdit* edPort_;
+  QLineEdit* edUser_;
+  QLineEdit* edPassword_;
+  QLineEdit* edServer_;
+  QLineEdit* edServerPort_;
+  QCheckBox* ckAllowUnencrypted_;
+};
+
+}  // namespace meldora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+#include "services/netplay/rule_differences.h"
+
+class QTreeWidget;
+
+namespace meldora {
+
+// "Rule Differences": the rules the peer plays differently, and a button to
+// play by the peer's.
+class TfmRuleDifferences : public QDialog {
+ public:
+  TfmRuleDifferences(QWidget* mainWindow, std::function<void()> useOpponentRules);
+
+  void ShowDifferences(const std::vector<RuleDifference>& rows);
+  QTreeWidget* List() const { return lvRules_; }
+
+ private:
+  void FitColumns();
+
+  QTreeWidget* lvRules_;
+};
+
+}  // namespace meldora

@@ -1,0 +1,50 @@
+#include "app/web_links.h"
+#include "services/http/network_settings.h"
+
+#include <QDesktopServices>
+#include <QInputDialog>
+
+#include <stdexcept>
+
+#include "app/dialogs/upgrade_window.h"
+#include "app/netwindows/net_settings_dialog.h"
+#include "store/registry_meldora.h"
+
+namespace meldora {
+
+WebLinks::WebLinks(TRegistryMeldora& store, std::unique_ptr<SecretStore> secrets)
+    : store_(store), secrets_(std::move(secrets)) {
+  http_.SetTimeoutMs(kWebTimeoutMs);
+}
+
+ProxySettings WebLinks::Proxy() { return LoadProxySettings(store_, *secrets_); }
+
+std::string WebLinks::WebServer() const { return WebServerBase(store_); }
+
+std::string WebLinks::AccountPassword() {
+  const std::optional<std::string> password = GameServerPassword(*secrets_);
+  if (!password) throw std::runtime_error("the account password cannot be kept");
+  return *password;
+}
+
+bool WebLinks::EditSettings(QWidget* parent) {
+  return TfmNetSettings(store_, *secrets_, parent).exec() == QDialog::Accepted;
+}
+
+void WebLinks::CheckForUpgrade(QWidget* parent) {
+  TfmCheckUpgrade(http_, WebServer(), Proxy(), parent).exec();
+}
+
+void WebLinks::SendResultByMail(QWidget* parent, const MatchReport& report) {
+  bool ok = false;
+  const QString address =
+      QInputDialog::getText(parent, "Meldora", "Email address to report this match to:", QLineEdit::Normal, {}, &ok);
+  if (ok) QDesktopServices::openUrl(MatchResultMail(address, report, QDateTime::currentDateTime()));
+}
+
+void WebLinks::LogMatch(const MatchReport& report) {
+  if (!LogsMatch(report)) return;
+  http_.Get(WebAddress(WebServer(), MatchLogPath(report)), Proxy(), [](const std::optional<std::string>&) {});
+}
+
+}  // namespace meldora

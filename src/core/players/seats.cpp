@@ -1,0 +1,39 @@
+// Exchanging the two seats of the table, for a level that plays the human's.
+#include "core/players/seats.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace meldora {
+
+namespace {
+
+// Exchanges two piles, copying only the cards in use.
+void SwapPiles(CardPile& a, CardPile& b) {
+  const int used = std::max(a.count, b.count);
+  std::swap_ranges(a.cards.begin(), a.cards.begin() + used, b.cards.begin());
+  std::swap(a.count, b.count);
+  std::swap(a.columns, b.columns);
+}
+
+}  // namespace
+
+void ExchangeSeats(GameState& s, ParkedSeat& parked) {
+  SwapPiles(s.humanHand, s.opponentHand);
+  SwapPiles(s.humanMelds, s.opponentMelds);
+  std::swap(s.humanMeldInfo, s.opponentMeldInfo);
+  std::swap(s.humanTotal, s.opponentTotal);
+  std::swap(s.humanPointsBeforeTurn, s.opponentPointsBeforeTurn);
+  std::swap(s.opponentMeldPoints, parked.meldPoints);
+  std::swap(s.memory, parked.memory);
+  SwapPiles(s.knownHumanCards, parked.known);
+}
+
+CardKinds KindsOf(std::initializer_list<const CardPile*> piles) {
+  CardKinds kinds{};
+  for (const CardPile* pile : piles)
+    for (const Card& c : *pile) ++kinds[KindOf(c)];
+  return kinds;
+}
+
+}  // namespace meldora

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/rules/card.h"
+#include "core/rules/geometry.h"
+#include "core/rules/rules.h"
+
+namespace meldora {
+
+enum Side : int { kHuman = 0, kOpponent = 1 };
+
+// Computer levels; 3 is a network match, and the scripted opponent of the
+// headless driver is a level that plays no turn of its own.
+// The search player plays from the human's place and is never the opponent's level.
+enum Level : int { kBeginner = 0, kAdvanced = 1, kExpert = 2, kNetworkLevel = 3, kScriptedLevel = 4, kSearchLevel = 5 };
+
+// Card counts by rank that the computer player reads.
+struct RankTally {
+  std::array<int, kColumns> tabled{};       // the opponent's melded cards of own rank
+  std::array<int, kColumns> humanTabled{};  // the human's melded cards of own rank
+  std::array<int, kColumns> known{};        // cards the human took with the pile and still holds
+  std::array<int, kColumns> seen{};         // cards whose whereabouts the computer can see
+};
+
+// What the Expert (and partly the Advanced) player remembers between turns.
+struct ComputerMemory {
+  bool AggressiveTurn = false;
+  bool EndgameHold = false;
+  bool CanastaChance = false;
+  int PlannedDiscardRank = 0;
+  int WildsForInitialMeld = 0;
+  int InitialMeldPlan = 0;
+  bool HoldBack = false;
+};
+
+// Settings the engine reads besides the rules.
+struct PlayOptions {
+  int discardClicks = 1;   // right clicks needed to discard
+  bool showTurns = true;   // the whose-turn window at a deal
+  int delayMs = 300;       // pause after each computer action
+  int level = kBeginner;
+  int localLevel = kBeginner;
+  int aggression = 50;     // the Expert's aggressiveness, 0..100
+  // Off when a driver deals every hand itself (self-play between two computers).
+  bool dealNextHand = true;
+};
+
+struct GameState {
+  // Piles.
+  CardPile stock;
+  CardPile discardPile;
+  CardPile opponentHand;
+  CardPile humanHand;
+  CardPile opponentMelds;
+  CardPile humanMelds;
+  CardPile knownHumanCards;
+  // The same for the other seat, as the human saw it: cards the opponent took
+  // with the pile and still holds (the search player's hints read it).
+  CardPile knownOpponentCards;
+  CardPile discardSnapshot;
+  CardPile humanHandSnapshot;
+  CardPile humanMeldsSnapshot;
+
+  // Summaries and counters.
+  MeldSummary humanMeldInfo;
+  MeldSummary opponentMeldInfo;
+  MeldSummary humanMeldInfoSnapshot;
+  std::int32_t humanTotal = 0;
+  std::int32_t opponentTotal = 0;
+  std::int32_t opponentMeldPoints = 0;
+  std::int32_t humanPointsBeforeTurn = 0;
+  std::int32_t opponentPointsBeforeTurn = 0;
+  std::int32_t humanMinimumMeld = 15;
+  std::int32_t wentOut = 2;
+  std::int32_t meldCount[2][kColumns]{};
+  std::int32_t handCount[2][kColumns]{};
+  std::int32_t pileCount[kColumns]{};
+  std::int32_t humanDiscards[kColumns]{};
+  Card takenTopCard;
+  std::uint8_t takenTopRank = 0;
+  std::int32_t meldCountBeforeTake = 0;
+  std::int32_t naturalsBeforeTake = 0;
+  bool naturalsRequired = false;
+
+  // Turn flags.
+  bool opponentsTurn = false;
+  bool humanStartsNext = true;
+  bool gameInProgress = false;
+  bool pileFrozen = false;
+  bool mayDraw = true;
+  bool hasDrawn = false;
+  std::int32_t cardsDrawn = 0;
+  bool mustMeldTopCard = false;
+  bool topCardPending = false;
+  bool blackThreesAllowed = false;
+  bool stockExhausted = false;
+  bool handEndedByButton = false;
+  std::int32_t turnPhase = 0;
+  std::int32_t opponentPhase = 8;
+  std::int32_t statusError = 0;
+  std::string discardRefusal;
+
+  RuleSettings rules;
+  PlayOptions options;
+  RankTally tally;
+  UndoStack undo;
+  ComputerMemory memory;
+
+  // Table layout the card positions follow.
+  TableGeometry geometry;
+  std::int32_t opponentHandStep = 10;  // 12 while the opponent's hand is shown open
+  bool showOpponentCards = false;
+  bool pileSpread = false;
+  bool opponentHandHidden = false;
+  bool networkHand = false;
+
+  // Network match.
+  bool networkGameActive = false;
+  std::uint8_t networkRole = 2;
+  std::string ownName;
+  std::string opponentName;
+  bool opponentTakingPile = false;
+  // The peer took the pile this turn and has not drawn or discarded since: the
+  // copies of its seat in the human's snapshot slots may be given back.
+  bool opponentTakeUndoable = false;
+
+  // Counts the hands dealt, so a long action can tell that its hand ended under it.
+  std::int32_t handSerial = 0;
+
+  // Input bookkeeping.
+  Card lastDiscardClick;
+  int discardClickCount = 0;
+  bool undoRunning = false;
+  bool autoWildJustAdded = false;
+};
+
+}  // namespace meldora

@@ -1,0 +1,160 @@
+// Bookkeeping over the game state: phases, snapshots, counts and tallies.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/rules/game.h"
+
+namespace meldora {
+
+std::string PhaseText(const GameState& s, int phase) {
+  if (phase == kPhaseDraw && s.stockExhausted) return std::string(kStockExhaustedPhaseText);
+  if (phase == kPhaseOpponent && s.networkGameActive) return "It's " + s.opponentName + "'s turn";
+  return std::string(kPhaseTexts[phase]);
+}
+
+void SetPhase(Game& g, int phase) {
+  GameState& s = g.state;
+  // The meld phase tells how many right clicks discard.
+  if (phase == kPhaseMeld && s.options.discardClicks == 2) phase = kPhaseMeldDoubleClick;
+  else if (phase == kPhaseMeldDoubleClick && s.options.discardClicks != 2) phase = kPhaseMeld;
+  s.turnPhase = phase;
+  s.statusError = 0;
+  g.host.ShowPhase(phase, PhaseText(s, phase));
+  g.host.ShowEndHand(s.stockExhausted, phase == kPhaseDraw);
+}
+
+void ShowStatusError(Game& g, int index) {
+  GameState& s = g.state;
+  s.statusError = index;
+  std::string text(kStatusErrorTexts[index]);
+  if (index == kErrCannotDiscard) text += s.discardRefusal;
+  g.host.ShowStatusError(index, text);
+}
+
+void TakeTurnSnapshot(GameState& s) {
+  s.discardSnapshot = s.discardPile;
+  s.humanHandSnapshot = s.humanHand;
+  s.humanMeldsSnapshot = s.humanMelds;
+  s.humanMeldInfoSnapshot = s.humanMeldInfo;
+}
+
+void RestoreTurnSnapshot(GameState& s) {
+  s.humanHand = s.humanHandSnapshot;
+  s.humanMelds = s.humanMeldsSnapshot;
+  s.humanMeldInfo = s.humanMeldInfoSnapshot;
+  s.discardPile = s.discardSnapshot;
+}
+
+int MeldColumnOf(const GameState& s, const Card& card) {
+  return std::clamp(s.geometry.ColumnOf(card.x), 0, kColumns - 1);
+}
+
+namespace {
+
+// MeldColumnOf for every card of a pile, with the division done as a
+// multiplication: Recount runs before nearly every decision of the computer,
+// and playouts of the search player make millions of them. Exact for any x
+// on a table (x - left margin below 2^32 / column step).
+class ColumnOfX {
+ public:
+  explicit ColumnOfX(const TableGeometry& g)
+      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
+  int operator()(int x) const {
+    const int offset = x - left_;
+    const int column =
+        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
+    return std::clamp(column, 0, kColumns - 1);
+  }
+
+ private:
+  int left_;
+  int step_;
+  std::uint64_t inverse_;
+};
+
+void ClearCounts(GameState& s) {
+  for (int side = 0; side < 2; ++side) {
+    std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
+    std::fill(std::begin(s.handCount[side]), std::end(s.handCount[side]), 0);
+  }
+}
+
+void CountHands(GameState& s) {
+  for (const Card& c : s.humanHand) ++s.handCount[kHuman][c.rank];
+  for (const Card& c : s.opponentHand) ++s.handCount[kOpponent][c.rank];
+}
+
+// A meld pile by the columns its cards lie in and, for the tally, by their own ranks.
+void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (&byColumn)[kColumns],
+                std::array<int, kColumns>* byRank) {
+  for (const Card& c : melds) {
+    ++byColumn[columnOf(c.x)];
+    if (byRank) ++(*byRank)[c.rank];
+  }
+}
+
+}  // namespace
+
+void Recount(GameState& s) {
+  ClearCounts(s);
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], nullptr);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], nullptr);
+  CountHands(s);
+}
+
+// Recount and the tally in one pass over each pile.
+void RefreshRankTally(GameState& s) {
+  ClearCounts(s);
+  RankTally& t = s.tally;
+  t = RankTally{};
+  const ColumnOfX columnOf(s.geometry);
+  CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], &t.humanTabled);
+  CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], &t.tabled);
+  CountHands(s);
+  std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
+  for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
+  for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
+  for (int r = kRankThree; r < kColumns; ++r)
+    t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
+}
+
+bool TableDealt(const GameState& s) {
+  return s.stock.count + s.discardPile.count + s.humanHand.count + s.opponentHand.count + s.humanMelds.count +
+             s.opponentMelds.count >
+         0;
+}
+
+int InitialMeldMinimum(int total) {
+  if (total < 0) return 15;
+  if (total < 1500) return 50;
+  if (total < 3000) return 90;
+  return 120;
+}
+
+int MeldPoints(GameState& s, Side side, bool validOnly) {
+  Recount(s);
+  int points = 0;
+  for (const Card& c : MeldsOf(s, side)) {
+    if (c.IsRedThree()) continue;
+    if (validOnly && s.meldCount[side][MeldColumnOf(s, c)] < 3) continue;
+    points += c.points;
+  }
+  return points;
+}
+
+int HumanMeldPoints(GameState& s, bool validOnly) { return MeldPoints(s, kHuman, validOnly); }
+
+int CountRank(const CardPile& pile, int rank) {
+  return static_cast<int>(std::count_if(pile.begin(), pile.end(), [rank](const Card& c) { return c.rank == rank; }));
+}
+
+int CountBlackThrees(const CardPile& pile) {
+  return static_cast<int>(std::count_if(pile.begin(), pile.end(), [](const Card& c) { return c.IsBlackThree(); }));
+}
+
+std::string OpponentShortName(const GameState& s) { return s.networkGameActive ? s.opponentName : "Computer"; }
+
+std::string OpponentLongName(const GameState& s) { return s.networkGameActive ? s.opponentName : "the computer"; }
+
+}  // namespace meldora

@@ -1,0 +1,17 @@
+#include "services/xmpp/game_server_options.h"
+
+#include <algorithm>
+
+#include "store/registry_meldora.h"
+
+namespace meldora {
+
+GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store) {
+  GameServerOptions options;
+  options.allowUnencrypted = store.ReadSettingBool("Network\\Allow Unencrypted");
+  options.caFile = store.ReadSettingString("Network\\CA File");
+  options.opponentTimeoutSeconds = std::max(0, store.ReadSettingInt("Network\\Opponent Timeout"));
+  return options;
+}
+
+}  // namespace meldora

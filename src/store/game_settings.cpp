@@ -1,0 +1,55 @@
+#include "store/game_settings.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/registry_meldora.h"
+
+namespace meldora {
+
+RuleSettings LoadRules(const TRegistryMeldora& store) {
+  RuleSettings rules;
+  const RuleSettings defaults;
+  for (const RuleField& field : RuleFields())
+    SetRule(rules, field, store.ReadSettingInt(field.settingPath, GetRule(defaults, field)));
+  return rules;
+}
+
+// One transaction: a store that another copy holds makes the dialog wait once, not once a rule.
+void SaveRules(TRegistryMeldora& store, const RuleSettings& rules) {
+  std::vector<std::pair<std::string, RegValue>> values;
+  for (const RuleField& field : RuleFields()) {
+    const int value = GetRule(rules, field);
+    values.emplace_back(field.settingPath, RegValue::Dword(field.isCount ? value : value != 0));
+  }
+  store.WriteValues(values);
+}
+
+int LevelFromName(const std::string& name) {
+  if (name == "Beginner") return kBeginner;
+  if (name == "Advanced") return kAdvanced;
+  return kExpert;
+}
+
+const char* LevelName(int level) {
+  switch (level) {
+    case kBeginner: return "Beginner";
+    case kAdvanced: return "Advanced";
+    default: return "Expert";
+  }
+}
+
+PlayOptions LoadPlayOptions(const TRegistryMeldora& store) {
+  PlayOptions options;
+  options.level = LevelFromName(store.ReadSettingString("Settings\\Level"));
+  options.localLevel = options.level;
+  options.aggression = store.ReadSettingInt("Settings\\Aggression");
+  options.delayMs = store.ReadSettingInt("Settings\\Delay");
+  // Any other text than the single click asks for two right clicks.
+  options.discardClicks = store.ReadSettingString("Settings\\Mouse Options") == "Single Right Click" ? 1 : 2;
+  options.showTurns = store.ReadSettingBool("Settings\\Show Turns");
+  return options;
+}
+
+}  // namespace meldora

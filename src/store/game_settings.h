@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/rules/game_state.h"
+#include "core/rules/rules.h"
+
+namespace meldora {
+
+class TRegistryMeldora;
+
+// The rule variants as stored, with the defaults of the rules.
+RuleSettings LoadRules(const TRegistryMeldora& store);
+void SaveRules(TRegistryMeldora& store, const RuleSettings& rules);
+
+// The settings the engine reads besides the rules: level, aggressiveness,
+// the computer's pause, the mouse option and the whose-turn window.
+PlayOptions LoadPlayOptions(const TRegistryMeldora& store);
+
+// "Beginner" is level 0, "Advanced" level 1, any other text the Expert.
+int LevelFromName(const std::string& name);
+const char* LevelName(int level);
+
+}  // namespace meldora

@@ -1,0 +1,160 @@
+// The options, card-back and sound dialogs opened from the menu, and the
+// window's sounds and music.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/dialogs/about_box.h"
+#include "app/dialogs/customize_dialog.h"
+#include "app/dialogs/decks_dialog.h"
+#include "app/dialogs/sound_dialog.h"
+#include "core/players/strategy.h"
+#include "services/audio/media_fakes.h"
+#include "table_fixture.h"
+
+namespace meldora::testing {
+
+namespace {
+
+void Trigger(TfmMelMain& window, const char* action) {
+  QAction* item = window.Action(action);
+  ASSERT_NE(item, nullptr) << action;
+  EXPECT_TRUE(item->isEnabled()) << action;
+  item->trigger();
+}
+
+TEST_F(WindowTest, TheOptionsMenuOpensItsDialogs) {
+  StartWindow();
+  bool opened = false;
+  OnNextDialog<TfmCustomize>([&](TfmCustomize&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+  EXPECT_TRUE(opened);
+  opened = false;
+  OnNextDialog<TfmDeck>([&](TfmDeck&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miDecks");
+  EXPECT_TRUE(opened);
+  opened = false;
+  OnNextDialog<TfmSound>([&](TfmSound&) { opened = true; }, QDialog::Rejected);
+  Trigger(*window, "miSound");
+  EXPECT_TRUE(opened);
+}
+
+// The options dialog opens on the page it was closed on, for as long as the program runs.
+TEST_F(WindowTest, TheOptionsDialogRemembersItsPage) {
+  StartWindow();
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
+    EXPECT_EQ(dialog.Page(), TfmCustomize::kScreenPage);
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(TfmCustomize::kGeneralPage);
+  }, QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) { EXPECT_EQ(dialog.Page(), TfmCustomize::kGeneralPage); },
+                             QDialog::Rejected);
+  Trigger(*window, "miCustomize");
+}
+
+// After OK the table takes the new colour and size at once.
+TEST_F(WindowTest, OptionsOkRecoloursAndResizesTheTable) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "KD"}, "7C");
+  ASSERT_GT(s().geometry.resolution, 0) << "the test screen allows more than the smallest table";
+  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
+    dialog.findChild<QRadioButton*>("rb640")->click();
+    PickColour(QColor(240, 230, 140));
+    dialog.findChild<QPushButton*>("bnChange")->click();
+    dialog.findChild<QPushButton*>("bnOk")->click();
+  });
+  Trigger(*window, "miCustomize");
+  EXPECT_EQ(s().geometry.resolution, 0);
+  EXPECT_EQ(s().geometry.cardWidth, 42);
+  const QImage table = window->table()->grab().toImage();
+  EXPECT_EQ(table.pixelColor(table.width() - 5, s().geometry.midLine - 20), QColor(240, 230, 140));
+}
+
+// The game's events, the help sounds in turn, the about sound and the music
+// all go to the sound card; at the end the music stops before the closing sound.
+TEST_F(WindowTest, SoundsAndMusicOfTheWindow) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  Store("Settings\\Sound", 1);
+  Store("Settings\\Music", 1);
+  Store("Settings\\Music Type", 0);
+  StartWindow();
+  EXPECT_EQ(device->log, (std::vector<std::string>{"stop", "music ARCADIA.MID", "effect welcome.wav"}))
+      << "the music starts with the program, then the first deal";
+  device->log.clear();
+  for (int i = 0; i < 4; ++i) Trigger(*window, "miHelpTopics");
+  OnNextDialog<TfmAbout>([](TfmAbout&) {}, QDialog::Accepted);
+  Trigger(*window, "miAbout");
+  EXPECT_EQ(device->log, (std::vector<std::string>{"effect help.wav", "effect manuel.wav", "effect nowwhat.wav",
+                                                   "effect help.wav", "effect about.wav"}));
+  device->log.clear();
+  window->close();
+  ASSERT_GE(device->log.size(), 2u);
+  EXPECT_EQ(device->log[0], "stop");
+  EXPECT_EQ(device->log[1], "effect done.wav");
+  EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "music ARCADIA.MID"), 0);
+}
+
+// Exit takes the window off the screen at once; the closing sound then plays to its end with no
+// window left looking frozen.
+TEST_F(WindowTest, ExitHidesTheWindowWhileTheClosingSoundPlays) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  Store("Settings\\Sound", 1);
+  StartWindow();
+  ASSERT_TRUE(window->isVisible());
+  device->log.clear();
+  device->effectPlaying = true;
+  bool shownWhileSounding = true;
+  bool soundEnded = false;
+  QTimer::singleShot(100, [&] {
+    shownWhileSounding = window->isVisible();
+    device->effectPlaying = false;
+    soundEnded = true;
+  });
+  Trigger(*window, "miExit");
+  EXPECT_TRUE(soundEnded) << "the exit did not wait for the closing sound";
+  EXPECT_FALSE(shownWhileSounding);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(std::count(device->log.begin(), device->log.end(), "effect done.wav"), 1);
+}
+
+TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
+  auto device = std::make_shared<RecordingDevice>();
+  audio = device;
+  StartWindow();
+  Trigger(*window, "miHelpTopics");
+  window->close();
+  EXPECT_TRUE(device->effects.empty());
+  EXPECT_TRUE(device->songs.empty());
+}
+
+// Sounds and songs have dice of their own: a seed deals the game the engine
+// deals with that seed, whether the sound is on or off.
+TEST_F(WindowTest, TheSoundLeavesTheSeededGameAlone) {
+  Host host;
+  Random random(5);
+  Game reference(host, random, PlayComputerTurn);
+  reference.state.humanStartsNext = random.Below(2) == 0;
+  DealHand(reference, true);
+  std::vector<int> dealt;
+  for (const Card& card : reference.state.humanHand) dealt.push_back(card.code);
+  std::sort(dealt.begin(), dealt.end());
+
+  for (const int sound : {0, 1}) {
+    Store("Settings\\Sound", sound);
+    audio = std::make_shared<RecordingDevice>();
+    StartWindow();
+    std::vector<int> hand;
+    for (const Card& card : s().humanHand) hand.push_back(card.code);
+    std::sort(hand.begin(), hand.end());
+    EXPECT_EQ(hand, dealt) << "sound " << sound;
+    window.reset();
+  }
+}
+
+}  // namespace
+}  // namespace meldora::testing
