@@ -63,7 +63,7 @@ bool PressModalButton(QWidget& modal, const QString& text) {
 
 }  // namespace
 
-Automation::Automation(TfmMelMain& window)
+Automation::Automation(MainWindow& window)
     : window_(window), input_(STDIN_FILENO, QSocketNotifier::Read) {
   connect(&input_, &QSocketNotifier::activated, this, &Automation::ReadCommands);
   autoplayTimer_.setInterval(50);

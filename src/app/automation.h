@@ -9,7 +9,7 @@
 
 namespace meldora {
 
-class TfmMelMain;
+class MainWindow;
 
 // A way for tests to drive the real program from outside: with
 // MELDORA_AUTOMATION=1 in its environment the program reads one command a
@@ -33,7 +33,7 @@ class TfmMelMain;
 // an unknown name or command answers "error " and what was wrong.
 class Automation : public QObject {
  public:
-  explicit Automation(TfmMelMain& window);
+  explicit Automation(MainWindow& window);
 
  private:
   void ReadCommands();
@@ -43,7 +43,7 @@ class Automation : public QObject {
   QString Autoplay(const QString& level);
   void PlayTurnIfDue();
 
-  TfmMelMain& window_;
+  MainWindow& window_;
   QSocketNotifier input_;
   QByteArray pending_;
   SeatAutoplay autoplay_;

@@ -19,7 +19,7 @@ std::uint64_t HintSeed(std::uint64_t asked) {
 
 }  // namespace
 
-HintControl::HintControl(TfmMelMain& window) : window_(window) {
+HintControl::HintControl(MainWindow& window) : window_(window) {
   connect(&watcher_, &QFutureWatcher<void>::finished, this, [this] { Arrived(); });
 }
 

@@ -14,7 +14,7 @@
 
 namespace meldora {
 
-class TfmMelMain;
+class MainWindow;
 
 // The "Hint" command of the window. The search player works out the human's
 // next move on a copy of the game, off the GUI thread, so the window stays
@@ -24,7 +24,7 @@ class TfmMelMain;
 // game no longer lies as it did when it was asked for.
 class HintControl : public QObject {
  public:
-  explicit HintControl(TfmMelMain& window);
+  explicit HintControl(MainWindow& window);
   ~HintControl() override;
 
   // miHint.
@@ -54,7 +54,7 @@ class HintControl : public QObject {
   bool Fits(const GameState& asked) const;
   void StopWorking();
 
-  TfmMelMain& window_;
+  MainWindow& window_;
   SearchBudget budget_;
   std::shared_ptr<Job> job_;
   QFutureWatcher<void> watcher_;

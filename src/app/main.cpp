@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
   if (!line.screenshotFile.isEmpty())
     return meldora::WriteScreenshot(line.screenshotFile, line.screenshotSize, line.seed);
 
-  auto splash = std::make_unique<meldora::TfmSplash>();
+  auto splash = std::make_unique<meldora::SplashScreen>();
   splash->show();
   splash->repaint();
   QApplication::processEvents();
@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
   meldora::StartOptions options;
   options.parameter = line.parameter;
   options.seed = line.seed;
-  meldora::TfmMelMain window(options, std::move(splash));
+  meldora::MainWindow window(options, std::move(splash));
   window.show();
 #ifdef MELDORA_WITH_AUTOMATION
   std::unique_ptr<meldora::Automation> automation;

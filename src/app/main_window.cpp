@@ -68,7 +68,7 @@ std::array<int, 6> PileCounts(const GameState& s) {
 
 }  // namespace
 
-TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash)
+MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen> splash)
     : options_(options), store_(MakeMainRegistry()), random_(options.seed.value_or(ClockSeed())),
       game_(*this, random_, PlayComputerTurn), records_(store_, *this), splash_(std::move(splash)) {
   setObjectName("fmMelMain");
@@ -118,10 +118,10 @@ TfmMelMain::TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> s
   }
 }
 
-TfmMelMain::~TfmMelMain() = default;
+MainWindow::~MainWindow() = default;
 
 // The settings in the order the start-up reads them.
-void TfmMelMain::ReadSettings() {
+void MainWindow::ReadSettings() {
   settings_ = LoadTableSettings(store_);
   GameState& s = game_.state;
   s.options = LoadPlayOptions(store_);
@@ -136,7 +136,7 @@ void TfmMelMain::ReadSettings() {
   }
 }
 
-void TfmMelMain::PlaceWindow() {
+void MainWindow::PlaceWindow() {
   const std::string stored =
       store_.ReadSettingString("Settings\\Resolution", DefaultResolutionSetting(maxResolution_));
   const WindowPlacement placement = ParseResolutionSetting(stored, ScreenSize(), maxResolution_);
@@ -147,7 +147,7 @@ void TfmMelMain::PlaceWindow() {
 }
 
 // Fixed to the table, or maximized when the table is as wide as the screen.
-void TfmMelMain::SizeWindow() {
+void MainWindow::SizeWindow() {
   const bool fillScreen = !options_.screenshotSize && ScreenSize().width() == game_.state.geometry.windowWidth;
   layout()->setSizeConstraint(fillScreen ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
   // Maximized, the bars take their room from the table, whose lowest rows
@@ -171,7 +171,7 @@ void TfmMelMain::SizeWindow() {
   }
 }
 
-void TfmMelMain::KeepOnScreen() {
+void MainWindow::KeepOnScreen() {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QRect frame = frameGeometry();
   QPoint to = pos();
@@ -180,14 +180,14 @@ void TfmMelMain::KeepOnScreen() {
   move(to);
 }
 
-void TfmMelMain::LoadCardImages() {
+void MainWindow::LoadCardImages() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TableGeometry& g = game_.state.geometry;
   images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF(), settings_.cardBacks);
   QApplication::restoreOverrideCursor();
 }
 
-void TfmMelMain::FinishStartUp() {
+void MainWindow::FinishStartUp() {
   splash_.reset();
   holdStoreNotices_ = false;
   for (const std::string& text : std::exchange(storeNotices_, {})) TellAboutStore(text);
@@ -195,7 +195,7 @@ void TfmMelMain::FinishStartUp() {
   lastLayout_ = game_.state.geometry;
   LoadCardImages();
   if (!options_.screenshotSize && records_.players.size() > 1 && settings_.selectPlayerOnStartup)
-    TfmSelectPlayer(records_, this).exec();
+    SelectPlayerDialog(records_, this).exec();
   startingUp_ = false;
   table_->SetStartingUp(false);
   // "/ip:" (the messenger starts the program so): the lobby with automatic login instead of the autosave.
@@ -204,14 +204,14 @@ void TfmMelMain::FinishStartUp() {
 }
 
 // Until the window is up, a notice waits for the end of the splash.
-void TfmMelMain::TellAboutStore(const std::string& text) {
+void MainWindow::TellAboutStore(const std::string& text) {
   if (holdStoreNotices_) storeNotices_.push_back(text);
   else MessageBox(MessageKind::Warning, text, Buttons::Ok);
 }
 
 // Said while a login or a dialog runs: shown after it, in a window that holds
 // nothing up, above the dialog (the lobby) that may still run.
-void TfmMelMain::TellAboutSecrets(const std::string& text) {
+void MainWindow::TellAboutSecrets(const std::string& text) {
   QMetaObject::invokeMethod(
       this,
       [this, text] {
@@ -224,7 +224,7 @@ void TfmMelMain::TellAboutSecrets(const std::string& text) {
       Qt::QueuedConnection);
 }
 
-void TfmMelMain::ResumeOrDeal() {
+void MainWindow::ResumeOrDeal() {
   const bool autoSave = settings_.autoSave && !options_.screenshotSize;
   const std::optional<QString> file =
       ResumeFile(options_.parameter, autoSave, QString::fromStdString(AutosaveFile().string()));
@@ -245,7 +245,7 @@ void TfmMelMain::ResumeOrDeal() {
   table_->update();
 }
 
-void TfmMelMain::ApplyResolution(int resolution) {
+void MainWindow::ApplyResolution(int resolution) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (resolution != lastLayout_.resolution) {
     resolution_ = resolution;
@@ -261,13 +261,13 @@ void TfmMelMain::ApplyResolution(int resolution) {
   QApplication::restoreOverrideCursor();
 }
 
-void TfmMelMain::RunPlayerMove(const std::function<void(Game&)>& action) {
+void MainWindow::RunPlayerMove(const std::function<void(Game&)>& action) {
   const std::array<int, 6> before = PileCounts(game_.state);
   RunEngine(action);
   if (PileCounts(game_.state) != before) playerMoved_ = true;
 }
 
-void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
+void MainWindow::RunEngine(const std::function<void(Game&)>& action) {
   if (engineBusy_ || networkBusy_ || startingUp_) return;
   engineBusy_ = true;
   network_->SetEngineRunning(true);
@@ -287,7 +287,7 @@ void TfmMelMain::RunEngine(const std::function<void(Game&)>& action) {
 
 // ---- The close ---------------------------------------------------------------
 
-void TfmMelMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (engineBusy_ || networkBusy_) {
     // The engine is in the middle of a move: close once it has returned.
     closeRequested_ = true;
@@ -307,7 +307,7 @@ void TfmMelMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfmMelMain::FormDestroy() {
+void MainWindow::FormDestroy() {
   if (options_.screenshotSize) return;
   media_->MusicOff();
   PlaySoundEvent(1);
@@ -332,42 +332,42 @@ void TfmMelMain::FormDestroy() {
 
 // The game the player left last time, when this run started another one (a file or a
 // parameter given, a damaged autosave), is not given up for a game never played.
-bool TfmMelMain::KeepsUnresumedAutosave() const {
+bool MainWindow::KeepsUnresumedAutosave() const {
   std::error_code ignored;
   return settings_.autoSave && !autosaveResumed_ && !playerMoved_ && std::filesystem::exists(AutosaveFile(), ignored);
 }
 
 // ---- Input -------------------------------------------------------------------
 
-void TfmMelMain::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
+void MainWindow::TableMouseUp(MouseButton button, QPoint at, Modifiers mods) {
   RunPlayerMove([&](Game& g) { MouseUp(g, button, at.x(), at.y(), mods); });
 }
 
-void TfmMelMain::TableKey(const std::string& key, Modifiers mods) {
+void MainWindow::TableKey(const std::string& key, Modifiers mods) {
   RunPlayerMove([&](Game& g) { KeyDown(g, key, mods); });
 }
 
-bool TfmMelMain::TableTyped(const QString& text) {
+bool MainWindow::TableTyped(const QString& text) {
   if (!chat_ || !TypedKeysGoToChat(game_.state)) return false;
   chat_->TypeIn(text);
   return true;
 }
 
-std::vector<ClickTarget> TfmMelMain::HintOutline() const { return hint_->Outline(); }
+std::vector<ClickTarget> MainWindow::HintOutline() const { return hint_->Outline(); }
 
-void TfmMelMain::ShowMessage(const QString& text) {
+void MainWindow::ShowMessage(const QString& text) {
   hintShown_ = false;
   panels_->ShowMessage(text);
 }
 
 // After a menu hint the phase message comes back as soon as the mouse is over the table.
-void TfmMelMain::TableMouseMoved() {
+void MainWindow::TableMouseMoved() {
   if (!hintShown_ || startingUp_) return;
   hintShown_ = false;
   panels_->ShowMessage(Qs(PhaseText(game_.state, game_.state.turnPhase)));
 }
 
-bool TfmMelMain::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
     if (!tip.isEmpty()) {
@@ -381,34 +381,34 @@ bool TfmMelMain::event(QEvent* event) {
 
 // ---- The menu ----------------------------------------------------------------
 
-void TfmMelMain::ConnectMenu() {
-  const auto on = [this](const char* name, void (TfmMelMain::*click)()) {
+void MainWindow::ConnectMenu() {
+  const auto on = [this](const char* name, void (MainWindow::*click)()) {
     connect(actions_[name], &QAction::triggered, this, [this, click] { (this->*click)(); });
   };
   const auto onEngine = [this](const char* name, void (*operation)(Game&)) {
     connect(actions_[name], &QAction::triggered, this, [this, operation] { RunEngine(operation); });
   };
   onEngine("miNew", NewGame);
-  on("miLoad", &TfmMelMain::miLoadClick);
-  on("miSave", &TfmMelMain::miSaveClick);
-  on("miHiscores", &TfmMelMain::miHiscoresClick);
-  on("miWinRatio", &TfmMelMain::miWinRatioClick);
-  on("miMatchHistory", &TfmMelMain::miMatchHistoryClick);
+  on("miLoad", &MainWindow::miLoadClick);
+  on("miSave", &MainWindow::miSaveClick);
+  on("miHiscores", &MainWindow::miHiscoresClick);
+  on("miWinRatio", &MainWindow::miWinRatioClick);
+  on("miMatchHistory", &MainWindow::miMatchHistoryClick);
   connect(actions_["miHint"], &QAction::triggered, this, [this] { hint_->Ask(); });
   onEngine("miUndoMeld", UndoMeld);
   onEngine("miUndoAll", UndoAll);
   connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
-  on("miCustomize", &TfmMelMain::miCustomizeClick);
-  on("miDecks", &TfmMelMain::miDecksClick);
-  on("miSound", &TfmMelMain::miSoundClick);
-  on("miRules", &TfmMelMain::miRulesClick);
-  on("miHelpTopics", &TfmMelMain::miHelpTopicsClick);
-  on("miHomePage", &TfmMelMain::miHomePageClick);
+  on("miCustomize", &MainWindow::miCustomizeClick);
+  on("miDecks", &MainWindow::miDecksClick);
+  on("miSound", &MainWindow::miSoundClick);
+  on("miRules", &MainWindow::miRulesClick);
+  on("miHelpTopics", &MainWindow::miHelpTopicsClick);
+  on("miHomePage", &MainWindow::miHomePageClick);
   connect(actions_["miCheckUpgrade"], &QAction::triggered, this, [this] { links_->CheckForUpgrade(this); });
-  on("miAbout", &TfmMelMain::miAboutClick);
+  on("miAbout", &MainWindow::miAboutClick);
 }
 
-SaveContext TfmMelMain::SavingContext(bool silent) {
+SaveContext MainWindow::SavingContext(bool silent) {
   SaveContext context;
   context.resumeFile = resumeFile_;
   context.resumePending = silent;
@@ -418,7 +418,7 @@ SaveContext TfmMelMain::SavingContext(bool silent) {
   return context;
 }
 
-std::optional<std::string> TfmMelMain::ChooseGameFile(bool save, const std::string& proposal) {
+std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::string& proposal) {
   QFileDialog dialog(this, save ? Qs(std::string(kSaveDialogTitle)) : Qs(std::string(kLoadDialogTitle)));
   dialog.setNameFilter("Meldora Games (*.mel);;All Files (*)");
   dialog.setDefaultSuffix(Qs(std::string(kSavedGameExtension)));
@@ -430,7 +430,7 @@ std::optional<std::string> TfmMelMain::ChooseGameFile(bool save, const std::stri
   return dialog.selectedFiles().first().toStdString();
 }
 
-void TfmMelMain::miLoadClick() {
+void MainWindow::miLoadClick() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
     LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); });
@@ -438,7 +438,7 @@ void TfmMelMain::miLoadClick() {
   });
 }
 
-void TfmMelMain::miSaveClick() {
+void MainWindow::miSaveClick() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
     SaveGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(true, proposal); });
@@ -446,25 +446,25 @@ void TfmMelMain::miSaveClick() {
   });
 }
 
-void TfmMelMain::miHiscoresClick() {
+void MainWindow::miHiscoresClick() {
   if (engineBusy_) return;
-  TfmHighscores(records_, game_.state.options.level, kHandScore, 0, this).exec();
+  HighscoresDialog(records_, game_.state.options.level, kHandScore, 0, this).exec();
 }
 
-void TfmMelMain::miWinRatioClick() {
+void MainWindow::miWinRatioClick() {
   if (engineBusy_) return;
-  TfmWinRatio(records_, this).exec();
+  WinRatioDialog(records_, this).exec();
 }
 
-void TfmMelMain::miMatchHistoryClick() {
+void MainWindow::miMatchHistoryClick() {
   if (engineBusy_) return;
-  TfmMatchHistory(records_, this).exec();
+  MatchHistoryDialog(records_, this).exec();
 }
 
-void TfmMelMain::miRulesClick() {
+void MainWindow::miRulesClick() {
   if (engineBusy_) return;
   GameState& s = game_.state;
-  TfmRules dialog(s.rules, s.gameInProgress, rulesPage_, this);
+  RulesDialog dialog(s.rules, s.gameInProgress, rulesPage_, this);
   const int result = dialog.exec();
   rulesPage_ = dialog.Page();
   if (result != QDialog::Accepted) return;
@@ -480,11 +480,11 @@ void TfmMelMain::miRulesClick() {
   network_->AnnounceRules();
 }
 
-void TfmMelMain::miHelpTopicsClick() {
+void MainWindow::miHelpTopicsClick() {
   // The help sounds take turns: events 2, 3 and 4.
   PlaySoundEvent(2 + helpSoundsPlayed_++ % 3);
   if (!help_) {
-    help_ = new THelpWindow(this);
+    help_ = new HelpWindow(this);
     help_->setAttribute(Qt::WA_DeleteOnClose);
   }
   help_->ShowContents();
@@ -493,14 +493,14 @@ void TfmMelMain::miHelpTopicsClick() {
   help_->activateWindow();
 }
 
-void TfmMelMain::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+void MainWindow::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
 
-void TfmMelMain::miAboutClick() {
+void MainWindow::miAboutClick() {
   if (media_->settings.sound) media_->PlayFile("about.wav");
-  TfmAbout(this).exec();
+  AboutBox(this).exec();
 }
 
-void TfmMelMain::tmWhoseTurnTimer() {
+void MainWindow::tmWhoseTurnTimer() {
   tmWhoseTurn_.stop();
   if (whoseTurn_) whoseTurn_->close();
   // The windows of the hand's end stay in front.

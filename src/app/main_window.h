@@ -38,11 +38,11 @@ class SwitchableGameServer;
 class NetworkPlay;
 class HintControl;
 class StatusPanels;
-class TfmChat;
-class TfmLobbyGS;
-class TfmRuleDifferences;
-class TfmWhoseTurn;
-class THelpWindow;
+class ChatWindow;
+class LobbyWindow;
+class RuleDifferencesWindow;
+class WhoseTurnWindow;
+class HelpWindow;
 class WebLinks;
 
 // How the program was started.
@@ -60,10 +60,10 @@ struct StartOptions {
 
 // The main window: owns the one game, is its host, and draws it; it runs
 // network play and shows it.
-class TfmMelMain : public QMainWindow, public Host, public TableInput, public NetworkHost {
+class MainWindow : public QMainWindow, public Host, public TableInput, public NetworkHost {
  public:
-  TfmMelMain(const StartOptions& options, std::unique_ptr<TfmSplash> splash = nullptr);
-  ~TfmMelMain() override;
+  MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen> splash = nullptr);
+  ~MainWindow() override;
 
   // tmSplashTimer: the rest of the start-up once the splash has been seen.
   void FinishStartUp();
@@ -85,9 +85,9 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   QAction* Action(const QString& name) const { return actions_.value(name); }
   WebLinks& Links() { return *links_; }
   NetworkPlay& Network() { return *network_; }
-  TfmLobbyGS* LobbyWindow() const;
-  TfmChat* ChatWindow() const { return chat_.get(); }
-  TfmRuleDifferences* RuleDifferencesWindow() const { return ruleDifferences_.get(); }
+  LobbyWindow* lobbyWindow() const;
+  ChatWindow* chatWindow() const { return chat_.get(); }
+  RuleDifferencesWindow* ruleDifferencesWindow() const { return ruleDifferences_.get(); }
   // "Lobby...": the lobby window, modal; with autoLogin it logs in at once.
   void OpenLobby(bool autoLogin);
   bool EngineBusy() const { return engineBusy_; }
@@ -211,26 +211,26 @@ class TfmMelMain : public QMainWindow, public Host, public TableInput, public Ne
   void miAboutClick();
 
   StartOptions options_;
-  TRegistryMeldora store_;
+  SettingsStore store_;
   Random random_;
   Game game_;
   Records records_;
   CardImages images_;
   TableSettings settings_;
-  std::unique_ptr<TfmSplash> splash_;
+  std::unique_ptr<SplashScreen> splash_;
   TableWidget* table_ = nullptr;
   StatusPanels* panels_ = nullptr;
   QHash<QString, QAction*> actions_;
-  QPointer<TfmWhoseTurn> whoseTurn_;
-  QPointer<THelpWindow> help_;
+  QPointer<WhoseTurnWindow> whoseTurn_;
+  QPointer<HelpWindow> help_;
   std::unique_ptr<WebLinks> links_;
   std::unique_ptr<SwitchableGameServer> server_;
   std::unique_ptr<EventLoop> loop_;
   std::unique_ptr<NetworkPlay> network_;
   std::deque<GameServerEvent> heldEvents_;
-  QPointer<TfmLobbyGS> lobbyWindow_;
-  std::unique_ptr<TfmChat> chat_;
-  std::unique_ptr<TfmRuleDifferences> ruleDifferences_;
+  QPointer<LobbyWindow> lobbyWindow_;
+  std::unique_ptr<ChatWindow> chat_;
+  std::unique_ptr<RuleDifferencesWindow> ruleDifferences_;
 
   int maxResolution_ = 0;
   int resolution_ = 0;

@@ -40,14 +40,14 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 // ---- Motion and painting -------------------------------------------------------
 
 // Waits with the windows painted and timers running; game input meanwhile is dropped.
-void TfmMelMain::WaitMs(int ms) {
+void MainWindow::WaitMs(int ms) {
   if (ms <= 0) return;
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
-void TfmMelMain::AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) {
+void MainWindow::AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) {
   if (animating_) return;  // a flight never interrupts another
   animating_ = true;
   const bool showBusy = !BusyCursorShown();
@@ -77,25 +77,25 @@ void TfmMelMain::AnimateCard(const Card& card, int fromX, int fromY, int toX, in
   if (showBusy) QApplication::restoreOverrideCursor();
 }
 
-void TfmMelMain::PauseMs(int ms) {
+void MainWindow::PauseMs(int ms) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   WaitMs(ms);
   QApplication::restoreOverrideCursor();
 }
 
-void TfmMelMain::RepaintRect(int x, int y, int height, int width) { table_->repaint(QRect(x, y, width, height)); }
+void MainWindow::RepaintRect(int x, int y, int height, int width) { table_->repaint(QRect(x, y, width, height)); }
 
-void TfmMelMain::RepaintTable() { table_->update(); }
+void MainWindow::RepaintTable() { table_->update(); }
 
-void TfmMelMain::ProcessPendingEvents() { QApplication::processEvents(); }
+void MainWindow::ProcessPendingEvents() { QApplication::processEvents(); }
 
-void TfmMelMain::SetBusy(bool busy) {
+void MainWindow::SetBusy(bool busy) {
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
 }
 
 // Step 5 of the paint: both sides' melded points and totals.
-void TfmMelMain::TablePainted() {
+void MainWindow::TablePainted() {
   GameState& s = game_.state;
   const int melded = HumanMeldPoints(s, false);
   QString meldText = QString::number(melded);
@@ -108,28 +108,28 @@ void TfmMelMain::TablePainted() {
 
 // ---- Status bar and controls -----------------------------------------------------
 
-void TfmMelMain::ShowPhase(int /*phase*/, const std::string& text) {
+void MainWindow::ShowPhase(int /*phase*/, const std::string& text) {
   hintShown_ = false;
   panels_->ShowMessage(Qs(text));
 }
 
-void TfmMelMain::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }
+void MainWindow::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }
 
-void TfmMelMain::SetRulesHint(const std::string& hint) { actions_["miRules"]->setStatusTip(LongHint(Qs(hint))); }
+void MainWindow::SetRulesHint(const std::string& hint) { actions_["miRules"]->setStatusTip(LongHint(Qs(hint))); }
 
-void TfmMelMain::EnableUndo(bool enabled) {
+void MainWindow::EnableUndo(bool enabled) {
   actions_["miUndoMeld"]->setEnabled(enabled);
   actions_["miUndoAll"]->setEnabled(enabled);
 }
 
-void TfmMelMain::ShowEndHand(bool visible, bool enabled) {
+void MainWindow::ShowEndHand(bool visible, bool enabled) {
   table_->EndHandButton()->setVisible(visible);
   table_->EndHandButton()->setEnabled(enabled);
 }
 
 // ---- Dialogs -------------------------------------------------------------------
 
-Answer TfmMelMain::MessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
+Answer MainWindow::MessageBox(MessageKind kind, const std::string& text, Buttons buttons) {
   const bool question = buttons == Buttons::YesNo;
   QMessageBox box(IconOf(kind), "Meldora", MessageLines(text),
                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
@@ -138,7 +138,7 @@ Answer TfmMelMain::MessageBox(MessageKind kind, const std::string& text, Buttons
   return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-std::string TfmMelMain::InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) {
+std::string MainWindow::InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) {
   QInputDialog box(this);
   box.setWindowTitle(Qs(title));
   box.setLabelText(Qs(prompt));
@@ -148,12 +148,12 @@ std::string TfmMelMain::InputBox(const std::string& title, const std::string& pr
   return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : proposal;
 }
 
-void TfmMelMain::ShowWhoseTurn(const std::string& text) {
+void MainWindow::ShowWhoseTurn(const std::string& text) {
   if (tmWhoseTurn_.isActive()) tmWhoseTurnTimer();
   // Not "is the main window active": after a hand the deal follows the
   // scoring window at once, before the main window is active again.
   if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
-  auto* window = new TfmWhoseTurn(Qs(text), this);
+  auto* window = new WhoseTurnWindow(Qs(text), this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   CentreOn(window, this);
   window->show();
@@ -161,18 +161,18 @@ void TfmMelMain::ShowWhoseTurn(const std::string& text) {
   tmWhoseTurn_.start(kWhoseTurnMs);
 }
 
-void TfmMelMain::ShowScoring(const HandResultView& view) {
-  if (TfmScoring(view, this).exec() != TfmScoring::kDetailsResult) return;
+void MainWindow::ShowScoring(const HandResultView& view) {
+  if (ScoringWindow(view, this).exec() != ScoringWindow::kDetailsResult) return;
   GameState& s = game_.state;
   // The details are read against the opponent's cards, shown open meanwhile.
   const bool openHand = !s.showOpponentCards && !s.networkGameActive;
   if (openHand) ToggleOpponentHand(game_);
-  TfmDetails(view, Qs(records_.CurrentPlayerName()), this).exec();
+  DetailsWindow(view, Qs(records_.CurrentPlayerName()), this).exec();
   if (openHand) ToggleOpponentHand(game_);
 }
 
-bool TfmMelMain::ShowGameOver(const GameOverView& view) {
-  if (!view.network) return TfmGameOver(view, this).exec() == QDialog::Accepted;
+bool MainWindow::ShowGameOver(const GameOverView& view) {
+  if (!view.network) return GameOverWindow(view, this).exec() == QDialog::Accepted;
   const GameState& s = game_.state;
   MatchReport report;
   report.playerName = view.playerName;
@@ -181,14 +181,14 @@ bool TfmMelMain::ShowGameOver(const GameOverView& view) {
   report.opponentName = s.opponentName;
   report.opponentScore = view.opponentTotal;
   report.gameType = store_.ReadSettingInt("Network\\GameType", 0);
-  TfmGameOver window(view, this, [this, &report] { WebLinks::SendResultByMail(this, report); });
+  GameOverWindow window(view, this, [this, &report] { WebLinks::SendResultByMail(this, report); });
   window.exec();
   // OK plays on, as Yes does.
   links_->LogMatch(report);
   return true;
 }
 
-void TfmMelMain::QuitAfterGame() {
+void MainWindow::QuitAfterGame() {
   std::error_code ignored;
   std::filesystem::remove(DataDir() / kAutosaveFileName, ignored);
   settings_.autoSave = false;
@@ -197,29 +197,29 @@ void TfmMelMain::QuitAfterGame() {
 
 // ---- Records -------------------------------------------------------------------
 
-std::string TfmMelMain::CurrentPlayerName() { return records_.CurrentPlayerName(); }
+std::string MainWindow::CurrentPlayerName() { return records_.CurrentPlayerName(); }
 
-void TfmMelMain::RecordHandScore(int difference, RecordsContext& context) {
+void MainWindow::RecordHandScore(int difference, RecordsContext& context) {
   records_.RecordHighScore(kHandScore, difference, context);
 }
 
-void TfmMelMain::RecordMatchScore(int difference, RecordsContext& context) {
+void MainWindow::RecordMatchScore(int difference, RecordsContext& context) {
   records_.RecordHighScore(kMatchScore, difference, context);
 }
 
-void TfmMelMain::CountGameResult(int humanTotal, int opponentTotal) {
+void MainWindow::CountGameResult(int humanTotal, int opponentTotal) {
   records_.CountGameResult(humanTotal, opponentTotal);
 }
 
-void TfmMelMain::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
+void MainWindow::AddMatchHistory(int playerTotal, int opponentTotal, const std::string& player,
                                  const std::string& opponent) {
   records_.AddMatchHistory(playerTotal, opponentTotal, player, opponent);
 }
 
-void TfmMelMain::SavePlayers() { records_.SavePlayers(); }
+void MainWindow::SavePlayers() { records_.SavePlayers(); }
 
-void TfmMelMain::ShowHighScores(int level, int kind, int place) {
-  TfmHighscores(records_, level, kind, place, this).exec();
+void MainWindow::ShowHighScores(int level, int kind, int place) {
+  HighscoresDialog(records_, level, kind, place, this).exec();
 }
 
 }  // namespace meldora

@@ -43,7 +43,7 @@ class WindowEventLoop : public EventLoop {
 
 }  // namespace
 
-void TfmMelMain::SetUpNetwork() {
+void MainWindow::SetUpNetwork() {
   server_ = std::make_unique<SwitchableGameServer>([this]() -> std::unique_ptr<GameServerApi> {
     if (options_.gameServer) return options_.gameServer();
     return std::make_unique<GameServer>(LoadGameServerOptions(store_));
@@ -74,7 +74,7 @@ void TfmMelMain::SetUpNetwork() {
   server_->SetEventSink([this](const GameServerEvent& event) { OnServerEvent(event); });
 }
 
-void TfmMelMain::ConnectNetworkMenu() {
+void MainWindow::ConnectNetworkMenu() {
   connect(actions_["miLobby"], &QAction::triggered, this, [this] { OpenLobby(false); });
   connect(actions_["miDisconnect"], &QAction::triggered, this,
           [this] { RunNetworkWork([this] { network_->DisconnectCommand(); }); });
@@ -90,15 +90,15 @@ void TfmMelMain::ConnectNetworkMenu() {
   connect(actions_["miProxySettings"], &QAction::triggered, this, [this] { links_->EditSettings(this); });
 }
 
-TfmLobbyGS* TfmMelMain::LobbyWindow() const { return lobbyWindow_; }
+LobbyWindow* MainWindow::lobbyWindow() const { return lobbyWindow_; }
 
-void TfmMelMain::EnableMatchMenu(bool match) {
+void MainWindow::EnableMatchMenu(bool match) {
   matchMenu_ = match;
   for (const char* item : {"miDisconnect", "miChatOnTop", "miRuleDifferences"}) actions_[item]->setEnabled(match);
   EnableIdleMenus();
 }
 
-void TfmMelMain::EnableIdleMenus() {
+void MainWindow::EnableIdleMenus() {
   // Moves of the player's own wait for the game to be still; the windows of
   // the records and options only for the engine.
   const bool engineIdle = !engineBusy_;
@@ -110,13 +110,13 @@ void TfmMelMain::EnableIdleMenus() {
   actions_["miLobby"]->setEnabled(still && !matchMenu_);
 }
 
-void TfmMelMain::OpenLobby(bool autoLogin) {
+void MainWindow::OpenLobby(bool autoLogin) {
   if (lobbyWindow_ || engineBusy_ || networkBusy_) return;
-  TfmLobbyGS::Hooks hooks;
+  LobbyWindow::Hooks hooks;
   hooks.editSettings = [this](QWidget* parent) { return links_->EditSettings(parent); };
   // The connection settings may have changed since the last login.
   if (network_->lobby().state == kOffline && !game_.state.networkGameActive) server_->Renew();
-  TfmLobbyGS window(network_->lobby(), store_, records_.CurrentPlayerName(), hooks, this);
+  LobbyWindow window(network_->lobby(), store_, records_.CurrentPlayerName(), hooks, this);
   lobbyWindow_ = &window;
   network_->OpenLobby(window.Fields(), autoLogin);
   const int result = window.exec();
@@ -127,7 +127,7 @@ void TfmMelMain::OpenLobby(bool autoLogin) {
 
 // ---- Network work ---------------------------------------------------------------
 
-void TfmMelMain::RunNetworkWork(const std::function<void()>& work) {
+void MainWindow::RunNetworkWork(const std::function<void()>& work) {
   const bool wasBusy = networkBusy_;
   networkBusy_ = true;
   EnableIdleMenus();
@@ -143,7 +143,7 @@ void TfmMelMain::RunNetworkWork(const std::function<void()>& work) {
   if (closeRequested_ && !engineBusy_ && !networkBusy_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TfmMelMain::OnServerEvent(const GameServerEvent& event) {
+void MainWindow::OnServerEvent(const GameServerEvent& event) {
   if (engineBusy_) {
     heldEvents_.push_back(event);
     return;
@@ -151,7 +151,7 @@ void TfmMelMain::OnServerEvent(const GameServerEvent& event) {
   RunNetworkWork([&] { network_->OnServerEvent(event); });
 }
 
-void TfmMelMain::RunHeldEvents() {
+void MainWindow::RunHeldEvents() {
   while (!engineBusy_ && !heldEvents_.empty()) {
     const GameServerEvent event = heldEvents_.front();
     heldEvents_.pop_front();
@@ -160,88 +160,88 @@ void TfmMelMain::RunHeldEvents() {
 }
 
 // The message box has been shown; the game cannot go on.
-void TfmMelMain::StopAfterFailure() {
+void MainWindow::StopAfterFailure() {
   gameStopped_ = true;
   closeRequested_ = true;
 }
 
 // ---- Host: network ----------------------------------------------------------------
 
-void TfmMelMain::SendGameCommand(PeerToken token, const std::string& payload) {
+void MainWindow::SendGameCommand(PeerToken token, const std::string& payload) {
   network_->SendGameCommand(token, payload);
 }
 
-void TfmMelMain::SavedGameLoaded(const std::string& file) { network_->SavedGameLoaded(file); }
+void MainWindow::SavedGameLoaded(const std::string& file) { network_->SavedGameLoaded(file); }
 
-void TfmMelMain::DeferCommands() { network_->DeferCommands(); }
+void MainWindow::DeferCommands() { network_->DeferCommands(); }
 
-void TfmMelMain::PostProcessCommands() { network_->PostProcessCommands(); }
+void MainWindow::PostProcessCommands() { network_->PostProcessCommands(); }
 
 // ---- NetworkHost: the lobby window ------------------------------------------------
 
-void TfmMelMain::LobbyLine(const std::string& line) {
+void MainWindow::LobbyLine(const std::string& line) {
   if (lobbyWindow_) lobbyWindow_->AddLine(line);
 }
 
-void TfmMelMain::ClearLobbyChat() {
+void MainWindow::ClearLobbyChat() {
   if (lobbyWindow_) lobbyWindow_->ClearChat();
 }
 
-void TfmMelMain::LobbyChanged() {
+void MainWindow::LobbyChanged() {
   if (lobbyWindow_) lobbyWindow_->Refresh();
 }
 
-void TfmMelMain::CloseLobbyWindow() {
+void MainWindow::CloseLobbyWindow() {
   if (lobbyWindow_) lobbyWindow_->CloseWithMatch();
 }
 
-void TfmMelMain::SetWaitCursor(bool wait) {
+void MainWindow::SetWaitCursor(bool wait) {
   if (wait == waitCursor_) return;
   waitCursor_ = wait;
   if (wait) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
 }
 
-void TfmMelMain::AlertInvitation() {
+void MainWindow::AlertInvitation() {
   QApplication::beep();
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
 }
 
-void TfmMelMain::ShowLobbyActive(bool shown) { panels_->ShowLobbyActive(shown); }
+void MainWindow::ShowLobbyActive(bool shown) { panels_->ShowLobbyActive(shown); }
 
 // ---- NetworkHost: the match ---------------------------------------------------------
 
-void TfmMelMain::MatchStarted(int /*role*/, const std::string& /*opponent*/) {
-  chat_ = std::make_unique<TfmChat>(store_, this, table_, actions_["miChatOnTop"]->isChecked(),
+void MainWindow::MatchStarted(int /*role*/, const std::string& /*opponent*/) {
+  chat_ = std::make_unique<ChatWindow>(store_, this, table_, actions_["miChatOnTop"]->isChecked(),
                                     [this](const std::string& typed) { network_->SendChat(typed); });
   chat_->show();
   EnableMatchMenu(true);
 }
 
-void TfmMelMain::MatchEnded() {
+void MainWindow::MatchEnded() {
   chat_.reset();
   ruleDifferences_.reset();
   EnableMatchMenu(false);
 }
 
-void TfmMelMain::ShowConnectionStatus(const std::string& text) {
+void MainWindow::ShowConnectionStatus(const std::string& text) {
   hintShown_ = false;
   panels_->ShowMessage(Qs(text));
 }
 
-void TfmMelMain::ChatLine(const std::string& line, bool fromPeer) {
+void MainWindow::ChatLine(const std::string& line, bool fromPeer) {
   if (!chat_) return;
   if (fromPeer) chat_->ShowIncoming(line);
   else chat_->AddChatLine(ChatLineText(line));
 }
 
-void TfmMelMain::PrepareRuleDifferences() {
-  ruleDifferences_ = std::make_unique<TfmRuleDifferences>(this, [this] { network_->AdoptOpponentRules(); });
+void MainWindow::PrepareRuleDifferences() {
+  ruleDifferences_ = std::make_unique<RuleDifferencesWindow>(this, [this] { network_->AdoptOpponentRules(); });
 }
 
-void TfmMelMain::ShowRuleDifferences(const std::vector<RuleDifference>& rows) {
+void MainWindow::ShowRuleDifferences(const std::vector<RuleDifference>& rows) {
   if (rows.empty()) {
     HideRuleDifferences();
     return;
@@ -252,7 +252,7 @@ void TfmMelMain::ShowRuleDifferences(const std::vector<RuleDifference>& rows) {
   ruleDifferences_->raise();
 }
 
-void TfmMelMain::HideRuleDifferences() {
+void MainWindow::HideRuleDifferences() {
   if (!ruleDifferences_) return;
   ruleDifferences_->hide();
   ruleDifferences_->ShowDifferences({});

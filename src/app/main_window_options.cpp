@@ -21,7 +21,7 @@ constexpr int kExitSoundPollMs = 20;
 }  // namespace
 
 // The sounds and music as stored, and the music started when it is on.
-void TfmMelMain::StartMedia() {
+void MainWindow::StartMedia() {
   std::shared_ptr<AudioDevice> device = options_.audio ? options_.audio : std::make_shared<SdlAudioDevice>();
   // Songs and sounds are picked with dice of their own, so a seed replays the
   // same game with the sound on or off.
@@ -37,16 +37,16 @@ void TfmMelMain::StartMedia() {
 }
 
 // After the closing sound, whatever else the exit does meanwhile.
-void TfmMelMain::StopMediaAtExit() {
+void MainWindow::StopMediaAtExit() {
   QElapsedTimer waited;
   waited.start();
   while (media_->settings.sound && media_->EffectPlaying() && waited.elapsed() < kLongestExitSoundMs)
     WaitMs(kExitSoundPollMs);
 }
 
-void TfmMelMain::PlaySoundEvent(int index) { media_->PlaySoundEvent(index); }
+void MainWindow::PlaySoundEvent(int index) { media_->PlaySoundEvent(index); }
 
-void TfmMelMain::miCustomizeClick() {
+void MainWindow::miCustomizeClick() {
   if (engineBusy_) return;
   lastLayout_ = game_.state.geometry;
   CustomizeTarget target{.settings = settings_,
@@ -59,7 +59,7 @@ void TfmMelMain::miCustomizeClick() {
                          .networkGameActive = game_.state.networkGameActive,
                          .autosaveFile = DataDir() / kAutosaveFileName,
                          .applied = [this](int resolution) { ApplyOptions(resolution); }};
-  TfmCustomize dialog(std::move(target), customizePage_, this);
+  CustomizeDialog dialog(std::move(target), customizePage_, this);
   CentreOn(&dialog, this);
   const int result = dialog.exec();
   customizePage_ = dialog.Page();
@@ -67,25 +67,25 @@ void TfmMelMain::miCustomizeClick() {
 }
 
 // The options dialog's settings on the table: its colour, size and status bar.
-void TfmMelMain::ApplyOptions(int resolution) {
+void MainWindow::ApplyOptions(int resolution) {
   table_->SetBackground(settings_.background);
   ApplyResolution(resolution);
 }
 
-void TfmMelMain::miDecksClick() {
+void MainWindow::miDecksClick() {
   if (engineBusy_) return;
   const auto takeOver = [this](const CardBacks& backs) {
     settings_.cardBacks = backs;
     LoadCardImages();
     table_->update();
   };
-  TfmDeck dialog(store_, takeOver, this);
+  DecksDialog dialog(store_, takeOver, this);
   if (dialog.exec() == QDialog::Accepted) takeOver(dialog.Backs());
 }
 
-void TfmMelMain::miSoundClick() {
+void MainWindow::miSoundClick() {
   if (engineBusy_) return;
-  TfmSound dialog(*media_, store_, this);
+  SoundDialog dialog(*media_, store_, this);
   if (dialog.exec() == QDialog::Accepted) media_->TakeOver(dialog.Chosen());
 }
 

@@ -13,7 +13,7 @@ int WriteScreenshot(const QString& file, int size, std::optional<std::uint64_t> 
   StartOptions options;
   options.seed = seed;
   options.screenshotSize = size;
-  TfmMelMain window(options);
+  MainWindow window(options);
   window.show();
   window.FinishStartUp();
   QApplication::processEvents();

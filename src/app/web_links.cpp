@@ -12,7 +12,7 @@
 
 namespace meldora {
 
-WebLinks::WebLinks(TRegistryMeldora& store, std::unique_ptr<SecretStore> secrets)
+WebLinks::WebLinks(SettingsStore& store, std::unique_ptr<SecretStore> secrets)
     : store_(store), secrets_(std::move(secrets)) {
   http_.SetTimeoutMs(kWebTimeoutMs);
 }
@@ -28,11 +28,11 @@ std::string WebLinks::AccountPassword() {
 }
 
 bool WebLinks::EditSettings(QWidget* parent) {
-  return TfmNetSettings(store_, *secrets_, parent).exec() == QDialog::Accepted;
+  return NetSettingsDialog(store_, *secrets_, parent).exec() == QDialog::Accepted;
 }
 
 void WebLinks::CheckForUpgrade(QWidget* parent) {
-  TfmCheckUpgrade(http_, WebServer(), Proxy(), parent).exec();
+  UpgradeWindow(http_, WebServer(), Proxy(), parent).exec();
 }
 
 void WebLinks::SendResultByMail(QWidget* parent, const MatchReport& report) {

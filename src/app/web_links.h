@@ -12,7 +12,7 @@ class QWidget;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // The program's links to the world outside the game: the web client with
 // the proxy settings, the secret store behind the proxy and account
@@ -22,7 +22,7 @@ class WebLinks {
   // Nothing waits long on the web server.
   static constexpr int kWebTimeoutMs = 5000;
 
-  WebLinks(TRegistryMeldora& store, std::unique_ptr<SecretStore> secrets);
+  WebLinks(SettingsStore& store, std::unique_ptr<SecretStore> secrets);
 
   HttpClient& Http() { return http_; }
   SecretStore& Secrets() { return *secrets_; }
@@ -45,7 +45,7 @@ class WebLinks {
   void LogMatch(const MatchReport& report);
 
  private:
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   std::unique_ptr<SecretStore> secrets_;
   QtHttpClient http_;
 };

@@ -8,7 +8,7 @@
 
 namespace meldora {
 
-RuleSettings LoadRules(const TRegistryMeldora& store) {
+RuleSettings LoadRules(const SettingsStore& store) {
   RuleSettings rules;
   const RuleSettings defaults;
   for (const RuleField& field : RuleFields())
@@ -17,7 +17,7 @@ RuleSettings LoadRules(const TRegistryMeldora& store) {
 }
 
 // One transaction: a store that another copy holds makes the dialog wait once, not once a rule.
-void SaveRules(TRegistryMeldora& store, const RuleSettings& rules) {
+void SaveRules(SettingsStore& store, const RuleSettings& rules) {
   std::vector<std::pair<std::string, RegValue>> values;
   for (const RuleField& field : RuleFields()) {
     const int value = GetRule(rules, field);
@@ -40,7 +40,7 @@ const char* LevelName(int level) {
   }
 }
 
-PlayOptions LoadPlayOptions(const TRegistryMeldora& store) {
+PlayOptions LoadPlayOptions(const SettingsStore& store) {
   PlayOptions options;
   options.level = LevelFromName(store.ReadSettingString("Settings\\Level"));
   options.localLevel = options.level;

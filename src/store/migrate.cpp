@@ -94,7 +94,7 @@ void MarkIniImported() {
   fs::rename(ini, WindowsDir() / kImportedIniFileName, error);
 }
 
-void UpgradeFrom(int version, TRegistryMeldora& registry, const IniFile* ini) {
+void UpgradeFrom(int version, SettingsStore& registry, const IniFile* ini) {
   if (ini != nullptr && version < 300) {
     CopyIniToProgramFolder();
     ImportIniSettings(registry, *ini);
@@ -159,7 +159,7 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int fal
   return AsInt(RegValue::Sz(entry->value)).value_or(fallback);
 }
 
-void MigrateSettings(TRegistryMeldora& registry) {
+void MigrateSettings(SettingsStore& registry) {
   const StoredValue stored = registry.LookUpSetting(kVersionSetting);
   // A store that cannot be read now (locked by another copy, damaged, unreachable) is not a new
   // one: migrating it would delete saved games and overwrite settings of the current version.
@@ -176,7 +176,7 @@ void MigrateSettings(TRegistryMeldora& registry) {
   registry.WriteValue(kVersionSetting, kSettingsVersion);
 }
 
-void ImportIniSettings(TRegistryMeldora& registry, const IniFile& ini) {
+void ImportIniSettings(SettingsStore& registry, const IniFile& ini) {
   registry.WriteValue(kBackgroundColorSetting, kOldBackgroundColor);
   for (const IniImport& row : kIniImports) {
     const bool matches = ini.ReadString(kIniSection, row.entry, row.matchText) == row.matchText;

@@ -41,9 +41,9 @@ class IniFile {
 
 // Brings settings of any earlier version up to kSettingsVersion; run once at every start,
 // before any other setting is read.
-void MigrateSettings(TRegistryMeldora& registry);
+void MigrateSettings(SettingsStore& registry);
 // Copies the old file's settings into the store.
-void ImportIniSettings(TRegistryMeldora& registry, const IniFile& ini);
+void ImportIniSettings(SettingsStore& registry, const IniFile& ini);
 // Deletes the saved games (*.mel) of the program folder that older versions wrote; a game
 // this version can load is never deleted.
 void DeleteSavedGames();

@@ -42,7 +42,7 @@ int HighScorePlace(const HighScoreList& list, int score) {
   return place;
 }
 
-std::string TWinRatio::RatioText() const {
+std::string WinRatio::RatioText() const {
   const int games = wins + losses;
   if (games == 0) return "?";
   return std::to_string(static_cast<long>(std::nearbyint(wins * 100.0 / games)));
@@ -60,7 +60,7 @@ Player ParsePlayer(const std::string& text) {
   int losses = 0;
   if (!ParseInt(winsText, wins)) return player;  // both counters stay 0
   if (!ParseInt(lossesText, losses)) losses = 0;
-  player.record = TWinRatio(wins, losses);
+  player.record = WinRatio(wins, losses);
   return player;
 }
 
@@ -68,7 +68,7 @@ std::string FormatPlayer(const Player& player) {
   return player.name + "," + std::to_string(player.record.wins) + "," + std::to_string(player.record.losses);
 }
 
-Records::Records(TRegistryMeldora& store, Host& host)
+Records::Records(SettingsStore& store, Host& host)
     : today([] { return LocalTime("%x"); }), now([] { return LocalTime("%x %X"); }), store_(store), host_(host) {}
 
 std::string Records::LevelKey(int kind, int level) {
@@ -175,12 +175,12 @@ void Records::SavePlayers() {
 
 void Records::ResetPlayer(int index) {
   const std::string name = players[index].name;
-  players[index].record = TWinRatio();
+  players[index].record = WinRatio();
   uncounted_.erase(name);
   ChangePlayers([&](std::vector<Player>& list) {
     const auto found = std::find_if(list.begin(), list.end(), [&](const Player& p) { return p.name == name; });
-    if (found != list.end()) found->record = TWinRatio();
-    else list.push_back({name, TWinRatio()});
+    if (found != list.end()) found->record = WinRatio();
+    else list.push_back({name, WinRatio()});
   });
 }
 

@@ -11,7 +11,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 class TRegistryUpdate;
 
 // ---- High scores -----------------------------------------------------------
@@ -39,9 +39,9 @@ struct HighScoreTable {
 int HighScorePlace(const HighScoreList& list, int score);
 
 // ---- Players ---------------------------------------------------------------
-class TWinRatio {
+class WinRatio {
  public:
-  TWinRatio(int w = 0, int l = 0) : wins(w), losses(l) {}
+  WinRatio(int w = 0, int l = 0) : wins(w), losses(l) {}
   int wins;
   int losses;
   // The share of games won in per cent, halves to even; "?" before the first game.
@@ -50,7 +50,7 @@ class TWinRatio {
 
 struct Player {
   std::string name;
-  TWinRatio record;
+  WinRatio record;
 };
 
 // One stored player line: name "," wins "," losses.
@@ -70,7 +70,7 @@ void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& play
 // transaction, and this copy then holds what was stored.
 class Records {
  public:
-  Records(TRegistryMeldora& store, Host& host);
+  Records(SettingsStore& store, Host& host);
 
   // Reads the player list and both high-score tables, as at start-up.
   void Load();
@@ -112,7 +112,7 @@ class Records {
   std::vector<Player> ListAsStored() const;
   static std::string LevelKey(int kind, int level);
 
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   Host& host_;
   // Games counted but not stored yet, by player name: wins and losses.
   std::map<std::string, std::pair<int, int>> uncounted_;

@@ -39,15 +39,15 @@ const T& TableDefault(std::string_view valuePath) {
   return *fallback;
 }
 
-int ReadSettingAs(const TRegistryMeldora& registry, std::string_view valuePath, int fallback) {
+int ReadSettingAs(const SettingsStore& registry, std::string_view valuePath, int fallback) {
   return registry.ReadSettingInt(valuePath, fallback);
 }
 
-bool ReadSettingAs(const TRegistryMeldora& registry, std::string_view valuePath, bool fallback) {
+bool ReadSettingAs(const SettingsStore& registry, std::string_view valuePath, bool fallback) {
   return registry.ReadSettingBool(valuePath, fallback);
 }
 
-std::string ReadSettingAs(const TRegistryMeldora& registry, std::string_view valuePath,
+std::string ReadSettingAs(const SettingsStore& registry, std::string_view valuePath,
                           const std::string& fallback) {
   return registry.ReadSettingString(valuePath, fallback);
 }
@@ -61,47 +61,47 @@ TRegistryEnhanced MachineWide(const TRegistryEnhanced& registry) {
 
 }  // namespace
 
-RegValue TRegistryMeldora::ReadSetting(std::string_view valuePath, const RegValue& fallback) const {
+RegValue SettingsStore::ReadSetting(std::string_view valuePath, const RegValue& fallback) const {
   if (ValueExists(valuePath)) return ReadValue(valuePath, fallback);
   return MachineWide(*this).ReadValue(valuePath, fallback);
 }
 
-StoredValue TRegistryMeldora::LookUpSetting(std::string_view valuePath) const {
+StoredValue SettingsStore::LookUpSetting(std::string_view valuePath) const {
   StoredValue user = LookUpValue(valuePath);
   if (user.state != ValueState::kMissing) return user;
   return MachineWide(*this).LookUpValue(valuePath);
 }
 
-int TRegistryMeldora::ReadSettingInt(std::string_view valuePath) const {
+int SettingsStore::ReadSettingInt(std::string_view valuePath) const {
   return ReadSettingInt(valuePath, TableDefault<int>(valuePath));
 }
 
-bool TRegistryMeldora::ReadSettingBool(std::string_view valuePath) const {
+bool SettingsStore::ReadSettingBool(std::string_view valuePath) const {
   return ReadSettingBool(valuePath, TableDefault<bool>(valuePath));
 }
 
-std::string TRegistryMeldora::ReadSettingString(std::string_view valuePath) const {
+std::string SettingsStore::ReadSettingString(std::string_view valuePath) const {
   return ReadSettingString(valuePath, TableDefault<std::string>(valuePath));
 }
 
-int TRegistryMeldora::ReadSettingInt(std::string_view valuePath, int fallback) const {
+int SettingsStore::ReadSettingInt(std::string_view valuePath, int fallback) const {
   return AsInt(ReadSetting(valuePath, RegValue{})).value_or(fallback);
 }
 
-bool TRegistryMeldora::ReadSettingBool(std::string_view valuePath, bool fallback) const {
+bool SettingsStore::ReadSettingBool(std::string_view valuePath, bool fallback) const {
   return AsBool(ReadSetting(valuePath, RegValue{})).value_or(fallback);
 }
 
-std::string TRegistryMeldora::ReadSettingString(std::string_view valuePath, std::string_view fallback) const {
+std::string SettingsStore::ReadSettingString(std::string_view valuePath, std::string_view fallback) const {
   return AsString(ReadSetting(valuePath, RegValue{})).value_or(std::string(fallback));
 }
 
-void TRegistryMeldora::WriteFont(std::string_view group, const StoredFont& font) {
+void SettingsStore::WriteFont(std::string_view group, const StoredFont& font) {
   for (const auto& [name, member] : kFontValues)
     std::visit([&](auto field) { WriteValue(FontValuePath(group, name), font.*field); }, member);
 }
 
-StoredFont TRegistryMeldora::ReadFont(std::string_view group) const {
+StoredFont SettingsStore::ReadFont(std::string_view group) const {
   const StoredFont defaults;
   StoredFont font;
   for (const auto& [name, member] : kFontValues)
@@ -110,8 +110,8 @@ StoredFont TRegistryMeldora::ReadFont(std::string_view group) const {
   return font;
 }
 
-TRegistryMeldora MakeMainRegistry() {
-  TRegistryMeldora registry;
+SettingsStore MakeMainRegistry() {
+  SettingsStore registry;
   registry.Key = std::string(kProgramKey);
   return registry;
 }

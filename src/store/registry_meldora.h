@@ -26,7 +26,7 @@ struct StoredFont {
   bool operator==(const StoredFont&) const = default;
 };
 
-class TRegistryMeldora : public TRegistryEnhanced {
+class SettingsStore : public TRegistryEnhanced {
  public:
   // The user's value if there is one, else the machine-wide one, else fallback.
   RegValue ReadSetting(std::string_view valuePath, const RegValue& fallback) const;
@@ -51,6 +51,6 @@ class TRegistryMeldora : public TRegistryEnhanced {
 };
 
 // The program's own instance: the user's key, everything else at its default.
-TRegistryMeldora MakeMainRegistry();
+SettingsStore MakeMainRegistry();
 
 }  // namespace meldora

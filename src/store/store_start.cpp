@@ -26,7 +26,7 @@ std::string DamagedText(const MovedStore& moved) {
 
 }  // namespace
 
-void StartSettingsStore(TRegistryMeldora& registry, const StoreNotice& tell) {
+void StartSettingsStore(SettingsStore& registry, const StoreNotice& tell) {
   auto told = std::make_shared<bool>(false);
   registry.OnWriteError = [tell, told](const std::string& reason) {
     if (std::exchange(*told, true)) return;

@@ -14,6 +14,6 @@ using StoreNotice = std::function<void(const std::string& text)>;
 // cannot take is told (the first of the run only) and the game goes on without it. A damaged
 // store is moved aside, kept, and a fresh one takes its place, which is told too. Then old
 // settings are brought over.
-void StartSettingsStore(TRegistryMeldora& registry, const StoreNotice& tell);
+void StartSettingsStore(SettingsStore& registry, const StoreNotice& tell);
 
 }  // namespace meldora

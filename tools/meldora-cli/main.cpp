@@ -159,7 +159,7 @@ int RunScript(std::istream& in, std::uint64_t seed, bool interactive, const meld
 // Runs the script with network play: the game-server client, a Qt event loop
 // for its events, the web server through the proxy, the secrets.
 int RunWithNetwork(int argc, char** argv, std::istream& in, std::uint64_t seed, bool interactive,
-                   const NetworkOptions& options, meldora::TRegistryMeldora& store) {
+                   const NetworkOptions& options, meldora::SettingsStore& store) {
   QCoreApplication app(argc, argv);
   meldora::QtEventLoop loop;
   meldora::QtHttpClient http;
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
   // Old settings are brought over before anything reads the store, as the game does; a store
   // that cannot be written or read is told on one line and the run goes on without it.
-  meldora::TRegistryMeldora store = meldora::MakeMainRegistry();
+  meldora::SettingsStore store = meldora::MakeMainRegistry();
   meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
   std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());

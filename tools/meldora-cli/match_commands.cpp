@@ -45,7 +45,7 @@ LineResult ScriptRunner::NetworkCommand(const Words& w, const std::string& line)
   if (command == "autoplay") return Autoplay(w);
   if (command == "play-until") return PlayUntil(w);
   if (!network_) return Bad("network play needs the game-server client, which this driver lacks");
-  if (command == "lobby") return Lobby(w);
+  if (command == "lobby") return LobbyCommand(w);
   if (command == "chat") return Chat(RestOfLine(line, "chat"));
   if (command == "net-stats") return NetStats(w);
   if (w.size() != 1) return Bad("disconnect takes no arguments");
@@ -57,8 +57,8 @@ LobbyFields ScriptRunner::Fields(int lobbyType, const std::string& privateRoom) 
   return {parts_.nickname, privateRoom, lobbyType};
 }
 
-LineResult ScriptRunner::Lobby(const Words& w) {
-  TLobby& lobby = network_->lobby();
+LineResult ScriptRunner::LobbyCommand(const Words& w) {
+  Lobby& lobby = network_->lobby();
   const std::string what = w.size() > 1 ? w[1] : "";
   if (what == "login") {
     static const std::map<std::string, int> types = {

@@ -76,7 +76,7 @@ class ScriptRunner {
 
   // Network play and the waits (match_commands.cpp).
   LineResult NetworkCommand(const Words& words, const std::string& line);
-  LineResult Lobby(const Words& words);
+  LineResult LobbyCommand(const Words& words);
   LineResult Chat(const std::string& line);
   LineResult Wait(const Words& words);
   LineResult RunFor(const Words& words);

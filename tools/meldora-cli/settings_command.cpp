@@ -70,8 +70,8 @@ Request ParseRequest(const std::vector<std::string>& args) {
   return request;
 }
 
-TRegistryMeldora OpenStore(bool machine) {
-  TRegistryMeldora registry = MakeMainRegistry();
+SettingsStore OpenStore(bool machine) {
+  SettingsStore registry = MakeMainRegistry();
   // A value of a type the store cannot show is reported rather than read as missing.
   registry.RaiseExceptions = true;
   if (machine) {
@@ -113,31 +113,31 @@ RegValue ValueToStore(const std::string& text, bool asString) {
 
 // The value as the game reads it: the user's, else the machine-wide default
 // (with --machine the store opened is the machine-wide one already).
-int Get(const TRegistryMeldora& registry, const std::string& path, std::ostream& out) {
+int Get(const SettingsStore& registry, const std::string& path, std::ostream& out) {
   if (!registry.ValueExists(path) && !OpenStore(true).ValueExists(path)) return 1;
   out << FormatValue(registry.ReadSetting(path, RegValue{})) << '\n';
   return 0;
 }
 
-int Set(TRegistryMeldora& registry, const Request& request) {
+int Set(SettingsStore& registry, const Request& request) {
   registry.WriteValue(request.operands[0], ValueToStore(request.operands[1], request.asString));
   return 0;
 }
 
-int Delete(TRegistryMeldora& registry, const std::string& path, std::ostream& err) {
+int Delete(SettingsStore& registry, const std::string& path, std::ostream& err) {
   if (registry.DeleteValue(path)) return 0;
   err << "meldora-cli settings: no value " << path << '\n';
   return 1;
 }
 
-int DeleteKey(TRegistryMeldora& registry, const std::string& name, std::ostream& err) {
+int DeleteKey(SettingsStore& registry, const std::string& name, std::ostream& err) {
   if (registry.DeleteKey(name)) return 0;
   err << "meldora-cli settings: no key " << name << '\n';
   return 1;
 }
 
 // Subkeys first, each followed by "\", then the values as name=value.
-int List(const TRegistryMeldora& registry, const std::string& key, std::ostream& out, std::ostream& err) {
+int List(const SettingsStore& registry, const std::string& key, std::ostream& out, std::ostream& err) {
   if (!registry.KeyExists(key)) {
     err << "meldora-cli settings: no key " << (key.empty() ? "(the program's key)" : key) << '\n';
     return 1;
@@ -154,7 +154,7 @@ int List(const TRegistryMeldora& registry, const std::string& key, std::ostream&
 }
 
 int Run(const Request& request, std::ostream& out, std::ostream& err) {
-  TRegistryMeldora registry = OpenStore(request.machine);
+  SettingsStore registry = OpenStore(request.machine);
   const std::string operand = request.operands.empty() ? std::string() : request.operands[0];
   if (request.action == "get") return Get(registry, operand, out);
   if (request.action == "set") return Set(registry, request);

@@ -10,7 +10,7 @@
 
 namespace meldora {
 
-TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setWindowTitle("About Meldora");
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(":/icons/meldora.svg").pixmap(64, 64));

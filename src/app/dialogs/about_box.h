@@ -5,9 +5,9 @@
 namespace meldora {
 
 // "Version 5.0" and "Build " with the version the program was built as.
-class TfmAbout : public QDialog {
+class AboutBox : public QDialog {
  public:
-  explicit TfmAbout(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
 };
 
 }  // namespace meldora

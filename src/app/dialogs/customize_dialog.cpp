@@ -100,7 +100,7 @@ QWidget* SliderRow(QSlider* slider, const QString& low, const QString& high) {
 
 }  // namespace
 
-TfmCustomize::TfmCustomize(CustomizeTarget target, int page, QWidget* parent)
+CustomizeDialog::CustomizeDialog(CustomizeTarget target, int page, QWidget* parent)
     : QDialog(parent), target_(std::move(target)), pages_(new QTabWidget(this)),
       rgWindowSize_(new QButtonGroup(this)), rgLevel_(new QButtonGroup(this)), rgDiscard_(new QButtonGroup(this)) {
   setObjectName("fmCustomize");
@@ -128,7 +128,7 @@ TfmCustomize::TfmCustomize(CustomizeTarget target, int page, QWidget* parent)
 
 // ---- The pages ---------------------------------------------------------------
 
-QWidget* TfmCustomize::BuildScreenPage() {
+QWidget* CustomizeDialog::BuildScreenPage() {
   auto* page = new QWidget;
   auto* background = Named(new QGroupBox("Background Color"), "gbBackground");
   shBackground_ = Named(new QFrame(background), "shBackground");
@@ -164,7 +164,7 @@ QWidget* TfmCustomize::BuildScreenPage() {
   return page;
 }
 
-QWidget* TfmCustomize::BuildPlayersPage() {
+QWidget* CustomizeDialog::BuildPlayersPage() {
   auto* page = new QWidget;
   auto* current = Named(new QGroupBox("Current Player"), "gbCurrentPlayer");
   lbCurrentPlayer_ = Named(new QLabel(kNoPlayer, current), "lbCurrentPlayer");
@@ -208,7 +208,7 @@ QWidget* TfmCustomize::BuildPlayersPage() {
   return page;
 }
 
-QWidget* TfmCustomize::BuildLevelPage() {
+QWidget* CustomizeDialog::BuildLevelPage() {
   auto* page = new QWidget;
   QGroupBox* level = RadioGroup("rgLevel", "Computer &Level", {"&Beginner", "&Advanced", "&Expert"}, rgLevel_);
   connect(rgLevel_, &QButtonGroup::idClicked, this, [this] { rgLevelClick(); });
@@ -236,7 +236,7 @@ QWidget* TfmCustomize::BuildLevelPage() {
   return page;
 }
 
-QWidget* TfmCustomize::BuildGeneralPage() {
+QWidget* CustomizeDialog::BuildGeneralPage() {
   auto* page = new QWidget;
   QGroupBox* discard =
       RadioGroup("rgDiscard", "D&iscarding", {"&One Right Click", "&Two Right Clicks"}, rgDiscard_);
@@ -266,7 +266,7 @@ QWidget* TfmCustomize::BuildGeneralPage() {
 
 // ---- Activation ----------------------------------------------------------------
 
-void TfmCustomize::FormActivate() {
+void CustomizeDialog::FormActivate() {
   const TableSettings& settings = target_.settings;
   const PlayOptions& options = target_.options;
   const Records& records = target_.records;
@@ -321,7 +321,7 @@ void TfmCustomize::FormActivate() {
 }
 
 // Any other change of a control only offers "&Apply".
-void TfmCustomize::ConnectApplyEnabling() {
+void CustomizeDialog::ConnectApplyEnabling() {
   for (QCheckBox* check : {ckShowStatusbar_, ckShowWhoseTurn_, ckShowHighscores_, ckSelectPlayer_, ckSaveExit_})
     connect(check, &QCheckBox::toggled, this, [this] { EnableApply(); });
   for (QButtonGroup* group : {rgWindowSize_, rgDiscard_})
@@ -332,7 +332,7 @@ void TfmCustomize::ConnectApplyEnabling() {
 
 // ---- The controls --------------------------------------------------------------
 
-void TfmCustomize::bnChangeClick() {
+void CustomizeDialog::bnChangeClick() {
   QColorDialog dialog(swatch_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   swatch_ = dialog.selectedColor();
@@ -340,7 +340,7 @@ void TfmCustomize::bnChangeClick() {
   EnableApply();
 }
 
-void TfmCustomize::ShowSwatch() {
+void CustomizeDialog::ShowSwatch() {
   QPalette palette = shBackground_->palette();
   palette.setColor(QPalette::Window, swatch_);
   shBackground_->setPalette(palette);
@@ -348,7 +348,7 @@ void TfmCustomize::ShowSwatch() {
 
 // Names are stored with their wins and losses after commas, so a comma is
 // the one thing a name may not hold.
-std::optional<std::string> TfmCustomize::AskName(const QString& title, const QString& prompt,
+std::optional<std::string> CustomizeDialog::AskName(const QString& title, const QString& prompt,
                                                  const QString& proposal) {
   QInputDialog dialog(this);
   dialog.setWindowTitle(title);
@@ -363,23 +363,23 @@ std::optional<std::string> TfmCustomize::AskName(const QString& title, const QSt
   return name.toStdString();
 }
 
-bool TfmCustomize::Confirmed(const QString& question) {
+bool CustomizeDialog::Confirmed(const QString& question) {
   return QMessageBox::question(this, "Meldora", question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TfmCustomize::SelectRow(int row) {
+void CustomizeDialog::SelectRow(int row) {
   selecting_ = true;
   lbPlayers_->setCurrentRow(row);
   if (row < 0) lbPlayers_->clearSelection();
   selecting_ = false;
 }
 
-void TfmCustomize::MakeCurrent(int row) {
+void CustomizeDialog::MakeCurrent(int row) {
   lbCurrentPlayer_->setText(Qs(working_[row].name));
   EnableApply();
 }
 
-void TfmCustomize::bnPlayerNewClick() {
+void CustomizeDialog::bnPlayerNewClick() {
   const std::optional<std::string> name = AskName("New Player", "Enter the name of the new player:", "");
   if (!name) return;
   working_.push_back({*name, -1});
@@ -393,7 +393,7 @@ void TfmCustomize::bnPlayerNewClick() {
   EnableApply();
 }
 
-void TfmCustomize::bnPlayerRenameClick() {
+void CustomizeDialog::bnPlayerRenameClick() {
   const int row = lbPlayers_->currentRow();
   if (row < 0) return;
   const std::optional<std::string> name =
@@ -404,7 +404,7 @@ void TfmCustomize::bnPlayerRenameClick() {
   MakeCurrent(row);
 }
 
-void TfmCustomize::bnPlayerDeleteClick() {
+void CustomizeDialog::bnPlayerDeleteClick() {
   const int row = lbPlayers_->currentRow();
   if (row < 0 || !Confirmed(Qs("Do you want to delete the player " + working_[row].name + "?"))) return;
   working_.erase(working_.begin() + row);
@@ -423,14 +423,14 @@ void TfmCustomize::bnPlayerDeleteClick() {
   EnableApply();
 }
 
-void TfmCustomize::bnSetCurrentClick() {
+void CustomizeDialog::bnSetCurrentClick() {
   const int row = lbPlayers_->currentRow();
   if (row >= 0) MakeCurrent(row);
 }
 
 // The reset goes to the main window's list at once: a player added here and
 // not yet applied has no statistics to reset.
-void TfmCustomize::bnResetStatsClick() {
+void CustomizeDialog::bnResetStatsClick() {
   const int row = lbPlayers_->currentRow();
   if (row < 0) return;
   const std::string name = working_[row].name;
@@ -442,23 +442,23 @@ void TfmCustomize::bnResetStatsClick() {
   if (SavedOrWarned(this, [&] { target_.records.ResetPlayer(index); })) EnableApply();
 }
 
-void TfmCustomize::rgLevelClick() {
+void CustomizeDialog::rgLevelClick() {
   tbAggressive_->setEnabled(rgLevel_->checkedId() == kExpert);
   EnableApply();
 }
 
-void TfmCustomize::ckCardMovesClick() {
+void CustomizeDialog::ckCardMovesClick() {
   const bool animate = !ckCardMoves_->isChecked();
   tbCardMoves_->setEnabled(animate);
   if (animate) tbCardMoves_->setValue(target_.settings.cardSpeed);
   EnableApply();
 }
 
-void TfmCustomize::EnableApply() { bnApply_->setEnabled(true); }
+void CustomizeDialog::EnableApply() { bnApply_->setEnabled(true); }
 
-int TfmCustomize::Page() const { return pages_->currentIndex(); }
+int CustomizeDialog::Page() const { return pages_->currentIndex(); }
 
-int TfmCustomize::ChosenResolution() const {
+int CustomizeDialog::ChosenResolution() const {
   const int checked = rgWindowSize_->checkedId();
   return checked < 0 ? 3 : checked;
 }
@@ -467,7 +467,7 @@ int TfmCustomize::ChosenResolution() const {
 
 // Stores the settings in one write and, when that worked, hands them to the
 // main window; false leaves everything as it was.
-bool TfmCustomize::TakeOver() {
+bool CustomizeDialog::TakeOver() {
   TableSettings& settings = target_.settings;
   PlayOptions& options = target_.options;
   Records& records = target_.records;
@@ -477,7 +477,7 @@ bool TfmCustomize::TakeOver() {
   const int delayMs = kSlowestDelayMs - kDelayStepMs * tbDelay_->value();
   std::vector<Player> players;
   for (const WorkingPlayer& player : working_)
-    players.push_back({player.name, player.source >= 0 ? records.players[player.source].record : TWinRatio()});
+    players.push_back({player.name, player.source >= 0 ? records.players[player.source].record : WinRatio()});
   const QString currentName = lbCurrentPlayer_->text();
   const auto current = std::find_if(players.begin(), players.end(),
                                     [&](const Player& p) { return Qs(p.name) == currentName; });
@@ -538,11 +538,11 @@ bool TfmCustomize::TakeOver() {
   return true;
 }
 
-void TfmCustomize::OKBtnClick() {
+void CustomizeDialog::OKBtnClick() {
   if (TakeOver()) accept();
 }
 
-void TfmCustomize::bnApplyClick() {
+void CustomizeDialog::bnApplyClick() {
   if (!TakeOver()) return;
   if (target_.applied) target_.applied(target_.resolution);
   bnApply_->setEnabled(false);
@@ -552,12 +552,12 @@ void TfmCustomize::bnApplyClick() {
 
 // ---- Help ------------------------------------------------------------------------
 
-QString TfmCustomize::HelpTopic(int context) {
+QString CustomizeDialog::HelpTopic(int context) {
   const auto topic = HelpTopics().find(context);
   return topic == HelpTopics().end() ? QString() : QString(topic->second);
 }
 
-int TfmCustomize::HelpContextOf(const QWidget* control) {
+int CustomizeDialog::HelpContextOf(const QWidget* control) {
   for (const QWidget* w = control; w != nullptr; w = w->parentWidget()) {
     const auto context = HelpContexts().find(w->objectName().toStdString());
     if (context != HelpContexts().end()) return context->second;
@@ -565,7 +565,7 @@ int TfmCustomize::HelpContextOf(const QWidget* control) {
   return 0;
 }
 
-void TfmCustomize::keyPressEvent(QKeyEvent* event) {
+void CustomizeDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
     ShowHelp();
     return;
@@ -574,12 +574,12 @@ void TfmCustomize::keyPressEvent(QKeyEvent* event) {
 }
 
 // F1 shows the topic of the control that has the focus, else the page's.
-void TfmCustomize::ShowHelp() {
+void CustomizeDialog::ShowHelp() {
   QString topic = HelpTopic(HelpContextOf(focusWidget()));
   if (topic.isEmpty()) topic = kPageTopics[Page()];
   if (!help_) {
     // A window of this dialog's own, so it can be read while the dialog waits.
-    help_ = new THelpWindow(this);
+    help_ = new HelpWindow(this);
     help_->setAttribute(Qt::WA_DeleteOnClose);
   }
   help_->ShowPage(topic);

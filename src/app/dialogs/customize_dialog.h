@@ -23,15 +23,15 @@ class QTabWidget;
 
 namespace meldora {
 
-class TRegistryMeldora;
-class THelpWindow;
+class SettingsStore;
+class HelpWindow;
 
 // What the options dialog shows and changes of the main window.
 struct CustomizeTarget {
   TableSettings& settings;
   PlayOptions& options;
   Records& records;
-  TRegistryMeldora& store;
+  SettingsStore& store;
   int resolution = 0;
   int maxResolution = 0;
   bool gameInProgress = false;
@@ -46,11 +46,11 @@ struct CustomizeTarget {
 // pace, card animation and autosave, on four pages. OK and "&Apply" take the
 // settings over and store them; Cancel forgets what was not applied, except a
 // reset of a player's statistics, which is done at once.
-class TfmCustomize : public QDialog {
+class CustomizeDialog : public QDialog {
  public:
   enum Page : int { kScreenPage = 0, kPlayersPage = 1, kLevelPage = 2, kGeneralPage = 3 };
 
-  TfmCustomize(CustomizeTarget target, int page, QWidget* parent = nullptr);
+  CustomizeDialog(CustomizeTarget target, int page, QWidget* parent = nullptr);
 
   int Page() const;
   // The table size chosen, once OK or "&Apply" took it over.
@@ -130,7 +130,7 @@ class TfmCustomize : public QDialog {
   QCheckBox* ckCardMoves_;
   QCheckBox* ckSaveExit_;
   QPushButton* bnApply_;
-  QPointer<THelpWindow> help_;
+  QPointer<HelpWindow> help_;
 };
 
 }  // namespace meldora

@@ -19,11 +19,11 @@ namespace meldora {
 
 namespace {
 
-constexpr QSize kPreviewSize(TPatternGrid::kImageWidth, TPatternGrid::kImageHeight);
+constexpr QSize kPreviewSize(PatternGrid::kImageWidth, PatternGrid::kImageHeight);
 
 }  // namespace
 
-TfmDeck::TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> apply, QWidget* parent)
+DecksDialog::DecksDialog(SettingsStore& store, std::function<void(const CardBacks&)> apply, QWidget* parent)
     : QDialog(parent), store_(store), apply_(std::move(apply)), backs_(LoadCardBacks(store)),
       preview_(new QLabel(this)), decks_(new QButtonGroup(this)), types_(new QButtonGroup(this)),
       bnApply_(Named(new QPushButton("&Apply", this), "bnApply")) {
@@ -68,26 +68,26 @@ TfmDeck::TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> 
   rgDeckClick(0);
 }
 
-void TfmDeck::showEvent(QShowEvent* event) {
+void DecksDialog::showEvent(QShowEvent* event) {
   bnApply_->setEnabled(false);
   QDialog::showEvent(event);
 }
 
-QPixmap TfmDeck::Preview() const { return preview_->pixmap(); }
+QPixmap DecksDialog::Preview() const { return preview_->pixmap(); }
 
-void TfmDeck::rgDeckClick(int deck) {
+void DecksDialog::rgDeckClick(int deck) {
   deck_ = deck;
   types_->button(backs_[deck_].kind)->setChecked(true);
   ShowPreview();
 }
 
-void TfmDeck::rgCardbackTypeClick(int kind) {
+void DecksDialog::rgCardbackTypeClick(int kind) {
   backs_[deck_].kind = kind;
   ShowPreview();
   Changed();
 }
 
-void TfmDeck::bnChangeClick() {
+void DecksDialog::bnChangeClick() {
   CardBack& back = backs_[deck_];
   switch (back.kind) {
     case CardBack::kColor: {
@@ -97,7 +97,7 @@ void TfmDeck::bnChangeClick() {
       break;
     }
     case CardBack::kPattern: {
-      TfmPattern dialog(back.pattern, this);
+      PatternDialog dialog(back.pattern, this);
       if (dialog.exec() != QDialog::Accepted) return;
       back.pattern = dialog.Selected();
       break;
@@ -122,7 +122,7 @@ void TfmDeck::bnChangeClick() {
 // The colour on a card with rounded corners on the dialog's own face, the
 // pattern, or the picture stretched; a picture that cannot be read leaves the
 // former preview.
-void TfmDeck::ShowPreview() {
+void DecksDialog::ShowPreview() {
   const CardBack& back = backs_[deck_];
   if (back.kind == CardBack::kBitmapFile && !IsPicture(back.fileName) && !preview_->pixmap().isNull()) return;
   const qreal ratio = devicePixelRatioF();
@@ -135,13 +135,13 @@ void TfmDeck::ShowPreview() {
   preview_->setPixmap(image);
 }
 
-void TfmDeck::Changed() { bnApply_->setEnabled(true); }
+void DecksDialog::Changed() { bnApply_->setEnabled(true); }
 
-bool TfmDeck::Store() {
+bool DecksDialog::Store() {
   return SavedOrWarned(this, [this] { SaveCardBacks(store_, backs_); });
 }
 
-void TfmDeck::bnApplyClick() {
+void DecksDialog::bnApplyClick() {
   if (!Store()) return;
   apply_(backs_);
   bnApply_->setEnabled(false);
@@ -149,7 +149,7 @@ void TfmDeck::bnApplyClick() {
   activateWindow();
 }
 
-void TfmDeck::OKBtnClick() {
+void DecksDialog::OKBtnClick() {
   if (Store()) accept();
 }
 

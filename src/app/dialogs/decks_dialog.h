@@ -12,15 +12,15 @@ class QPushButton;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // "Select Card Back": the backs of both packs, each a colour, one of the
 // patterns or a picture of the player's own, with a preview. OK and "&Apply"
 // store both; "&Apply" also hands them to the table at once.
-class TfmDeck : public QDialog {
+class DecksDialog : public QDialog {
  public:
   // apply: the table takes the backs over and redraws.
-  TfmDeck(TRegistryMeldora& store, std::function<void(const CardBacks&)> apply, QWidget* parent = nullptr);
+  DecksDialog(SettingsStore& store, std::function<void(const CardBacks&)> apply, QWidget* parent = nullptr);
 
   const CardBacks& Backs() const { return backs_; }
   // The preview as it is shown, 53 x 81.
@@ -39,7 +39,7 @@ class TfmDeck : public QDialog {
   void ShowPreview();
   void Changed();
 
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   std::function<void(const CardBacks&)> apply_;
   CardBacks backs_;
   int deck_ = 0;

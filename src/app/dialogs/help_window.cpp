@@ -50,7 +50,7 @@ PageOutline Outline(const QString& html) {
 
 }  // namespace
 
-THelpWindow::THelpWindow(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), contents_(new QTreeWidget), keyword_(new QLineEdit), index_(new QListWidget),
       browser_(new QTextBrowser) {
   setObjectName("fmHelp");
@@ -80,11 +80,11 @@ THelpWindow::THelpWindow(QWidget* parent)
   resize(860, 600);
 }
 
-void THelpWindow::ShowContents() { ShowPage(kPages[0]); }
+void HelpWindow::ShowContents() { ShowPage(kPages[0]); }
 
-void THelpWindow::ShowPage(const QString& page) { browser_->setSource(QUrl(QString(kHelpRoot) + page)); }
+void HelpWindow::ShowPage(const QString& page) { browser_->setSource(QUrl(QString(kHelpRoot) + page)); }
 
-void THelpWindow::BuildContents() {
+void HelpWindow::BuildContents() {
   contents_->setObjectName("helpContents");
   contents_->setHeaderHidden(true);
   for (const char* page : kPages) {
@@ -104,7 +104,7 @@ void THelpWindow::BuildContents() {
 }
 
 // keywords.txt: one keyword a line, a tab, then the page and anchor.
-void THelpWindow::BuildIndex() {
+void HelpWindow::BuildIndex() {
   index_->setObjectName("helpIndex");
   keyword_->setObjectName("helpKeyword");
   keyword_->setPlaceholderText("Type a keyword");
@@ -124,7 +124,7 @@ void THelpWindow::BuildIndex() {
   connect(index_, &QListWidget::itemClicked, this, open);
 }
 
-void THelpWindow::FilterIndex(const QString& typed) {
+void HelpWindow::FilterIndex(const QString& typed) {
   for (int i = 0; i < index_->count(); ++i) {
     QListWidgetItem* item = index_->item(i);
     if (item->text().startsWith(typed, Qt::CaseInsensitive)) {

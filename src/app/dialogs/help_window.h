@@ -10,9 +10,9 @@ class QTreeWidget;
 namespace meldora {
 
 // The help: a contents page and a keyword index beside the page shown.
-class THelpWindow : public QWidget {
+class HelpWindow : public QWidget {
  public:
-  explicit THelpWindow(QWidget* parent = nullptr);
+  explicit HelpWindow(QWidget* parent = nullptr);
   void ShowContents();
   // One of the help pages, with a section after "#" when one is named.
   void ShowPage(const QString& page);

@@ -39,7 +39,7 @@ QLabel* Cell(const QString& name, Qt::Alignment alignment = Qt::AlignLeft) {
 
 }  // namespace
 
-TfmHighscores::TfmHighscores(Records& records, int level, int kind, int boldPlace, QWidget* parent)
+HighscoresDialog::HighscoresDialog(Records& records, int level, int kind, int boldPlace, QWidget* parent)
     : QDialog(parent), records_(records), levels_(new QButtonGroup(this)), kinds_(new QButtonGroup(this)) {
   setWindowTitle("Meldora Hall of Fame");
   auto* table = new QGridLayout;
@@ -89,10 +89,10 @@ TfmHighscores::TfmHighscores(Records& records, int level, int kind, int boldPlac
   Fill(boldPlace);
 }
 
-int TfmHighscores::Level() const { return levels_->checkedId(); }
-int TfmHighscores::Kind() const { return kinds_->checkedId(); }
+int HighscoresDialog::Level() const { return levels_->checkedId(); }
+int HighscoresDialog::Kind() const { return kinds_->checkedId(); }
 
-void TfmHighscores::Fill(int boldPlace) {
+void HighscoresDialog::Fill(int boldPlace) {
   const HighScoreList& list = records_.Table(Kind()).levels[Level()];
   for (int i = 0; i < kPlaces; ++i) {
     const HighScoreEntry& entry = list[i];
@@ -106,7 +106,7 @@ void TfmHighscores::Fill(int boldPlace) {
   }
 }
 
-void TfmHighscores::ClearClick() {
+void HighscoresDialog::ClearClick() {
   const QString question = QString("Are you sure you want to clear all highscores for the %1 level?")
                                .arg(kRecordLevelNames[Level()]);
   if (QMessageBox::question(this, "Meldora", question) != QMessageBox::Yes) return;

@@ -13,10 +13,10 @@ namespace meldora {
 
 // "Meldora Hall of Fame": the ten best hands or matches of one level, a new
 // entry's name in bold.
-class TfmHighscores : public QDialog {
+class HighscoresDialog : public QDialog {
  public:
   // boldPlace 1..10 marks a new entry; 0 marks none.
-  TfmHighscores(Records& records, int level, int kind, int boldPlace, QWidget* parent = nullptr);
+  HighscoresDialog(Records& records, int level, int kind, int boldPlace, QWidget* parent = nullptr);
 
  private:
   void Fill(int boldPlace);

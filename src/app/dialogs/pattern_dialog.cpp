@@ -18,20 +18,20 @@ constexpr int kGap = 5;
 constexpr int kPerRow = 5;
 
 QPixmap PatternImage(int pattern, qreal ratio) {
-  QPixmap image(QSize(TPatternGrid::kImageWidth, TPatternGrid::kImageHeight) * ratio);
+  QPixmap image(QSize(PatternGrid::kImageWidth, PatternGrid::kImageHeight) * ratio);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   QPainter p(&image);
   CardBack back;
   back.kind = CardBack::kPattern;
   back.pattern = pattern;
-  DrawCardBack(p, QRectF(0, 0, TPatternGrid::kImageWidth, TPatternGrid::kImageHeight), back);
+  DrawCardBack(p, QRectF(0, 0, PatternGrid::kImageWidth, PatternGrid::kImageHeight), back);
   return image;
 }
 
 }  // namespace
 
-TPatternGrid::TPatternGrid(int selected, QWidget* parent)
+PatternGrid::PatternGrid(int selected, QWidget* parent)
     : QWidget(parent), selected_(std::clamp(selected, 0, kBackPatterns - 1)) {
   setObjectName("pbPatterns");
   setFocusPolicy(Qt::StrongFocus);
@@ -39,24 +39,24 @@ TPatternGrid::TPatternGrid(int selected, QWidget* parent)
   setFixedSize(sizeHint());
 }
 
-QRect TPatternGrid::ImageRect(int i) {
+QRect PatternGrid::ImageRect(int i) {
   return {(i % kPerRow) * (kImageWidth + kGap) + kGap, (i / kPerRow) * (kImageHeight + kGap) + kGap, kImageWidth,
           kImageHeight};
 }
 
-QSize TPatternGrid::sizeHint() const {
+QSize PatternGrid::sizeHint() const {
   const QRect last = ImageRect(kBackPatterns - 1);
   return {last.right() + 1 + kGap, last.bottom() + 1 + kGap};
 }
 
-void TPatternGrid::Select(int pattern) {
+void PatternGrid::Select(int pattern) {
   selected_ = std::clamp(pattern, 0, kBackPatterns - 1);
   update();
 }
 
 // The selected pattern shows through the highlight colour, as a selected
 // item of a list does, and is framed in it.
-void TPatternGrid::paintEvent(QPaintEvent*) {
+void PatternGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
   for (int i = 0; i < kBackPatterns; ++i) {
     const QRect area = ImageRect(i);
@@ -73,19 +73,19 @@ void TPatternGrid::paintEvent(QPaintEvent*) {
   }
 }
 
-void TPatternGrid::mousePressEvent(QMouseEvent* event) {
+void PatternGrid::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   for (int i = 0; i < kBackPatterns; ++i)
     if (ImageRect(i).contains(event->position().toPoint())) Select(i);
 }
 
 // A double click on a pattern takes it.
-void TPatternGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+void PatternGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
 }
 
-void TPatternGrid::keyPressEvent(QKeyEvent* event) {
+void PatternGrid::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left: Select(selected_ - 1); break;
     case Qt::Key_Right: Select(selected_ + 1); break;
@@ -95,7 +95,7 @@ void TPatternGrid::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-TfmPattern::TfmPattern(int selected, QWidget* parent) : QDialog(parent), grid_(new TPatternGrid(selected, this)) {
+PatternDialog::PatternDialog(int selected, QWidget* parent) : QDialog(parent), grid_(new PatternGrid(selected, this)) {
   setObjectName("fmPattern");
   setWindowTitle("Select Card Back Pattern");
   auto* ok = Named(new QPushButton("OK", this), "bnOK");

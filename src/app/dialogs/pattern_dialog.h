@@ -11,9 +11,9 @@ namespace meldora {
 
 // The ten patterns in two rows of five, at the middle card size; a click
 // selects one.
-class TPatternGrid : public QWidget {
+class PatternGrid : public QWidget {
  public:
-  explicit TPatternGrid(int selected, QWidget* parent = nullptr);
+  explicit PatternGrid(int selected, QWidget* parent = nullptr);
 
   static constexpr int kImageWidth = 53;
   static constexpr int kImageHeight = 81;
@@ -36,13 +36,13 @@ class TPatternGrid : public QWidget {
 };
 
 // "Select Card Back Pattern".
-class TfmPattern : public QDialog {
+class PatternDialog : public QDialog {
  public:
-  explicit TfmPattern(int selected, QWidget* parent = nullptr);
+  explicit PatternDialog(int selected, QWidget* parent = nullptr);
   int Selected() const { return grid_->Selected(); }
 
  private:
-  TPatternGrid* grid_;
+  PatternGrid* grid_;
 };
 
 }  // namespace meldora

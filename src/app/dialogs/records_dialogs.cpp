@@ -32,7 +32,7 @@ QPushButton* DefaultButton(QDialog* dialog, const QString& caption) {
 
 }  // namespace
 
-TfmWinRatio::TfmWinRatio(Records& records, QWidget* parent)
+WinRatioDialog::WinRatioDialog(Records& records, QWidget* parent)
     : QDialog(parent), records_(records), cbPlayers_(new QComboBox(this)), bnReset_(new QPushButton("&Reset", this)) {
   setWindowTitle("Win Ratio");
   cbPlayers_->setObjectName("cbPlayers");
@@ -74,20 +74,20 @@ TfmWinRatio::TfmWinRatio(Records& records, QWidget* parent)
   ShowFigures();
 }
 
-int TfmWinRatio::SelectedPlayer() const { return cbPlayers_->currentIndex() < 0 ? -1 : cbPlayers_->currentData().toInt(); }
+int WinRatioDialog::SelectedPlayer() const { return cbPlayers_->currentIndex() < 0 ? -1 : cbPlayers_->currentData().toInt(); }
 
-void TfmWinRatio::ShowFigures() {
+void WinRatioDialog::ShowFigures() {
   const int player = SelectedPlayer();
   for (QWidget* figure : figures_) figure->setVisible(player >= 0);
   lbNoGames_->setVisible(player < 0);
   if (player < 0) return;
-  const TWinRatio& record = records_.players[player].record;
+  const WinRatio& record = records_.players[player].record;
   lbWins_->setText(QString::number(record.wins));
   lbLosses_->setText(QString::number(record.losses));
   lbRatio_->setText(Qs(record.RatioText()));
 }
 
-void TfmWinRatio::ResetClick() {
+void WinRatioDialog::ResetClick() {
   const int player = SelectedPlayer();
   if (player < 0) return;
   const QString question = QString("Do you want to reset the win ratio statistics for player %1?")
@@ -97,7 +97,7 @@ void TfmWinRatio::ResetClick() {
   ShowFigures();
 }
 
-TfmSelectPlayer::TfmSelectPlayer(Records& records, QWidget* parent)
+SelectPlayerDialog::SelectPlayerDialog(Records& records, QWidget* parent)
     : QDialog(parent), records_(records), lbPlayers_(new QListWidget(this)) {
   setWindowTitle("Select Player");
   lbPlayers_->setObjectName("lbPlayers");
@@ -110,12 +110,12 @@ TfmSelectPlayer::TfmSelectPlayer(Records& records, QWidget* parent)
   resize(260, 240);
 }
 
-void TfmSelectPlayer::accept() {
+void SelectPlayerDialog::accept() {
   if (lbPlayers_->currentRow() >= 0) records_.currentPlayer = lbPlayers_->currentRow();
   QDialog::accept();
 }
 
-TfmMatchHistory::TfmMatchHistory(const Records& records, QWidget* parent) : QDialog(parent) {
+MatchHistoryDialog::MatchHistoryDialog(const Records& records, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Match History");
   auto* history = new QListWidget(this);
   history->setObjectName("lbHistory");

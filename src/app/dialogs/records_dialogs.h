@@ -15,9 +15,9 @@ namespace meldora {
 
 // "Win Ratio": a player's games won and lost; "No games yet" while there is no
 // player to show.
-class TfmWinRatio : public QDialog {
+class WinRatioDialog : public QDialog {
  public:
-  TfmWinRatio(Records& records, QWidget* parent = nullptr);
+  WinRatioDialog(Records& records, QWidget* parent = nullptr);
 
  private:
   int SelectedPlayer() const;
@@ -35,9 +35,9 @@ class TfmWinRatio : public QDialog {
 };
 
 // "Select Player": who plays, asked at start-up.
-class TfmSelectPlayer : public QDialog {
+class SelectPlayerDialog : public QDialog {
  public:
-  TfmSelectPlayer(Records& records, QWidget* parent = nullptr);
+  SelectPlayerDialog(Records& records, QWidget* parent = nullptr);
   // "&OK" makes the selected player the current one.
   void accept() override;
 
@@ -48,9 +48,9 @@ class TfmSelectPlayer : public QDialog {
 
 // "Match History": the last hundred games, newest first; "No games yet"
 // before the first.
-class TfmMatchHistory : public QDialog {
+class MatchHistoryDialog : public QDialog {
  public:
-  TfmMatchHistory(const Records& records, QWidget* parent = nullptr);
+  MatchHistoryDialog(const Records& records, QWidget* parent = nullptr);
 };
 
 }  // namespace meldora

@@ -30,19 +30,19 @@ struct RuleControl {
 };
 
 constexpr std::array<RuleControl, 13> kControls = {{
-    {"addTopCardToCanasta", "ckAddTop", "&Allow adding top card to melded Canasta", TfmRules::kDiscardPilePage},
-    {"topCardCounts", "ckTopCount", "&Top card counts for initial meld", TfmRules::kDiscardPilePage},
-    {"initiallyFrozen", "ckInitFreeze", "&Initially frozen", TfmRules::kDiscardPilePage},
-    {"frozenPerPlayer", "ckInitBlock", "&Separately frozen for each player", TfmRules::kDiscardPilePage},
-    {"naturalPairRequired", "ckNaturalPair", "&Natural pair required for new meld", TfmRules::kDiscardPilePage},
-    {"naturalPairForExisting", "ckAddExisting", "Also when adding to existing meld", TfmRules::kDiscardPilePage},
-    {"redThreeDrawsExtra", "ckDrawExtra", "&Draw extra card", TfmRules::kRedThreesPage},
-    {"redThreeFreezes", "ckFreezeDiscard", "&Freeze discard pile", TfmRules::kRedThreesPage},
-    {"canastaRequired", "ckRequired", "&Canasta(s) required for positive score", TfmRules::kCanastasPage},
-    {"canastasToGoOut", "rgGoOut", "&Number of Canastas needed to go out", TfmRules::kCanastasPage, "&One", "&Two"},
-    {"bonusCountsForMeld", "ckBonus", "Canasta &bonus counts for initial meld", TfmRules::kCanastasPage},
-    {"wildcardCanastaAllowed", "ckwildcardallowed", "Wildcard Canasta is allowed", TfmRules::kCanastasPage},
-    {"cardsPerDraw", "rgDrawn", "Number of &Cards drawn each turn", TfmRules::kOtherPage, "On&e", "T&wo"},
+    {"addTopCardToCanasta", "ckAddTop", "&Allow adding top card to melded Canasta", RulesDialog::kDiscardPilePage},
+    {"topCardCounts", "ckTopCount", "&Top card counts for initial meld", RulesDialog::kDiscardPilePage},
+    {"initiallyFrozen", "ckInitFreeze", "&Initially frozen", RulesDialog::kDiscardPilePage},
+    {"frozenPerPlayer", "ckInitBlock", "&Separately frozen for each player", RulesDialog::kDiscardPilePage},
+    {"naturalPairRequired", "ckNaturalPair", "&Natural pair required for new meld", RulesDialog::kDiscardPilePage},
+    {"naturalPairForExisting", "ckAddExisting", "Also when adding to existing meld", RulesDialog::kDiscardPilePage},
+    {"redThreeDrawsExtra", "ckDrawExtra", "&Draw extra card", RulesDialog::kRedThreesPage},
+    {"redThreeFreezes", "ckFreezeDiscard", "&Freeze discard pile", RulesDialog::kRedThreesPage},
+    {"canastaRequired", "ckRequired", "&Canasta(s) required for positive score", RulesDialog::kCanastasPage},
+    {"canastasToGoOut", "rgGoOut", "&Number of Canastas needed to go out", RulesDialog::kCanastasPage, "&One", "&Two"},
+    {"bonusCountsForMeld", "ckBonus", "Canasta &bonus counts for initial meld", RulesDialog::kCanastasPage},
+    {"wildcardCanastaAllowed", "ckwildcardallowed", "Wildcard Canasta is allowed", RulesDialog::kCanastasPage},
+    {"cardsPerDraw", "rgDrawn", "Number of &Cards drawn each turn", RulesDialog::kOtherPage, "On&e", "T&wo"},
 }};
 
 constexpr std::array<const char*, 4> kPageCaptions = {"Discard Pile", "Red Threes", "Canastas", "Other"};
@@ -55,7 +55,7 @@ const char* kWarning =
 
 }  // namespace
 
-TfmRules::TfmRules(const RuleSettings& rules, bool gameInProgress, int page, QWidget* parent)
+RulesDialog::RulesDialog(const RuleSettings& rules, bool gameInProgress, int page, QWidget* parent)
     : QDialog(parent), gameInProgress_(gameInProgress), pages_(new QTabWidget(this)),
       hoyle_(new QPushButton("Hoyle Rules", this)) {
   setWindowTitle("Rules");
@@ -93,7 +93,7 @@ TfmRules::TfmRules(const RuleSettings& rules, bool gameInProgress, int page, QWi
   }
 }
 
-QWidget* TfmRules::BuildPage(int page) {
+QWidget* RulesDialog::BuildPage(int page) {
   auto* widget = new QWidget;
   auto* group = new QGroupBox(kGroupCaptions[page], widget);
   auto* groupLayout = new QVBoxLayout(group);
@@ -128,7 +128,7 @@ QWidget* TfmRules::BuildPage(int page) {
   return widget;
 }
 
-void TfmRules::ShowRules(const RuleSettings& rules) {
+void RulesDialog::ShowRules(const RuleSettings& rules) {
   for (const RuleField& field : RuleFields()) {
     const int value = GetRule(rules, field);
     if (field.isCount) counts_.at(field.name)->button(value - 1)->setChecked(true);
@@ -137,7 +137,7 @@ void TfmRules::ShowRules(const RuleSettings& rules) {
   UpdateDependencies();
 }
 
-RuleSettings TfmRules::Rules() const {
+RuleSettings RulesDialog::Rules() const {
   RuleSettings rules;
   for (const RuleField& field : RuleFields()) {
     if (field.isCount) SetRule(rules, field, counts_.at(field.name)->checkedId() + 1);
@@ -146,9 +146,9 @@ RuleSettings TfmRules::Rules() const {
   return rules;
 }
 
-int TfmRules::Page() const { return pages_->currentIndex(); }
+int RulesDialog::Page() const { return pages_->currentIndex(); }
 
-void TfmRules::UpdateDependencies() {
+void RulesDialog::UpdateDependencies() {
   if (checks_.size() + counts_.size() < kControls.size()) return;  // still building
   const bool twoCanastas = counts_.at("canastasToGoOut")->checkedId() == 1;
   checks_.at("canastaRequired")

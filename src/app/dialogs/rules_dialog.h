@@ -18,11 +18,11 @@ namespace meldora {
 
 // "Rules": the thirteen rule options on four pages. While a game is in
 // progress it shows them but every option is locked and a warning says why.
-class TfmRules : public QDialog {
+class RulesDialog : public QDialog {
  public:
   enum RulesPage : int { kDiscardPilePage = 0, kRedThreesPage = 1, kCanastasPage = 2, kOtherPage = 3 };
 
-  TfmRules(const RuleSettings& rules, bool gameInProgress, int page, QWidget* parent = nullptr);
+  RulesDialog(const RuleSettings& rules, bool gameInProgress, int page, QWidget* parent = nullptr);
 
   // The options as the controls show them.
   RuleSettings Rules() const;

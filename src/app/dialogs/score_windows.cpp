@@ -71,7 +71,7 @@ void AddBreakdownColumns(QGridLayout* grid, int firstColumn, const QString& side
 
 }  // namespace
 
-TfmScoring::TfmScoring(const HandResultView& view, QWidget* parent) : QDialog(parent) {
+ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Scoring Results");
   const int human = view.human[HandScore::kTotal];
   const int opponent = view.opponent[HandScore::kTotal];
@@ -92,7 +92,7 @@ TfmScoring::TfmScoring(const HandResultView& view, QWidget* parent) : QDialog(pa
   WidenToTitle(this);
 }
 
-TfmDetails::TfmDetails(const HandResultView& view, const QString& playerColumn, QWidget* parent) : QDialog(parent) {
+DetailsWindow::DetailsWindow(const HandResultView& view, const QString& playerColumn, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Detailed Scoring Results");
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(14);
@@ -109,7 +109,7 @@ TfmDetails::TfmDetails(const HandResultView& view, const QString& playerColumn, 
   WidenToTitle(this);
 }
 
-TfmGameOver::TfmGameOver(const GameOverView& view, QWidget* parent, std::function<void()> sendResult)
+GameOverWindow::GameOverWindow(const GameOverView& view, QWidget* parent, std::function<void()> sendResult)
     : QDialog(parent) {
   setWindowTitle("Game Over");
   auto* comment = new QLabel(Qs(view.verdict));

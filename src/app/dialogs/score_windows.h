@@ -10,24 +10,24 @@ namespace meldora {
 
 // "Scoring Results": both hand totals and their difference. "&Details >>"
 // closes it with kDetailsResult.
-class TfmScoring : public QDialog {
+class ScoringWindow : public QDialog {
  public:
   static constexpr int kDetailsResult = 1000;
-  TfmScoring(const HandResultView& view, QWidget* parent = nullptr);
+  ScoringWindow(const HandResultView& view, QWidget* parent = nullptr);
 };
 
 // "Detailed Scoring Results": both breakdowns, number and value per row.
-class TfmDetails : public QDialog {
+class DetailsWindow : public QDialog {
  public:
-  TfmDetails(const HandResultView& view, const QString& playerColumn, QWidget* parent = nullptr);
+  DetailsWindow(const HandResultView& view, const QString& playerColumn, QWidget* parent = nullptr);
 };
 
 // "Game Over": the verdict, both totals and the question whether to play again.
 // After a network match: "&OK" and "Send &Result", which reports the result
 // and leaves the window open.
-class TfmGameOver : public QDialog {
+class GameOverWindow : public QDialog {
  public:
-  TfmGameOver(const GameOverView& view, QWidget* parent = nullptr, std::function<void()> sendResult = {});
+  GameOverWindow(const GameOverView& view, QWidget* parent = nullptr, std::function<void()> sendResult = {});
 };
 
 }  // namespace meldora

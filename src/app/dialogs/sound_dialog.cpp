@@ -24,7 +24,7 @@ QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TfmSound::TfmSound(MediaPlayers& media, TRegistryMeldora& store, QWidget* parent)
+SoundDialog::SoundDialog(MediaPlayers& media, SettingsStore& store, QWidget* parent)
     : QDialog(parent), media_(media), store_(store), pages_(new QTabWidget(this)) {
   setObjectName("fmSound");
   setWindowTitle("Meldora Sound");
@@ -49,7 +49,7 @@ TfmSound::TfmSound(MediaPlayers& media, TRegistryMeldora& store, QWidget* parent
   lbEvents_->setCurrentRow(0);
 }
 
-QWidget* TfmSound::BuildSoundPage() {
+QWidget* SoundDialog::BuildSoundPage() {
   auto* page = new QWidget;
   ckSound_ = Named(new QCheckBox("&Sound Enabled", page), "ckSound");
 
@@ -87,7 +87,7 @@ QWidget* TfmSound::BuildSoundPage() {
   return page;
 }
 
-QWidget* TfmSound::BuildMusicPage() {
+QWidget* SoundDialog::BuildMusicPage() {
   auto* page = new QWidget;
   ckMusic_ = Named(new QCheckBox("&Music Enabled", page), "ckMusic");
   auto* type = Named(new QGroupBox("Music &Type", page), "gbMusicType");
@@ -117,12 +117,12 @@ QWidget* TfmSound::BuildMusicPage() {
   return page;
 }
 
-SoundEvent& TfmSound::Event() { return media_.events[std::max(0, lbEvents_->currentRow())]; }
+SoundEvent& SoundDialog::Event() { return media_.events[std::max(0, lbEvents_->currentRow())]; }
 
-void TfmSound::lbEventsClick() { ShowFiles(0); }
+void SoundDialog::lbEventsClick() { ShowFiles(0); }
 
 // The event's files, with the one at select chosen.
-void TfmSound::ShowFiles(int select) {
+void SoundDialog::ShowFiles(int select) {
   lbAssociated_->clear();
   const SoundEvent& event = Event();
   for (int i = 0; i < event.count; ++i) lbAssociated_->addItem(Qs(event.files[i]));
@@ -130,14 +130,14 @@ void TfmSound::ShowFiles(int select) {
   UpdateButtons();
 }
 
-void TfmSound::UpdateButtons() {
+void SoundDialog::UpdateButtons() {
   const bool fileChosen = lbAssociated_->currentRow() >= 0;
   bnAdd_->setEnabled(Event().count < kMaxEventFiles);
   bnPlay_->setEnabled(fileChosen);
   bnRemove_->setEnabled(fileChosen);
 }
 
-void TfmSound::bnAddClick() {
+void SoundDialog::bnAddClick() {
   if (!bnAdd_->isEnabled()) return;
   QFileDialog dialog(this, "Select Sound File");
   dialog.setNameFilters({"Sound Files (*.wav)", "All Files (*)"});
@@ -149,23 +149,23 @@ void TfmSound::bnAddClick() {
 }
 
 // The last file is chosen next.
-void TfmSound::bnRemoveClick() {
+void SoundDialog::bnRemoveClick() {
   const int row = lbAssociated_->currentRow();
   if (row < 0) return;
   Event().Remove(row);
   ShowFiles(Event().count - 1);
 }
 
-void TfmSound::bnDefaultClick() {
+void SoundDialog::bnDefaultClick() {
   Event() = DefaultSoundEvent(lbEvents_->currentRow());
   ShowFiles(0);
 }
 
-void TfmSound::bnPlayClick() {
+void SoundDialog::bnPlayClick() {
   if (QListWidgetItem* item = lbAssociated_->currentItem()) media_.PlayFile(item->text().toStdString());
 }
 
-void TfmSound::bnMusicFileClick() {
+void SoundDialog::bnMusicFileClick() {
   const QString current = edMusicFile_->text();
   const QString folder =
       current.contains('/') ? QFileInfo(current).absolutePath() : QString::fromStdString(media_.folders().music);
@@ -179,7 +179,7 @@ void TfmSound::bnMusicFileClick() {
   ckFile_->setChecked(true);
 }
 
-void TfmSound::bnJukeboxDirClick() {
+void SoundDialog::bnJukeboxDirClick() {
   QFileDialog dialog(this, "Select Jukebox folder", edJukeboxDir_->text());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -189,7 +189,7 @@ void TfmSound::bnJukeboxDirClick() {
 }
 
 // Insert adds a file, Delete removes the chosen one.
-bool TfmSound::eventFilter(QObject* watched, QEvent* event) {
+bool SoundDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lbAssociated_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Insert) {
@@ -204,7 +204,7 @@ bool TfmSound::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-SoundSettings TfmSound::Chosen() const {
+SoundSettings SoundDialog::Chosen() const {
   SoundSettings settings;
   settings.sound = ckSound_->isChecked();
   settings.music = ckMusic_->isChecked();
@@ -214,7 +214,7 @@ SoundSettings TfmSound::Chosen() const {
   return settings;
 }
 
-void TfmSound::OKBtnClick() {
+void SoundDialog::OKBtnClick() {
   if (SavedOrWarned(this, [this] { SaveSoundSettings(store_, Chosen(), media_.events); })) accept();
 }
 

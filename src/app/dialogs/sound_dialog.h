@@ -13,15 +13,15 @@ class QTabWidget;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // "Meldora Sound": sounds on and off and the files of each event on one page,
 // music on and off and where it comes from on the other. The events are
 // edited in place: "&Add...", "&Remove" and "&Default" change what the game
 // plays at once, even when the dialog is then cancelled; only OK stores them.
-class TfmSound : public QDialog {
+class SoundDialog : public QDialog {
  public:
-  TfmSound(MediaPlayers& media, TRegistryMeldora& store, QWidget* parent = nullptr);
+  SoundDialog(MediaPlayers& media, SettingsStore& store, QWidget* parent = nullptr);
 
   // The settings as the controls show them.
   SoundSettings Chosen() const;
@@ -45,7 +45,7 @@ class TfmSound : public QDialog {
   SoundEvent& Event();
 
   MediaPlayers& media_;
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   QTabWidget* pages_;
   QCheckBox* ckSound_;
   QListWidget* lbEvents_;

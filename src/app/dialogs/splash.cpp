@@ -6,7 +6,7 @@
 
 namespace meldora {
 
-TfmSplash::TfmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+SplashScreen::SplashScreen() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("fmSplash");
   setFixedSize(229, 141);
   auto* version = new QLabel("Version 5.0", this);
@@ -16,7 +16,7 @@ TfmSplash::TfmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
   version->setAlignment(Qt::AlignCenter);
 }
 
-void TfmSplash::paintEvent(QPaintEvent* /*event*/) {
+void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0, 100, 0));
   p.setPen(QColor(255, 255, 255, 90));

@@ -6,9 +6,9 @@ namespace meldora {
 
 // Shown from the start until the splash timer fires: borderless, on top,
 // 229 x 141.
-class TfmSplash : public QWidget {
+class SplashScreen : public QWidget {
  public:
-  TfmSplash();
+  SplashScreen();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -15,7 +15,7 @@
 
 namespace meldora {
 
-TfmCheckUpgrade::TfmCheckUpgrade(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
+UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
                                  QWidget* parent)
     : QDialog(parent), webServer_(webServer), lbCurrent_(new QLabel(this)), lbLatest_(new QLabel(this)),
       lbLater_(new QLabel("There is a later version available.", this)),
@@ -53,17 +53,17 @@ TfmCheckUpgrade::TfmCheckUpgrade(HttpClient& http, const std::string& webServer,
   setMinimumWidth(300);
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  QPointer<TfmCheckUpgrade> window(this);
+  QPointer<UpgradeWindow> window(this);
   http.Get(WebAddress(webServer_, kVersionPath), proxy, [window](const std::optional<std::string>& answer) {
     if (window) window->ShowLatest(LatestVersionFrom(answer));
   });
 }
 
-TfmCheckUpgrade::~TfmCheckUpgrade() {
+UpgradeWindow::~UpgradeWindow() {
   if (checking_) QApplication::restoreOverrideCursor();
 }
 
-void TfmCheckUpgrade::ShowLatest(const QString& latest) {
+void UpgradeWindow::ShowLatest(const QString& latest) {
   checking_ = false;
   QApplication::restoreOverrideCursor();
   lbLatest_->setText("The latest version is " + latest);

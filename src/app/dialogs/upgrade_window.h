@@ -14,11 +14,11 @@ namespace meldora {
 // "Check for Upgrade": asks the web server for the latest version and offers
 // the download when it differs from this one. The window stays responsive
 // while it asks; the web client's time-out ends a wait for a silent server.
-class TfmCheckUpgrade : public QDialog {
+class UpgradeWindow : public QDialog {
  public:
-  TfmCheckUpgrade(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
+  UpgradeWindow(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
                   QWidget* parent = nullptr);
-  ~TfmCheckUpgrade() override;
+  ~UpgradeWindow() override;
 
   bool Checking() const { return checking_; }
 

@@ -45,7 +45,7 @@ QPoint KeptOnScreen(QPoint stored, QSize screen, QPoint mainWindow) {
   return {left, top};
 }
 
-TfmChat::TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
+ChatWindow::ChatWindow(SettingsStore& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
                  std::function<void(const std::string& typed)> send)
     : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), store_(store),
       mainWindow_(mainWindow), keyTarget_(keyTarget), send_(std::move(send)), mmChat_(new QPlainTextEdit(this)),
@@ -61,7 +61,7 @@ TfmChat::TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarge
   mmChat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmChat_->setToolTip("This area shows the messages that your partner sent you.");
   edChat_->setObjectName("edChat");
-  connect(edChat_, &QLineEdit::returnPressed, this, &TfmChat::SendTyped);
+  connect(edChat_, &QLineEdit::returnPressed, this, &ChatWindow::SendTyped);
   for (QWidget* control : {static_cast<QWidget*>(mmChat_), static_cast<QWidget*>(edChat_)}) {
     control->installEventFilter(this);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -85,7 +85,7 @@ TfmChat::TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarge
   move(KeptOnScreen(stored, QGuiApplication::primaryScreen()->geometry().size(), main));
 }
 
-TfmChat::~TfmChat() {
+ChatWindow::~ChatWindow() {
   try {
     store_.WriteValues({{"Chat\\Top", RegValue::Dword(y())},
                         {"Chat\\Height", RegValue::Dword(height())},
@@ -96,9 +96,9 @@ TfmChat::~TfmChat() {
   }
 }
 
-void TfmChat::AddChatLine(const QString& text) { mmChat_->appendPlainText(text); }
+void ChatWindow::AddChatLine(const QString& text) { mmChat_->appendPlainText(text); }
 
-void TfmChat::ShowIncoming(const std::string& line) {
+void ChatWindow::ShowIncoming(const std::string& line) {
   show();
   raise();
   SetMemoBackground(mmChat_, kHighlight);
@@ -106,18 +106,18 @@ void TfmChat::ShowIncoming(const std::string& line) {
   AddChatLine(ChatLineText(line));
 }
 
-void TfmChat::tmMessageTimer() {
+void ChatWindow::tmMessageTimer() {
   tmMessage_.stop();
   SetMemoBackground(mmChat_, QApplication::palette().color(QPalette::Base));
 }
 
-void TfmChat::SetStayOnTop(bool onTop) {
+void ChatWindow::SetStayOnTop(bool onTop) {
   const bool visible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   if (visible) show();  // a window shows its new flags only when shown again
 }
 
-void TfmChat::TypeIn(const QString& text) {
+void ChatWindow::TypeIn(const QString& text) {
   show();
   raise();
   activateWindow();
@@ -125,13 +125,13 @@ void TfmChat::TypeIn(const QString& text) {
   edChat_->insert(text);
 }
 
-void TfmChat::SendTyped() {
+void ChatWindow::SendTyped() {
   send_(edChat_->text().toStdString());
   edChat_->clear();
 }
 
 // The game's keyboard commands work while the player types here.
-bool TfmChat::eventFilter(QObject* watched, QEvent* event) {
+bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsGameFunctionKey(key->key())) {
@@ -144,27 +144,27 @@ bool TfmChat::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TfmChat::closeEvent(QCloseEvent* event) {
+void ChatWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   hide();
 }
 
-void TfmChat::resizeEvent(QResizeEvent* event) {
+void ChatWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOut();
 }
 
 // The input is as tall as its font plus 9 pixels; the memo takes the rest.
-void TfmChat::LayOut() { edChat_->setFixedHeight(9 + QFontInfo(edChat_->font()).pixelSize()); }
+void ChatWindow::LayOut() { edChat_->setFixedHeight(9 + QFontInfo(edChat_->font()).pixelSize()); }
 
-void TfmChat::ApplyStoredFont() {
+void ChatWindow::ApplyStoredFont() {
   const StoredFont font = store_.ReadFont(kFontGroup);
   ApplyFont(mmChat_, font);
   ApplyFont(edChat_, font);
   LayOut();
 }
 
-void TfmChat::ChangeFont() {
+void ChatWindow::ChangeFont() {
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, mmChat_->font(), this, "Font");
   if (!ok) return;
@@ -179,10 +179,10 @@ void TfmChat::ChangeFont() {
   }
 }
 
-void TfmChat::ShowContextMenu(QWidget* control, QPoint at) {
+void ChatWindow::ShowContextMenu(QWidget* control, QPoint at) {
   QMenu* menu = control == mmChat_ ? mmChat_->createStandardContextMenu() : edChat_->createStandardContextMenu();
   menu->addSeparator();
-  menu->addAction("Change &Font...", this, &TfmChat::ChangeFont);
+  menu->addAction("Change &Font...", this, &ChatWindow::ChangeFont);
   menu->exec(control->mapToGlobal(at));
   delete menu;
 }

@@ -11,7 +11,7 @@ class QPlainTextEdit;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // A line from the game server as a window shows it: UTF-8, always plain text,
 // on one line (control characters as "_").
@@ -23,16 +23,16 @@ QPoint KeptOnScreen(QPoint stored, QSize screen, QPoint mainWindow);
 
 // "Meldora Chat": the two players of a match talk here. It exists only while
 // a match runs; closing it only hides it.
-class TfmChat : public QWidget {
+class ChatWindow : public QWidget {
  public:
   static constexpr int kMaxLines = 101;
   static constexpr int kHighlightMs = 200;
 
   // Enter hands the typed text (UTF-8) to send, which makes the line, sends
   // it, and adds it here; keyTarget gets the game's function keys typed here.
-  TfmChat(TRegistryMeldora& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
+  ChatWindow(SettingsStore& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
           std::function<void(const std::string& typed)> send);
-  ~TfmChat() override;
+  ~ChatWindow() override;
 
   // Keeps the last kMaxLines lines.
   void AddChatLine(const QString& text);
@@ -59,7 +59,7 @@ class TfmChat : public QWidget {
   void ShowContextMenu(QWidget* control, QPoint at);
   void tmMessageTimer();
 
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   QWidget* mainWindow_;
   QWidget* keyTarget_;
   std::function<void(const std::string& typed)> send_;

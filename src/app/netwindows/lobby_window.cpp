@@ -60,7 +60,7 @@ bool InLobbyRoom(int state) { return state == kInLobby || state == kInviting || 
 
 }  // namespace
 
-TfmLobbyGS::TfmLobbyGS(TLobby& lobby, TRegistryMeldora& store, const std::string& playerName, Hooks hooks,
+LobbyWindow::LobbyWindow(Lobby& lobby, SettingsStore& store, const std::string& playerName, Hooks hooks,
                        QWidget* parent)
     : QDialog(parent), lobby_(lobby), store_(store), hooks_(std::move(hooks)) {
   setObjectName("fmLobbyGS");
@@ -85,9 +85,9 @@ TfmLobbyGS::TfmLobbyGS(TLobby& lobby, TRegistryMeldora& store, const std::string
   Refresh();
 }
 
-TfmLobbyGS::~TfmLobbyGS() = default;
+LobbyWindow::~LobbyWindow() = default;
 
-QWidget* TfmLobbyGS::BuildAccountBox() {
+QWidget* LobbyWindow::BuildAccountBox() {
   auto* box = new QWidget(this);
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +96,7 @@ QWidget* TfmLobbyGS::BuildAccountBox() {
   edNickname_->setObjectName("edNickname");
   auto* nicknameLabel = new QLabel("&Nickname:", box);
   nicknameLabel->setBuddy(edNickname_);
-  connect(edNickname_, &QLineEdit::textChanged, this, &TfmLobbyGS::Refresh);
+  connect(edNickname_, &QLineEdit::textChanged, this, &LobbyWindow::Refresh);
   connect(edNickname_, &QLineEdit::editingFinished, this, [this] {
     const QString ruled = QString::fromStdString(ApplyNicknameRule(edNickname_->text().toStdString()));
     if (ruled != edNickname_->text()) edNickname_->setText(ruled);
@@ -147,24 +147,24 @@ QWidget* TfmLobbyGS::BuildAccountBox() {
   return box;
 }
 
-QWidget* TfmLobbyGS::BuildChat() {
+QWidget* LobbyWindow::BuildChat() {
   auto* box = new QWidget(this);
   mmLobbyChat_ = new QPlainTextEdit(box);
   mmLobbyChat_->setObjectName("mmLobbyChat");
   mmLobbyChat_->setReadOnly(true);
   mmLobbyChat_->setUndoRedoEnabled(false);
   mmLobbyChat_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(mmLobbyChat_, &QWidget::customContextMenuRequested, this, &TfmLobbyGS::ShowChatMenu);
+  connect(mmLobbyChat_, &QWidget::customContextMenuRequested, this, &LobbyWindow::ShowChatMenu);
   auto* copy = new QShortcut(QKeySequence::Copy, mmLobbyChat_, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(copy, &QShortcut::activated, this, &TfmLobbyGS::CopyChat);
+  connect(copy, &QShortcut::activated, this, &LobbyWindow::CopyChat);
 
   edLobbyChat_ = new QLineEdit(box);
   edLobbyChat_->setObjectName("edLobbyChat");
   btSend_ = new QPushButton("Send", box);
   btSend_->setObjectName("btSend");
   btSend_->setDefault(true);
-  connect(btSend_, &QPushButton::clicked, this, &TfmLobbyGS::SendChat);
-  connect(edLobbyChat_, &QLineEdit::returnPressed, this, &TfmLobbyGS::SendChat);
+  connect(btSend_, &QPushButton::clicked, this, &LobbyWindow::SendChat);
+  connect(edLobbyChat_, &QLineEdit::returnPressed, this, &LobbyWindow::SendChat);
 
   auto* line = new QHBoxLayout;
   line->addWidget(edLobbyChat_, 1);
@@ -176,13 +176,13 @@ QWidget* TfmLobbyGS::BuildChat() {
   return box;
 }
 
-QWidget* TfmLobbyGS::BuildLists() {
+QWidget* LobbyWindow::BuildLists() {
   auto* box = new QWidget(this);
   lbLobby_ = List("lbLobby", box);
   lbCurrentMatches_ = List("lbCurrentMatches", box);
   lbCurrentMatches_->setSelectionMode(QAbstractItemView::NoSelection);
-  connect(lbLobby_, &QListWidget::itemSelectionChanged, this, &TfmLobbyGS::Refresh);
-  connect(lbLobby_, &QListWidget::itemClicked, this, &TfmLobbyGS::Refresh);
+  connect(lbLobby_, &QListWidget::itemSelectionChanged, this, &LobbyWindow::Refresh);
+  connect(lbLobby_, &QListWidget::itemClicked, this, &LobbyWindow::Refresh);
   connect(lbLobby_, &QListWidget::itemDoubleClicked, this, [this] {
     if (btInvite_->isEnabled()) btInvite_->click();
   });
@@ -209,7 +209,7 @@ QWidget* TfmLobbyGS::BuildLists() {
 
 // ---- Settings -------------------------------------------------------------------
 
-void TfmLobbyGS::ReadSettings(const std::string& playerName) {
+void LobbyWindow::ReadSettings(const std::string& playerName) {
   edNickname_->setText(QString::fromStdString(store_.ReadSettingString("Network\\Username", playerName)));
   edPrivateRoom_->setText(QString::fromStdString(store_.ReadSettingString("Network\\PrivateLobbyRoom", "")));
   background_ = ColorFromStored(store_.ReadSettingInt("Network\\Background Color", StoredFromColor(SystemWindowColor())));
@@ -225,7 +225,7 @@ void TfmLobbyGS::ReadSettings(const std::string& playerName) {
 }
 
 // The game server as stored; while it is unknown, the lobby asks the web server.
-void TfmLobbyGS::TakeStoredServer() {
+void LobbyWindow::TakeStoredServer() {
   if (lobby_.state == kOffline) {
     lobby_.serverHost = store_.ReadSettingString("Network\\Server");
     lobby_.serverPort = store_.ReadSettingInt("Network\\Port");
@@ -233,13 +233,13 @@ void TfmLobbyGS::TakeStoredServer() {
   ShowServer();
 }
 
-void TfmLobbyGS::ShowServer() {
+void LobbyWindow::ShowServer() {
   const bool known = !lobby_.serverHost.empty() && lobby_.serverPort != 0;
   lbServer_->setText(known ? QString("Game server: %1, port %2").arg(Qs(lobby_.serverHost)).arg(lobby_.serverPort)
                            : QString("Game server: looked up on the Meldora web site"));
 }
 
-void TfmLobbyGS::WriteSettings() {
+void LobbyWindow::WriteSettings() {
   try {
     store_.WriteValues({{"Network\\GameType", RegValue::Dword(lobbyType_)},
                         {"Network\\Server", RegValue::Sz(lobby_.serverHost)},
@@ -251,7 +251,7 @@ void TfmLobbyGS::WriteSettings() {
   }
 }
 
-LobbyFields TfmLobbyGS::Fields() const {
+LobbyFields LobbyWindow::Fields() const {
   LobbyFields fields;
   fields.nickname = ApplyNicknameRule(edNickname_->text().toStdString());
   fields.privateRoom = edPrivateRoom_->text().toStdString();
@@ -261,11 +261,11 @@ LobbyFields TfmLobbyGS::Fields() const {
 
 // ---- What the lobby reports -----------------------------------------------------
 
-void TfmLobbyGS::AddLine(const std::string& line) { mmLobbyChat_->appendPlainText(ChatLineText(line)); }
+void LobbyWindow::AddLine(const std::string& line) { mmLobbyChat_->appendPlainText(ChatLineText(line)); }
 
-void TfmLobbyGS::ClearChat() { mmLobbyChat_->clear(); }
+void LobbyWindow::ClearChat() { mmLobbyChat_->clear(); }
 
-void TfmLobbyGS::Refresh() {
+void LobbyWindow::Refresh() {
   const LobbyControls c = lobby_.Controls(edNickname_->text().toStdString(), SelectedName().toStdString());
   btLogin_->setEnabled(c.login);
   btLogout_->setEnabled(c.logout);
@@ -290,31 +290,31 @@ void TfmLobbyGS::Refresh() {
   ShowServer();
 }
 
-void TfmLobbyGS::CloseWithMatch() { done(QDialog::Accepted); }
+void LobbyWindow::CloseWithMatch() { done(QDialog::Accepted); }
 
-void TfmLobbyGS::CloseForExit() {
+void LobbyWindow::CloseForExit() {
   WriteSettings();
   QDialog::done(QDialog::Rejected);
 }
 
-void TfmLobbyGS::done(int result) {
+void LobbyWindow::done(int result) {
   if (result != QDialog::Accepted && !MayClose()) return;
   WriteSettings();
   QDialog::done(result);
 }
 
 // Not while a login waits for the web server either: it would go on behind a closed window.
-bool TfmLobbyGS::MayClose() const {
+bool LobbyWindow::MayClose() const {
   return !lobby_.busy() && (lobby_.state == kOffline || lobby_.state == kInLobby || lobby_.state == kPlaying);
 }
 
-QString TfmLobbyGS::SelectedName() const {
+QString LobbyWindow::SelectedName() const {
   const QListWidgetItem* item = lbLobby_->currentItem();
   return item != nullptr && item->isSelected() ? item->text() : QString();
 }
 
 // Names are shown as the text they are, never as markup.
-void TfmLobbyGS::FillList(QListWidget* list, const std::vector<std::string>& items) {
+void LobbyWindow::FillList(QListWidget* list, const std::vector<std::string>& items) {
   const QString selected = list->currentItem() != nullptr ? list->currentItem()->text() : QString();
   QStringList texts;
   for (const std::string& item : items) texts << ChatLineText(item);
@@ -328,7 +328,7 @@ void TfmLobbyGS::FillList(QListWidget* list, const std::vector<std::string>& ite
   if (!selected.isEmpty() && !again.isEmpty()) list->setCurrentItem(again.first());
 }
 
-void TfmLobbyGS::ApplyColors(bool chatColored, bool privateRoomEnabled) {
+void LobbyWindow::ApplyColors(bool chatColored, bool privateRoomEnabled) {
   SetBase(mmLobbyChat_, chatColored ? background_ : ButtonFaceColor());
   SetBase(edLobbyChat_, chatColored ? background_ : ButtonFaceColor());
   SetBase(lbLobby_, background_);
@@ -338,21 +338,21 @@ void TfmLobbyGS::ApplyColors(bool chatColored, bool privateRoomEnabled) {
 
 // ---- Chat ---------------------------------------------------------------------
 
-void TfmLobbyGS::SendChat() {
+void LobbyWindow::SendChat() {
   if (!btSend_->isEnabled() || edLobbyChat_->text().isEmpty()) return;
   lobby_.SendChat(edLobbyChat_->text().toStdString());
   edLobbyChat_->clear();
 }
 
-void TfmLobbyGS::CopyChat() { QApplication::clipboard()->setText(mmLobbyChat_->toPlainText()); }
+void LobbyWindow::CopyChat() { QApplication::clipboard()->setText(mmLobbyChat_->toPlainText()); }
 
-void TfmLobbyGS::ApplyLobbyFont() {
+void LobbyWindow::ApplyLobbyFont() {
   const StoredFont font = store_.ReadFont(kFontGroup);
   for (QWidget* control : std::initializer_list<QWidget*>{mmLobbyChat_, edLobbyChat_, lbLobby_, lbCurrentMatches_})
     ApplyFont(control, font);
 }
 
-void TfmLobbyGS::ChangeFont() {
+void LobbyWindow::ChangeFont() {
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, mmLobbyChat_->font(), this, "Font");
   if (!ok) return;
@@ -364,18 +364,18 @@ void TfmLobbyGS::ChangeFont() {
   ApplyLobbyFont();
 }
 
-void TfmLobbyGS::ChangeColor() {
+void LobbyWindow::ChangeColor() {
   const QColor chosen = QColorDialog::getColor(background_, this, "Color");
   if (!chosen.isValid()) return;
   background_ = chosen;
   Refresh();
 }
 
-void TfmLobbyGS::ShowChatMenu(QPoint at) {
+void LobbyWindow::ShowChatMenu(QPoint at) {
   QMenu menu(this);
-  menu.addAction("&Font...", this, &TfmLobbyGS::ChangeFont);
-  menu.addAction("Co&lor...", this, &TfmLobbyGS::ChangeColor);
-  QAction* copy = menu.addAction("Copy to clipboard", this, &TfmLobbyGS::CopyChat);
+  menu.addAction("&Font...", this, &LobbyWindow::ChangeFont);
+  menu.addAction("Co&lor...", this, &LobbyWindow::ChangeColor);
+  QAction* copy = menu.addAction("Copy to clipboard", this, &LobbyWindow::CopyChat);
   copy->setShortcut(QKeySequence::Copy);
   menu.exec(mmLobbyChat_->mapToGlobal(at));
 }

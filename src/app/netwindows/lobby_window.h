@@ -17,12 +17,12 @@ class QPushButton;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // "Meldora Online Lobby": shows the lobby's state, lists and chat, and hands
 // every click to the lobby. It may close only while the player is offline, in
 // the lobby (the player stays available) or has a match set up (the OK result).
-class TfmLobbyGS : public QDialog {
+class LobbyWindow : public QDialog {
  public:
   struct Hooks {
     // "Network Settings...": the proxy and the game server; true after OK.
@@ -31,9 +31,9 @@ class TfmLobbyGS : public QDialog {
 
   // Reads the stored lobby settings (the nickname defaults to the player's
   // name); offline, the lobby takes the stored game server and lobby type.
-  TfmLobbyGS(TLobby& lobby, TRegistryMeldora& store, const std::string& playerName, Hooks hooks,
+  LobbyWindow(Lobby& lobby, SettingsStore& store, const std::string& playerName, Hooks hooks,
              QWidget* parent = nullptr);
-  ~TfmLobbyGS() override;
+  ~LobbyWindow() override;
 
   // The fields as the lobby reads them.
   LobbyFields Fields() const;
@@ -68,8 +68,8 @@ class TfmLobbyGS : public QDialog {
   void ChangeColor();
   void ShowChatMenu(QPoint at);
 
-  TLobby& lobby_;
-  TRegistryMeldora& store_;
+  Lobby& lobby_;
+  SettingsStore& store_;
   Hooks hooks_;
   QColor background_;
   int lobbyType_ = kJustForFun;

@@ -28,7 +28,7 @@ QString PortText(int port) { return port > 0 ? QString::number(port) : QString()
 
 }  // namespace
 
-NetPlaySettings LoadNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets) {
+NetPlaySettings LoadNetPlaySettings(SettingsStore& store, SecretStore& secrets) {
   NetPlaySettings settings;
   settings.proxy = LoadProxySettings(store, secrets);
   settings.server = store.ReadSettingString(kServer);
@@ -37,7 +37,7 @@ NetPlaySettings LoadNetPlaySettings(TRegistryMeldora& store, SecretStore& secret
   return settings;
 }
 
-bool SaveNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets, const NetPlaySettings& settings) {
+bool SaveNetPlaySettings(SettingsStore& store, SecretStore& secrets, const NetPlaySettings& settings) {
   store.WriteValues({{kServer, RegValue::Sz(settings.server)},
                      {kPort, RegValue::Dword(settings.port)},
                      {kAllowUnencrypted, RegValue::Dword(settings.allowUnencrypted ? 1 : 0)}});
@@ -47,7 +47,7 @@ bool SaveNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets, const Ne
   return kept.status == SecretStore::Status::kFound && kept.value == settings.proxy.password;
 }
 
-TfmNetSettings::TfmNetSettings(TRegistryMeldora& store, SecretStore& secrets, QWidget* parent)
+NetSettingsDialog::NetSettingsDialog(SettingsStore& store, SecretStore& secrets, QWidget* parent)
     : QDialog(parent), store_(store), secrets_(secrets) {
   setObjectName("fmNetSettings");
   setWindowTitle("Network Play Settings");
@@ -101,14 +101,14 @@ TfmNetSettings::TfmNetSettings(TRegistryMeldora& store, SecretStore& secrets, QW
   setFixedWidth(360);
 }
 
-QLineEdit* TfmNetSettings::AddField(const char* name, const QString& text, bool portField) {
+QLineEdit* NetSettingsDialog::AddField(const char* name, const QString& text, bool portField) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(name);
   if (portField) field->setValidator(new QIntValidator(0, 65535, field));
   return field;
 }
 
-NetPlaySettings TfmNetSettings::Settings() const {
+NetPlaySettings NetSettingsDialog::Settings() const {
   NetPlaySettings settings;
   settings.proxy.address = edAddress_->text().trimmed().toStdString();
   settings.proxy.port = edPort_->text().toInt();
@@ -120,7 +120,7 @@ NetPlaySettings TfmNetSettings::Settings() const {
   return settings;
 }
 
-void TfmNetSettings::accept() {
+void NetSettingsDialog::accept() {
   bool passwordKept = false;
   try {
     passwordKept = SaveNetPlaySettings(store_, secrets_, Settings());

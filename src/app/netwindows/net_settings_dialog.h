@@ -12,7 +12,7 @@ class QLineEdit;
 namespace meldora {
 
 class SecretStore;
-class TRegistryMeldora;
+class SettingsStore;
 
 // What "Network Play Settings" edits: the proxy of the web requests and the
 // game server. An empty server (or port 0) is looked up on the web server.
@@ -22,14 +22,14 @@ struct NetPlaySettings {
   int port = 0;
   bool allowUnencrypted = false;
 };
-NetPlaySettings LoadNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets);
+NetPlaySettings LoadNetPlaySettings(SettingsStore& store, SecretStore& secrets);
 // False when the proxy password could not be kept in the secret store.
-bool SaveNetPlaySettings(TRegistryMeldora& store, SecretStore& secrets, const NetPlaySettings& settings);
+bool SaveNetPlaySettings(SettingsStore& store, SecretStore& secrets, const NetPlaySettings& settings);
 
 // "Network Play Settings": shows the stored values; OK stores them.
-class TfmNetSettings : public QDialog {
+class NetSettingsDialog : public QDialog {
  public:
-  TfmNetSettings(TRegistryMeldora& store, SecretStore& secrets, QWidget* parent = nullptr);
+  NetSettingsDialog(SettingsStore& store, SecretStore& secrets, QWidget* parent = nullptr);
 
   // The values as the fields show them.
   NetPlaySettings Settings() const;
@@ -39,7 +39,7 @@ class TfmNetSettings : public QDialog {
  private:
   QLineEdit* AddField(const char* name, const QString& text, bool portField = false);
 
-  TRegistryMeldora& store_;
+  SettingsStore& store_;
   SecretStore& secrets_;
   QLineEdit* edAddress_;
   QLineEdit* edPort_;

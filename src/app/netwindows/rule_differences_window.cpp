@@ -22,7 +22,7 @@ constexpr std::array<int, 3> kColumnWidths = {200, 70, 105};
 
 // The columns are as wide as the form gives them, or as their texts need in
 // this system's font, whichever is wider.
-void TfmRuleDifferences::FitColumns() {
+void RuleDifferencesWindow::FitColumns() {
   int total = 0;
   for (int column = 0; column < static_cast<int>(kColumnWidths.size()); ++column) {
     lvRules_->resizeColumnToContents(column);
@@ -32,7 +32,7 @@ void TfmRuleDifferences::FitColumns() {
   lvRules_->setFixedWidth(total + 2 * lvRules_->frameWidth() + lvRules_->verticalScrollBar()->sizeHint().width());
 }
 
-TfmRuleDifferences::TfmRuleDifferences(QWidget* mainWindow, std::function<void()> useOpponentRules)
+RuleDifferencesWindow::RuleDifferencesWindow(QWidget* mainWindow, std::function<void()> useOpponentRules)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       lvRules_(new QTreeWidget(this)) {
   setObjectName("fmRuleDifferences");
@@ -79,7 +79,7 @@ TfmRuleDifferences::TfmRuleDifferences(QWidget* mainWindow, std::function<void()
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfmRuleDifferences::ShowDifferences(const std::vector<RuleDifference>& rows) {
+void RuleDifferencesWindow::ShowDifferences(const std::vector<RuleDifference>& rows) {
   lvRules_->clear();
   for (const RuleDifference& row : rows)
     lvRules_->addTopLevelItem(new QTreeWidgetItem(QStringList{Qs(row.name), Qs(row.own), Qs(row.peer)}));

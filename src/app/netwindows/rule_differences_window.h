@@ -13,9 +13,9 @@ namespace meldora {
 
 // "Rule Differences": the rules the peer plays differently, and a button to
 // play by the peer's.
-class TfmRuleDifferences : public QDialog {
+class RuleDifferencesWindow : public QDialog {
  public:
-  TfmRuleDifferences(QWidget* mainWindow, std::function<void()> useOpponentRules);
+  RuleDifferencesWindow(QWidget* mainWindow, std::function<void()> useOpponentRules);
 
   void ShowDifferences(const std::vector<RuleDifference>& rows);
   QTreeWidget* List() const { return lvRules_; }

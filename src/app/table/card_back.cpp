@@ -58,7 +58,7 @@ QString PatternResource(int pattern) {
   return QString(":/backs/%1.svg").arg(kBackPatternNames[std::clamp(pattern, 0, kBackPatterns - 1)]);
 }
 
-CardBacks LoadCardBacks(const TRegistryMeldora& store) {
+CardBacks LoadCardBacks(const SettingsStore& store) {
   CardBacks backs;
   for (int deck = 0; deck < 2; ++deck) {
     CardBack& back = backs[deck];
@@ -70,7 +70,7 @@ CardBacks LoadCardBacks(const TRegistryMeldora& store) {
   return backs;
 }
 
-void SaveCardBacks(TRegistryMeldora& store, const CardBacks& backs) {
+void SaveCardBacks(SettingsStore& store, const CardBacks& backs) {
   std::vector<std::pair<std::string, RegValue>> values;
   for (int deck = 0; deck < 2; ++deck) {
     const CardBack& back = backs[deck];

@@ -10,7 +10,7 @@ class QRectF;
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // Colours are stored as 0x00BBGGRR.
 QColor ColorFromStored(int bgr);
@@ -34,9 +34,9 @@ inline constexpr std::array<const char*, kBackPatterns> kBackPatternNames = {
 QString PatternResource(int pattern);
 
 // "Cardback\Type" + deck and the rest, with the defaults of the settings table.
-CardBacks LoadCardBacks(const TRegistryMeldora& store);
+CardBacks LoadCardBacks(const SettingsStore& store);
 // For each pack its kind and the one value that kind uses, in one write.
-void SaveCardBacks(TRegistryMeldora& store, const CardBacks& backs);
+void SaveCardBacks(SettingsStore& store, const CardBacks& backs);
 
 // A file a back can show: a BMP, PNG or JPEG picture, or an SVG drawing.
 bool IsPicture(const QString& file);

@@ -47,7 +47,7 @@ std::string FormatResolutionSetting(QPoint topLeft, int resolution) {
 
 std::string DefaultResolutionSetting(int maxResolution) { return FormatResolutionSetting({0, 0}, maxResolution); }
 
-TableSettings LoadTableSettings(const TRegistryMeldora& store) {
+TableSettings LoadTableSettings(const SettingsStore& store) {
   TableSettings settings;
   settings.background = ColorFromStored(store.ReadSettingInt(std::string(kBackgroundColorSetting)));
   settings.selectPlayerOnStartup = store.ReadSettingBool("Settings\\Select Player on startup");

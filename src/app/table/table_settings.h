@@ -12,7 +12,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // Where the window goes and which table size it shows, from "Settings\Resolution":
 // left "," top "," size name.
@@ -37,6 +37,6 @@ struct TableSettings {
   int blinkMs = kBlinkMs;
   CardBacks cardBacks;
 };
-TableSettings LoadTableSettings(const TRegistryMeldora& store);
+TableSettings LoadTableSettings(const SettingsStore& store);
 
 }  // namespace meldora

@@ -5,11 +5,11 @@
 
 namespace meldora {
 
-TfmWhoseTurn::TfmWhoseTurn(const QString& text, QWidget* parent)
+WhoseTurnWindow::WhoseTurnWindow(const QString& text, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("fmWhoseTurn");
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setStyleSheet("TfmWhoseTurn, QLabel { background: #ffffe0; } ");
+  setStyleSheet("WhoseTurnWindow, QLabel { background: #ffffe0; } ");
   auto* label = new QLabel(text, this);
   label->setObjectName("lbWhoseTurn");
   QFont font = label->font();

@@ -5,9 +5,9 @@
 namespace meldora {
 
 // The small window at a deal that says who draws first; tmWhoseTurn closes it.
-class TfmWhoseTurn : public QWidget {
+class WhoseTurnWindow : public QWidget {
  public:
-  TfmWhoseTurn(const QString& text, QWidget* parent);
+  WhoseTurnWindow(const QString& text, QWidget* parent);
 };
 
 }  // namespace meldora

@@ -34,7 +34,7 @@ std::string WithoutTrailingSlash(std::string folder) {
   return folder;
 }
 
-SoundSettings LoadSoundSettings(const TRegistryMeldora& store, const fs::path& jukeboxFolder) {
+SoundSettings LoadSoundSettings(const SettingsStore& store, const fs::path& jukeboxFolder) {
   SoundSettings settings;
   settings.sound = store.ReadSettingBool("Settings\\Sound");
   settings.musicFile = store.ReadSettingString("Music\\File");
@@ -44,7 +44,7 @@ SoundSettings LoadSoundSettings(const TRegistryMeldora& store, const fs::path& j
   return settings;
 }
 
-void SaveSoundSettings(TRegistryMeldora& store, const SoundSettings& settings, const SoundEvents& events) {
+void SaveSoundSettings(SettingsStore& store, const SoundSettings& settings, const SoundEvents& events) {
   std::vector<std::pair<std::string, RegValue>> values = {
       {"Settings\\Sound", RegValue::Dword(settings.sound ? 1 : 0)},
       {"Settings\\Music", RegValue::Dword(settings.music ? 1 : 0)},
@@ -80,7 +80,7 @@ MediaPlayers::~MediaPlayers() {
   device_->StopMusic();
 }
 
-void MediaPlayers::Load(const TRegistryMeldora& store) {
+void MediaPlayers::Load(const SettingsStore& store) {
   settings = LoadSoundSettings(store, folders_.music);
   events = LoadSoundEvents(store);
 }

@@ -13,7 +13,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 enum MusicType : int { kSingleMusicFile = 0, kJukeboxFolder = 1 };
 
@@ -31,9 +31,9 @@ struct SoundSettings {
 std::string WithoutTrailingSlash(std::string folder);
 
 // jukeboxFolder is the default of "Music\Dir".
-SoundSettings LoadSoundSettings(const TRegistryMeldora& store, const std::filesystem::path& jukeboxFolder);
+SoundSettings LoadSoundSettings(const SettingsStore& store, const std::filesystem::path& jukeboxFolder);
 // Writes the settings and replaces the whole "Sound" key by the events, in one write.
-void SaveSoundSettings(TRegistryMeldora& store, const SoundSettings& settings, const SoundEvents& events);
+void SaveSoundSettings(SettingsStore& store, const SoundSettings& settings, const SoundEvents& events);
 
 // The game's sounds and music: an effect on each of the fifteen events, and
 // background music from one file played over and over or from a jukebox
@@ -50,7 +50,7 @@ class MediaPlayers {
   MediaPlayers& operator=(const MediaPlayers&) = delete;
 
   // The settings and events as the start-up reads them.
-  void Load(const TRegistryMeldora& store);
+  void Load(const SettingsStore& store);
 
   // One of the event's files, picked at random, while sounds are on.
   void PlaySoundEvent(int index);

@@ -22,7 +22,7 @@ SoundEvent DefaultSoundEvent(int index) {
   return event;
 }
 
-SoundEvents LoadSoundEvents(const TRegistryMeldora& store) {
+SoundEvents LoadSoundEvents(const SettingsStore& store) {
   SoundEvents events;
   for (int index = 0; index < kSoundEventCount; ++index) {
     const std::string value = std::string("Sound\\") + kSoundEventDefs[index].name;

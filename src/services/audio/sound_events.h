@@ -5,7 +5,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 inline constexpr int kSoundEventCount = 15;
 inline constexpr int kMaxEventFiles = 3;
@@ -55,6 +55,6 @@ SoundEvent DefaultSoundEvent(int index);
 
 // "Sound\" + name + n, n = 1..3: missing or empty first gives the defaults,
 // "<none>" no sound, otherwise the files up to the first empty one.
-SoundEvents LoadSoundEvents(const TRegistryMeldora& store);
+SoundEvents LoadSoundEvents(const SettingsStore& store);
 
 }  // namespace meldora

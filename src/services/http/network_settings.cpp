@@ -26,7 +26,7 @@ int PortOrNone(const std::string& text) {
 
 }  // namespace
 
-ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets) {
+ProxySettings LoadProxySettings(SettingsStore& store, SecretStore& secrets) {
   // Kept in the settings until the secrets can take it: nothing is lost.
   if (store.ValueExists(kProxyPass) && secrets.Write(kProxyPasswordSecret, store.ReadString(kProxyPass, "")))
     store.DeleteValue(kProxyPass);
@@ -38,14 +38,14 @@ ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets) {
   return proxy;
 }
 
-void SaveProxySettings(TRegistryMeldora& store, SecretStore& secrets, const ProxySettings& proxy) {
+void SaveProxySettings(SettingsStore& store, SecretStore& secrets, const ProxySettings& proxy) {
   store.WriteValues({{kProxyServer, RegValue::Sz(proxy.address)},
                      {kProxyPort, RegValue::Sz(proxy.port > 0 ? std::to_string(proxy.port) : "")},
                      {kProxyUser, RegValue::Sz(proxy.user)}});
   secrets.Write(kProxyPasswordSecret, proxy.password);
 }
 
-std::string WebServerBase(const TRegistryMeldora& store) {
+std::string WebServerBase(const SettingsStore& store) {
   const char* fromEnvironment = std::getenv("MELDORA_WEB_SERVER");
   std::string base = fromEnvironment && *fromEnvironment ? fromEnvironment : store.ReadSettingString(kWebServer);
   if (base.find("://") == std::string::npos) base = "https://" + base;
@@ -53,7 +53,7 @@ std::string WebServerBase(const TRegistryMeldora& store) {
   return base;
 }
 
-LobbySettings LoadLobbySettings(const TRegistryMeldora& store, const std::string& currentPlayer) {
+LobbySettings LoadLobbySettings(const SettingsStore& store, const std::string& currentPlayer) {
   LobbySettings settings;
   settings.nickname = store.ReadSettingString("Network\\Username", currentPlayer);
   settings.gameType = store.ReadSettingInt("Network\\GameType");
@@ -63,7 +63,7 @@ LobbySettings LoadLobbySettings(const TRegistryMeldora& store, const std::string
   return settings;
 }
 
-void SaveLobbySettings(TRegistryMeldora& store, const LobbySettings& settings) {
+void SaveLobbySettings(SettingsStore& store, const LobbySettings& settings) {
   store.WriteValues({{"Network\\GameType", RegValue::Dword(settings.gameType)},
                      {"Network\\Server", RegValue::Sz(settings.server)},
                      {"Network\\Port", RegValue::Dword(settings.port)},

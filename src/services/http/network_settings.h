@@ -6,7 +6,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 class SecretStore;
 
 inline constexpr const char* kProxyPasswordSecret = "proxy-password";
@@ -14,13 +14,13 @@ inline constexpr const char* kProxyPasswordSecret = "proxy-password";
 // The proxy settings as stored; the password is a secret, never in the
 // settings. A password an older version left in the settings
 // ("Network\ProxyPass") moves to the secrets once, then leaves the settings.
-ProxySettings LoadProxySettings(TRegistryMeldora& store, SecretStore& secrets);
+ProxySettings LoadProxySettings(SettingsStore& store, SecretStore& secrets);
 // What the proxy dialog's OK keeps.
-void SaveProxySettings(TRegistryMeldora& store, SecretStore& secrets, const ProxySettings& proxy);
+void SaveProxySettings(SettingsStore& store, SecretStore& secrets, const ProxySettings& proxy);
 
 // The vendor's web server: MELDORA_WEB_SERVER, else the setting "Network\Web
 // Server". A name without a scheme is reached over https.
-std::string WebServerBase(const TRegistryMeldora& store);
+std::string WebServerBase(const SettingsStore& store);
 
 // What the lobby window reads each time it opens; all but the nickname are
 // written back when it closes (the nickname after every accepted login).
@@ -31,7 +31,7 @@ struct LobbySettings {
   int port = 0;
   std::string privateRoom;
 };
-LobbySettings LoadLobbySettings(const TRegistryMeldora& store, const std::string& currentPlayer);
-void SaveLobbySettings(TRegistryMeldora& store, const LobbySettings& settings);
+LobbySettings LoadLobbySettings(const SettingsStore& store, const std::string& currentPlayer);
+void SaveLobbySettings(SettingsStore& store, const LobbySettings& settings);
 
 }  // namespace meldora

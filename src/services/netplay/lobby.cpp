@@ -100,7 +100,7 @@ std::string LobbyRoomName(int lobbyType, const std::string& privateRoomField) {
   }
 }
 
-void TLobby::Open(const LobbyFields& fields, bool autoLogin) {
+void Lobby::Open(const LobbyFields& fields, bool autoLogin) {
   privateRoom = std::string(kPrivateRoomPrefix) + fields.privateRoom;
   if (state != kOffline) {
     x_.server.GS_GetUserList(lobbyRoom);
@@ -113,7 +113,7 @@ void TLobby::Open(const LobbyFields& fields, bool autoLogin) {
   Refresh();
 }
 
-void TLobby::Login(const LobbyFields& fields) {
+void Lobby::Login(const LobbyFields& fields) {
   if (fields.lobbyType == kPrivateRoom && fields.privateRoom.empty()) {
     x_.dialogs.MessageBox(MessageKind::Information, std::string(kMsgPrivateRoomMissing), Buttons::Ok);
     return;
@@ -146,7 +146,7 @@ void TLobby::Login(const LobbyFields& fields) {
   }
 }
 
-void TLobby::FetchServerAddress(std::function<void()> then) {
+void Lobby::FetchServerAddress(std::function<void()> then) {
   x_.http.Get(WebAddress(x_.webServer(), kGameServerListPath), x_.proxy(),
               [this, then = std::move(then)](std::optional<std::string> body) {
                 const ServerAddress address = body && !body->empty() ? ParseServerList(*body) : ServerAddress{};
@@ -162,7 +162,7 @@ void TLobby::FetchServerAddress(std::function<void()> then) {
               });
 }
 
-void TLobby::ConnectAndLogin(bool firstAttempt) {
+void Lobby::ConnectAndLogin(bool firstAttempt) {
   if (serverHost.empty() || serverPort == 0) {
     EndBusy();
     return;
@@ -194,13 +194,13 @@ void TLobby::ConnectAndLogin(bool firstAttempt) {
   EndBusy();
 }
 
-void TLobby::EndBusy() {
+void Lobby::EndBusy() {
   busy_ = false;
   x_.host.SetWaitCursor(false);
   Refresh();
 }
 
-void TLobby::Logout() {
+void Lobby::Logout() {
   if (busy_) return;
   busy_ = true;
   try {
@@ -220,14 +220,14 @@ void TLobby::Logout() {
   Refresh();
 }
 
-void TLobby::Send(const std::string& to, const std::string& message) { x_.server.GS_PrivateGameCommand(to, message); }
+void Lobby::Send(const std::string& to, const std::string& message) { x_.server.GS_PrivateGameCommand(to, message); }
 
-void TLobby::ToLobbyRoom() { x_.server.GS_JoinRoom(lobbyRoom); }
+void Lobby::ToLobbyRoom() { x_.server.GS_JoinRoom(lobbyRoom); }
 
 // The inviting side makes the match room at once, under a name that ends
 // with a token nobody can foresee, and tells the token in the invitation; an
 // older peer reads the nickname only and makes a room of the old name.
-void TLobby::Invite(const std::string& name) {
+void Lobby::Invite(const std::string& name) {
   if (!IsValidNickname(name)) return;
   state = kInviting;
   partner = name;
@@ -242,7 +242,7 @@ void TLobby::Invite(const std::string& name) {
   Refresh();
 }
 
-void TLobby::CancelInvite() {
+void Lobby::CancelInvite() {
   // Nothing is sent: a later acceptance is answered with "INVITE_CANCELED##",
   // and so is one that waits for the room.
   if (std::exchange(confirmWaitsForRoom_, false)) Send(partner, kInviteCanceled + "##");
@@ -252,16 +252,16 @@ void TLobby::CancelInvite() {
   Refresh();
 }
 
-void TLobby::SendChat(const std::string& text) { x_.server.GS_PublicMessage(text); }
+void Lobby::SendChat(const std::string& text) { x_.server.GS_PublicMessage(text); }
 
-void TLobby::ChangeLobbyType(const LobbyFields& fields) {
+void Lobby::ChangeLobbyType(const LobbyFields& fields) {
   lobbyType = static_cast<std::uint8_t>(fields.lobbyType);
   lobbyRoom = LobbyRoomName(fields.lobbyType, fields.privateRoom);
   if (state == kInLobby) ToLobbyRoom();
   Refresh();
 }
 
-void TLobby::DropConnection(const std::string& line) {
+void Lobby::DropConnection(const std::string& line) {
   Line(line);
   x_.server.GS_Disconnect();
   state = kOffline;
@@ -269,7 +269,7 @@ void TLobby::DropConnection(const std::string& line) {
   Refresh();
 }
 
-void TLobby::EnteredRoom(const std::string& room) {
+void Lobby::EnteredRoom(const std::string& room) {
   if (StartsWith(room, kEntryRoom)) {
     if (room != lobbyRoom) ToLobbyRoom();
     x_.server.GS_GetAllRooms(std::string(kClientTag));
@@ -286,14 +286,14 @@ void TLobby::EnteredRoom(const std::string& room) {
   }
 }
 
-void TLobby::CannotJoin(const GameServerEvent& event) {
+void Lobby::CannotJoin(const GameServerEvent& event) {
   const std::string room = LineOf(event.text);
   if (event.condition == "conflict") return DropConnection(NicknameTakenText(nickname, room));
   if (StartsWith(room, lobbyRoom)) return x_.server.GS_CreateRoom(lobbyRoom, "0");
   DropConnection("Cannot join: room " + room + " does not exist");
 }
 
-void TLobby::HandleEvent(const GameServerEvent& event) {
+void Lobby::HandleEvent(const GameServerEvent& event) {
   using namespace gs;
   const int code = event.code;
   const std::string& text = event.text;
@@ -422,7 +422,7 @@ void TLobby::HandleEvent(const GameServerEvent& event) {
 // Every message names its sender's nickname in its text; the server names the
 // sender too (apart from the text), and a message that names anybody else is
 // not believed. In each state only that state's partner may change it.
-std::string TLobby::HandleInviteMessage(const GameServerEvent& event) {
+std::string Lobby::HandleInviteMessage(const GameServerEvent& event) {
   const std::string& sender = event.sender;
   if (!IsValidNickname(sender)) return "";
   const std::string text = CommandText(event.message);
@@ -498,12 +498,12 @@ std::string TLobby::HandleInviteMessage(const GameServerEvent& event) {
   return "";
 }
 
-std::string TLobby::AcceptMessage() const {
+std::string Lobby::AcceptMessage() const {
   return NickMessage(kInviteAccept, nickname, roomToken_);
 }
 
 // The match is set up on this, the inviting side.
-void TLobby::Confirm() {
+void Lobby::Confirm() {
   state = kPlaying;
   match_.networkRole = 1;
   match_.ownName = nickname;
@@ -511,9 +511,9 @@ void TLobby::Confirm() {
   Send(partner, kInviteConfirmed + "##");
 }
 
-void TLobby::EnterMatchRoom() { x_.server.GS_JoinMatchRoom(matchRoom, partner); }
+void Lobby::EnterMatchRoom() { x_.server.GS_JoinMatchRoom(matchRoom, partner); }
 
-void TLobby::AskInvitation() {
+void Lobby::AskInvitation() {
   x_.host.AlertInvitation();
   bool accept = false;
   if (state == kInLobby) {
@@ -541,7 +541,7 @@ void TLobby::AskInvitation() {
   Refresh();
 }
 
-bool TLobby::NoteRoom(int code, const std::string& room) {
+bool Lobby::NoteRoom(int code, const std::string& room) {
   const bool entered = code == gs::kEnteredRoom || code == gs::kEnteredRoomAgain;
   if (entered) {
     currentRoom = room;
@@ -559,7 +559,7 @@ bool TLobby::NoteRoom(int code, const std::string& room) {
   return !entered;
 }
 
-LobbyControls TLobby::Controls(const std::string& nicknameField, const std::string& selectedName) const {
+LobbyControls Lobby::Controls(const std::string& nicknameField, const std::string& selectedName) const {
   LobbyControls c;
   c.login = state == kOffline && nicknameField.size() >= 2;
   c.logout = state == kInLobby;

@@ -70,9 +70,9 @@ std::string MatchRoomName(const std::string& invited, const std::string& invitin
 // The lobby: login to the game server, the lobby room's chat and lists, and
 // the invitations that set a match up. One object for the whole run, so the
 // player can hide the lobby window and stay available.
-class TLobby {
+class Lobby {
  public:
-  TLobby(const LobbyServices& services, GameState& match) : x_(services), match_(match) {}
+  Lobby(const LobbyServices& services, GameState& match) : x_(services), match_(match) {}
 
   // The lobby window opens: with the player still available the lists are
   // asked for again; offline they are cleared, and autoLogin logs in.

@@ -57,8 +57,8 @@ class NetworkPlay {
   NetworkPlay(const NetworkPlay&) = delete;
   NetworkPlay& operator=(const NetworkPlay&) = delete;
 
-  TLobby& lobby() { return lobby_; }
-  const TLobby& lobby() const { return lobby_; }
+  Lobby& lobby() { return lobby_; }
+  const Lobby& lobby() const { return lobby_; }
 
   // The lobby window: commands wait while it is open. Closing it with a match
   // set up starts the match.
@@ -136,7 +136,7 @@ class NetworkPlay {
   EventLoop& loop_;
   NetworkHost& host_;
   MatchServices match_;
-  TLobby lobby_;
+  Lobby lobby_;
   CommandBuffer incoming_;
   std::string opponentRules_;
   int connectionStatus_ = 0;

@@ -31,9 +31,9 @@ std::vector<std::pair<std::string, RegValue>> ExternalGameValues(const std::stri
 
 }  // namespace
 
-void RegisterWithMessenger(const TRegistryMeldora& store, const std::string& programPath,
+void RegisterWithMessenger(const SettingsStore& store, const std::string& programPath,
                            const std::string& siteAddress) {
-  TRegistryMeldora messenger = store;
+  SettingsStore messenger = store;
   messenger.RootKey = TRootKey::hkLocalMachine;
   messenger.Key = kMessengerKey;
   if (!messenger.KeyExists("")) return;

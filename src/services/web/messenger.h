@@ -4,7 +4,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // The messenger's key, below the machine-wide root.
 inline constexpr const char* kMessengerKey = "Software\\Mirabilis\\ICQ";
@@ -14,7 +14,7 @@ inline constexpr const char* kMessengerKey = "Software\\Mirabilis\\ICQ";
 // messenger's key exists in the machine-wide store (an installer would make
 // it; on a plain Linux machine it does not exist and nothing happens). A
 // store that cannot be written is no error: the start goes on.
-void RegisterWithMessenger(const TRegistryMeldora& store, const std::string& programPath,
+void RegisterWithMessenger(const SettingsStore& store, const std::string& programPath,
                            const std::string& siteAddress);
 
 }  // namespace meldora

@@ -6,7 +6,7 @@
 
 namespace meldora {
 
-GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store) {
+GameServerOptions LoadGameServerOptions(const SettingsStore& store) {
   GameServerOptions options;
   options.allowUnencrypted = store.ReadSettingBool("Network\\Allow Unencrypted");
   options.caFile = store.ReadSettingString("Network\\CA File");

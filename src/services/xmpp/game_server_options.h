@@ -4,7 +4,7 @@
 
 namespace meldora {
 
-class TRegistryMeldora;
+class SettingsStore;
 
 // What the player decides about the game server's connection.
 struct GameServerOptions {
@@ -20,6 +20,6 @@ struct GameServerOptions {
   int opponentTimeoutSeconds = 30;
 };
 
-GameServerOptions LoadGameServerOptions(const TRegistryMeldora& store);
+GameServerOptions LoadGameServerOptions(const SettingsStore& store);
 
 }  // namespace meldora

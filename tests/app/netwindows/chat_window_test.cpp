@@ -16,7 +16,7 @@ namespace meldora::testing {
 
 namespace {
 
-class ChatWindow : public WindowTest {
+class ChatWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -27,8 +27,8 @@ class ChatWindow : public WindowTest {
     WindowTest::TearDown();
   }
 
-  TfmChat& OpenChat() {
-    chat = std::make_unique<TfmChat>(store, window.get(), window->table(), true,
+  ChatWindow& OpenChat() {
+    chat = std::make_unique<ChatWindow>(store, window.get(), window->table(), true,
                                      [this](const std::string& typed) { sent.push_back(typed); });
     chat->show();
     return *chat;
@@ -39,9 +39,9 @@ class ChatWindow : public WindowTest {
     QTest::keyClick(chat->Input(), Qt::Key_Return);
   }
 
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   std::vector<std::string> sent;
-  std::unique_ptr<TfmChat> chat;
+  std::unique_ptr<ChatWindow> chat;
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST(ChatLineTest, IsCut255BytesLongBetweenCharacters) {
   EXPECT_EQ(odd.size(), 254u) << "no half character at the end";
 }
 
-TEST_F(ChatWindow, EnterHandsTheTypedTextOnAndEmptiesTheInput) {
+TEST_F(ChatWindowTest, EnterHandsTheTypedTextOnAndEmptiesTheInput) {
   OpenChat();
   EXPECT_EQ(chat->windowTitle(), "Meldora Chat");
   Type("hi <b>there</b> þ");
@@ -72,12 +72,12 @@ TEST_F(ChatWindow, EnterHandsTheTypedTextOnAndEmptiesTheInput) {
 }
 
 // Through the window and the network play: the line is made, sent and shown.
-TEST_F(ChatWindow, DuringAMatchTheLineIsSentAndShownAsPlainText) {
+TEST_F(ChatWindowTest, DuringAMatchTheLineIsSentAndShownAsPlainText) {
   s().networkRole = 1;
   s().ownName = "ann";
   s().opponentName = "bob";
   window->MatchStarted(1, "bob");
-  TfmChat* matchChat = window->ChatWindow();
+  ChatWindow* matchChat = window->chatWindow();
   ASSERT_NE(matchChat, nullptr);
   EXPECT_TRUE(matchChat->isVisible());
   matchChat->Input()->setText("hi <b>bob</b>\tþ");
@@ -85,20 +85,20 @@ TEST_F(ChatWindow, DuringAMatchTheLineIsSentAndShownAsPlainText) {
   EXPECT_EQ(matchChat->Memo()->toPlainText(), QString("ann: hi <b>bob</b>_þ"));
   EXPECT_TRUE(matchChat->Input()->text().isEmpty());
   window->MatchEnded();
-  EXPECT_EQ(window->ChatWindow(), nullptr);
+  EXPECT_EQ(window->chatWindow(), nullptr);
 }
 
 // During a match, what the player types on the table is said to the opponent: it goes to the
 // chat window, which comes to the front, except for the rank key after F8, F9 or F10, and for
 // keys with Alt, which are commands.
-TEST_F(ChatWindow, DuringAMatchTypingOnTheTableGoesToTheChat) {
+TEST_F(ChatWindowTest, DuringAMatchTypingOnTheTableGoesToTheChat) {
   Deal({}, {"9S", "9H"}, "KD", {"7H"});
   s().networkGameActive = true;
   s().networkRole = 1;
   s().ownName = "ann";
   s().opponentName = "bob";
   window->MatchStarted(1, "bob");
-  TfmChat* matchChat = window->ChatWindow();
+  ChatWindow* matchChat = window->chatWindow();
   ASSERT_NE(matchChat, nullptr);
   matchChat->hide();
   QTest::keyClicks(window->table(), "Hi 9!");
@@ -116,7 +116,7 @@ TEST_F(ChatWindow, DuringAMatchTypingOnTheTableGoesToTheChat) {
 }
 
 // Outside a match nothing typed on the table goes anywhere.
-TEST_F(ChatWindow, OutsideAMatchTypingOnTheTableDoesNothing) {
+TEST_F(ChatWindowTest, OutsideAMatchTypingOnTheTableDoesNothing) {
   Deal({}, {"9S", "9H"}, "KD", {"7H"});
   OpenChat();
   QTest::keyClicks(window->table(), "Hi 9!");
@@ -124,7 +124,7 @@ TEST_F(ChatWindow, OutsideAMatchTypingOnTheTableDoesNothing) {
   EXPECT_EQ(s().humanHand.count, 15);
 }
 
-TEST_F(ChatWindow, LinesFromThePeerArePlainTextAndLightTheWindowUp) {
+TEST_F(ChatWindowTest, LinesFromThePeerArePlainTextAndLightTheWindowUp) {
   OpenChat();
   chat->hide();
   chat->ShowIncoming("bob: <a href=\"http://x\">click</a> <img src=x>\n&amp;");
@@ -135,7 +135,7 @@ TEST_F(ChatWindow, LinesFromThePeerArePlainTextAndLightTheWindowUp) {
                               2000));
 }
 
-TEST_F(ChatWindow, KeepsTheLast101Lines) {
+TEST_F(ChatWindowTest, KeepsTheLast101Lines) {
   OpenChat();
   for (int i = 1; i <= 150; ++i) chat->ShowIncoming("bob: line " + std::to_string(i));
   const QStringList lines = chat->Memo()->toPlainText().split('\n');
@@ -144,7 +144,7 @@ TEST_F(ChatWindow, KeepsTheLast101Lines) {
   EXPECT_EQ(lines.back(), "bob: line 150");
 }
 
-TEST_F(ChatWindow, TheGamesFunctionKeysReachTheTable) {
+TEST_F(ChatWindowTest, TheGamesFunctionKeysReachTheTable) {
   Deal({}, {"9S", "9H"}, "KD", {"7H"});
   OpenChat();
   chat->Input()->setText("typing");
@@ -157,7 +157,7 @@ TEST_F(ChatWindow, TheGamesFunctionKeysReachTheTable) {
   EXPECT_EQ(chat->Input()->text(), "typing9");
 }
 
-TEST_F(ChatWindow, ClosingOnlyHides) {
+TEST_F(ChatWindowTest, ClosingOnlyHides) {
   OpenChat();
   chat->close();
   EXPECT_FALSE(chat->isVisible());
@@ -165,7 +165,7 @@ TEST_F(ChatWindow, ClosingOnlyHides) {
   EXPECT_TRUE(chat->isVisible());
 }
 
-TEST_F(ChatWindow, RemembersItsPlaceAndSize) {
+TEST_F(ChatWindowTest, RemembersItsPlaceAndSize) {
   OpenChat();
   chat->resize(500, 140);
   chat->move(40, 50);
@@ -178,7 +178,7 @@ TEST_F(ChatWindow, RemembersItsPlaceAndSize) {
   EXPECT_EQ(chat->pos(), place);
 }
 
-TEST_F(ChatWindow, OpensAtTheDefaultSizeBesideTheMainWindow) {
+TEST_F(ChatWindowTest, OpensAtTheDefaultSizeBesideTheMainWindow) {
   OpenChat();
   EXPECT_EQ(chat->size(), QSize(429, 108));
   EXPECT_EQ(chat->pos(), window->pos());
@@ -194,7 +194,7 @@ TEST(ChatPlacementTest, AnEdgeOffTheScreenFallsBackToTheMainWindowsEdge) {
   EXPECT_EQ(KeptOnScreen({1024, 768}, screen, main), QPoint(1024, 768));
 }
 
-TEST_F(ChatWindow, TheStoredFontAndItsColourApplyToBothControls) {
+TEST_F(ChatWindowTest, TheStoredFontAndItsColourApplyToBothControls) {
   StoredFont font;
   font.name = "DejaVu Sans Mono";
   font.size = 14;

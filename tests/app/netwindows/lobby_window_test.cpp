@@ -38,7 +38,7 @@ struct OtherPlayer {
   std::vector<std::string> events;
 };
 
-class LobbyWindow : public WindowTest {
+class LobbyWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -52,7 +52,7 @@ class LobbyWindow : public WindowTest {
       mine = client.get();
       return client;
     };
-    window = std::make_unique<TfmMelMain>(options);
+    window = std::make_unique<MainWindow>(options);
     window->show();
     window->FinishStartUp();
   }
@@ -66,7 +66,7 @@ class LobbyWindow : public WindowTest {
     }
   }
 
-  TLobby& lobby() { return window->Network().lobby(); }
+  Lobby& lobby() { return window->Network().lobby(); }
   template <class T>
   T* In(QWidget& parent, const char* name) {
     T* child = parent.findChild<T*>(name);
@@ -83,10 +83,10 @@ class LobbyWindow : public WindowTest {
   bool Enabled(QWidget& parent, const char* name) { return In<QWidget>(parent, name)->isEnabled(); }
 
   // Opens the lobby, runs steps inside it, and closes it with the close button.
-  void InLobby(const std::function<void(TfmLobbyGS&)>& steps) {
+  void InLobby(const std::function<void(LobbyWindow&)>& steps) {
     bool ran = false;
-    OnNextDialog<TfmLobbyGS>(
-        [&](TfmLobbyGS& dialog) {
+    OnNextDialog<LobbyWindow>(
+        [&](LobbyWindow& dialog) {
           steps(dialog);
           ran = true;
         },
@@ -95,7 +95,7 @@ class LobbyWindow : public WindowTest {
     EXPECT_TRUE(ran);
   }
 
-  void LogIn(TfmLobbyGS& dialog) {
+  void LogIn(LobbyWindow& dialog) {
     In<QPushButton>(dialog, "btLogin")->click();
     Pump();
     ASSERT_EQ(lobby().state, kInLobby) << Chat(dialog).toStdString();
@@ -119,7 +119,7 @@ struct RefreshCase {
 }  // namespace
 
 // The enabling rules of the window's controls, state by state.
-TEST_F(LobbyWindow, RefreshEnablesTheControlsTheStateAllows) {
+TEST_F(LobbyWindowTest, RefreshEnablesTheControlsTheStateAllows) {
   const std::vector<RefreshCase> cases = {
       {kOffline, "ann", "", 0, true, false, false, false, true, "C&lose", true, false},
       {kOffline, "a", "", 0, false, false, false, false, true, "C&lose", true, false},
@@ -133,12 +133,12 @@ TEST_F(LobbyWindow, RefreshEnablesTheControlsTheStateAllows) {
       {kAccepted, "ann", "", 0, false, false, false, false, false, "C&lose", false, false},
       {kLoggingOut, "ann", "", 0, false, false, false, false, false, "C&lose", false, false},
   };
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   for (const RefreshCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "state " << c.state << " nickname " << c.nickname << " selected "
                                       << c.selected << " type " << c.lobbyType);
     lobby().state = kOffline;
-    TfmLobbyGS dialog(lobby(), store, "ann", {});
+    LobbyWindow dialog(lobby(), store, "ann", {});
     In<QRadioButton>(dialog, QString("rbLobbyType%1").arg(c.lobbyType).toLatin1())->click();
     In<QLineEdit>(dialog, "edNickname")->setText(c.nickname);
     lobby().nickname = "ann";
@@ -166,10 +166,10 @@ TEST_F(LobbyWindow, RefreshEnablesTheControlsTheStateAllows) {
   lobby().state = kOffline;
 }
 
-TEST_F(LobbyWindow, ClosesOnlyOfflineInTheLobbyOrWithAMatch) {
-  TRegistryMeldora store = MakeMainRegistry();
+TEST_F(LobbyWindowTest, ClosesOnlyOfflineInTheLobbyOrWithAMatch) {
+  SettingsStore store = MakeMainRegistry();
   for (int state = kOffline; state <= kPlaying; ++state) {
-    TfmLobbyGS dialog(lobby(), store, "ann", {});
+    LobbyWindow dialog(lobby(), store, "ann", {});
     dialog.show();
     lobby().state = static_cast<std::uint8_t>(state);
     dialog.reject();
@@ -178,13 +178,13 @@ TEST_F(LobbyWindow, ClosesOnlyOfflineInTheLobbyOrWithAMatch) {
   lobby().state = kOffline;
 }
 
-TEST_F(LobbyWindow, ReadsItsSettingsAtOpeningAndWritesThemAtClosing) {
+TEST_F(LobbyWindowTest, ReadsItsSettingsAtOpeningAndWritesThemAtClosing) {
   Store("Network\\GameType", 2);
   Store("Network\\PrivateLobbyRoom", "club");
   Store("Network\\Background Color", 0x80FFFF);
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   {
-    TfmLobbyGS dialog(lobby(), store, "Player", {});
+    LobbyWindow dialog(lobby(), store, "Player", {});
     EXPECT_EQ(In<QLineEdit>(dialog, "edNickname")->text(), "ann");
     EXPECT_TRUE(In<QRadioButton>(dialog, "rbLobbyType2")->isChecked());
     EXPECT_EQ(In<QLineEdit>(dialog, "edPrivateRoom")->text(), "club");
@@ -203,13 +203,13 @@ TEST_F(LobbyWindow, ReadsItsSettingsAtOpeningAndWritesThemAtClosing) {
   EXPECT_EQ(store.ReadSettingInt("Network\\Background Color", 0), 0x80FFFF);
   // Without a stored nickname the player's name is offered.
   store.DeleteValue("Network\\Username");
-  TfmLobbyGS dialog(lobby(), store, "Player", {});
+  LobbyWindow dialog(lobby(), store, "Player", {});
   EXPECT_EQ(In<QLineEdit>(dialog, "edNickname")->text(), "Player");
 }
 
-TEST_F(LobbyWindow, TheNicknameRuleAppliesOnLeavingTheField) {
-  TRegistryMeldora store = MakeMainRegistry();
-  TfmLobbyGS dialog(lobby(), store, "ann", {});
+TEST_F(LobbyWindowTest, TheNicknameRuleAppliesOnLeavingTheField) {
+  SettingsStore store = MakeMainRegistry();
+  LobbyWindow dialog(lobby(), store, "ann", {});
   auto* nickname = In<QLineEdit>(dialog, "edNickname");
   nickname->setText(QString::fromUtf8("Ann Lee é and more text"));
   emit nickname->editingFinished();
@@ -219,9 +219,9 @@ TEST_F(LobbyWindow, TheNicknameRuleAppliesOnLeavingTheField) {
 
 // Login, the message of the day, players coming and going, the chat, the
 // matches being played, and a refusal that drops the connection.
-TEST_F(LobbyWindow, ShowsWhatTheLobbysEventsSay) {
+TEST_F(LobbyWindowTest, ShowsWhatTheLobbysEventsSay) {
   OtherPlayer eve(server, "<i>eve</i>");
-  InLobby([&](TfmLobbyGS& dialog) {
+  InLobby([&](LobbyWindow& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Meldora Online Lobby");
     LogIn(dialog);
     EXPECT_TRUE(Chat(dialog).startsWith("Connecting...\n"));
@@ -262,9 +262,9 @@ TEST_F(LobbyWindow, ShowsWhatTheLobbysEventsSay) {
   });
 }
 
-TEST_F(LobbyWindow, AnInvitationAnsweredNoIsDeclined) {
+TEST_F(LobbyWindowTest, AnInvitationAnsweredNoIsDeclined) {
   OtherPlayer bob(server, "bob");
-  InLobby([&](TfmLobbyGS& dialog) {
+  InLobby([&](LobbyWindow& dialog) {
     LogIn(dialog);
     QString question;
     OnNextDialog<QMessageBox>([&](QMessageBox& box) { question = box.text(); }, QMessageBox::No);
@@ -283,9 +283,9 @@ TEST_F(LobbyWindow, AnInvitationAnsweredNoIsDeclined) {
 
 // The player hides the lobby and stays available; an invitation comes, is
 // accepted, and the match starts.
-TEST_F(LobbyWindow, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsTheMatch) {
+TEST_F(LobbyWindowTest, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsTheMatch) {
   OtherPlayer bob(server, "bob");
-  InLobby([&](TfmLobbyGS& dialog) { LogIn(dialog); });
+  InLobby([&](LobbyWindow& dialog) { LogIn(dialog); });
   EXPECT_EQ(lobby().state, kInLobby);
   EXPECT_TRUE(window->panels()->findChild<QLabel*>("panel1")->isVisible());
   EXPECT_EQ(window->panels()->Text(1), "Lobby Active");
@@ -310,8 +310,8 @@ TEST_F(LobbyWindow, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsTheMa
   EXPECT_TRUE(s().networkGameActive);
   EXPECT_EQ(s().networkRole, 0);
   EXPECT_EQ(s().opponentName, "bob");
-  ASSERT_NE(window->ChatWindow(), nullptr);
-  EXPECT_TRUE(window->ChatWindow()->isVisible());
+  ASSERT_NE(window->chatWindow(), nullptr);
+  EXPECT_TRUE(window->chatWindow()->isVisible());
   EXPECT_FALSE(window->Action("miLobby")->isEnabled());
   for (const char* item : {"miDisconnect", "miChatOnTop", "miRuleDifferences"})
     EXPECT_TRUE(window->Action(item)->isEnabled()) << item;
@@ -325,20 +325,20 @@ TEST_F(LobbyWindow, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsTheMa
   window->Action("miDisconnect")->trigger();
   Pump();
   EXPECT_FALSE(s().networkGameActive);
-  EXPECT_EQ(window->ChatWindow(), nullptr);
+  EXPECT_EQ(window->chatWindow(), nullptr);
   EXPECT_TRUE(window->Action("miLobby")->isEnabled());
   EXPECT_FALSE(window->Action("miDisconnect")->isEnabled());
   EXPECT_EQ(window->panels()->Text(0), "Not connected");
 }
 
-TEST_F(LobbyWindow, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
+TEST_F(LobbyWindowTest, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
   EXPECT_TRUE(window->Action("miChatOnTop")->isChecked());
   s().networkRole = 1;
   window->MatchStarted(1, "bob");
-  EXPECT_TRUE(window->ChatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
   window->Action("miChatOnTop")->trigger();
-  EXPECT_FALSE(window->ChatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
-  TRegistryMeldora store = MakeMainRegistry();
+  EXPECT_FALSE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+  SettingsStore store = MakeMainRegistry();
   EXPECT_FALSE(store.ReadSettingBool("Network\\Chat on Top"));
   window->MatchEnded();
 }
@@ -346,11 +346,11 @@ TEST_F(LobbyWindow, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
 // No keyring on this run: the password made at the first login goes to the
 // secrets folder, and the player is told so once, in a window that holds up
 // neither the lobby nor the game.
-class LobbyWindowWithoutKeyring : public LobbyWindow {
+class LobbyWindowWithoutKeyring : public LobbyWindowTest {
  protected:
   void SetUp() override {
     noBus_ = std::make_unique<testing_support::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    LobbyWindow::SetUp();
+    LobbyWindowTest::SetUp();
   }
   std::vector<QMessageBox*> VisibleBoxes() {
     std::vector<QMessageBox*> boxes;
@@ -364,7 +364,7 @@ class LobbyWindowWithoutKeyring : public LobbyWindow {
 };
 
 TEST_F(LobbyWindowWithoutKeyring, TheSecretKeptInAFileIsToldOnceInAWindowThatHoldsNothingUp) {
-  InLobby([&](TfmLobbyGS& dialog) {
+  InLobby([&](LobbyWindow& dialog) {
     LogIn(dialog);
     const std::vector<QMessageBox*> boxes = VisibleBoxes();
     ASSERT_EQ(boxes.size(), 1u);

@@ -22,10 +22,10 @@ namespace {
 
 class NetSettings : public ::testing::Test {
  protected:
-  QLineEdit* Field(TfmNetSettings& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
+  QLineEdit* Field(NetSettingsDialog& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
 
   testing_support::ProgramFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   MemorySecretStore secrets;
 };
 
@@ -56,7 +56,7 @@ TEST_F(NetSettings, ShowsTheStoredValues) {
   store.WriteValue("Network\\Server", std::string_view("games.lan"));
   store.WriteValue("Network\\Port", 5222);
   store.WriteValue("Network\\Allow Unencrypted", true);
-  TfmNetSettings dialog(store, secrets);
+  NetSettingsDialog dialog(store, secrets);
   EXPECT_EQ(dialog.windowTitle(), "Network Play Settings");
   EXPECT_EQ(Field(dialog, "edAddress")->text(), "proxy.lan");
   EXPECT_EQ(Field(dialog, "edPort")->text(), "3128");
@@ -69,7 +69,7 @@ TEST_F(NetSettings, ShowsTheStoredValues) {
 }
 
 TEST_F(NetSettings, OkStoresEverythingAndThePasswordOnlyInTheSecretStore) {
-  TfmNetSettings dialog(store, secrets);
+  NetSettingsDialog dialog(store, secrets);
   EXPECT_TRUE(Field(dialog, "edServer")->text().isEmpty());
   EXPECT_TRUE(Field(dialog, "edServerPort")->text().isEmpty()) << "port 0 shows as empty";
   Field(dialog, "edAddress")->setText(" proxy.lan ");
@@ -96,7 +96,7 @@ TEST_F(NetSettings, OkStoresEverythingAndThePasswordOnlyInTheSecretStore) {
 }
 
 TEST_F(NetSettings, PortsTakeOnlyNumbers) {
-  TfmNetSettings dialog(store, secrets);
+  NetSettingsDialog dialog(store, secrets);
   for (const char* name : {"edPort", "edServerPort"}) {
     QLineEdit* port = Field(dialog, name);
     port->setText("");
@@ -106,7 +106,7 @@ TEST_F(NetSettings, PortsTakeOnlyNumbers) {
 }
 
 TEST_F(NetSettings, CancelStoresNothing) {
-  TfmNetSettings dialog(store, secrets);
+  NetSettingsDialog dialog(store, secrets);
   Field(dialog, "edServer")->setText("games.lan");
   dialog.findChild<QPushButton*>("bnCancel")->click();
   EXPECT_FALSE(store.ValueExists("Network\\Server"));
@@ -114,7 +114,7 @@ TEST_F(NetSettings, CancelStoresNothing) {
 
 TEST_F(NetSettings, APasswordTheKeyringRefusesIsReportedAndTheRestStored) {
   RefusingSecretStore refusing;
-  TfmNetSettings dialog(store, refusing);
+  NetSettingsDialog dialog(store, refusing);
   Field(dialog, "edAddress")->setText("proxy.lan");
   Field(dialog, "edPassword")->setText("secret");
   QString warning;

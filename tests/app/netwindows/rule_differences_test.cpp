@@ -40,7 +40,7 @@ TEST(RuleDifferencesWindow, ListsTheRowsSortedWithTheirColumns) {
   QWidget main;
   main.resize(640, 480);
   int adopted = 0;
-  TfmRuleDifferences window(&main, [&] { ++adopted; });
+  RuleDifferencesWindow window(&main, [&] { ++adopted; });
   EXPECT_EQ(window.windowTitle(), "Rule Differences");
   EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
   window.ShowDifferences(CompareRules(EncodeRules(RuleSettings{}), EncodeRules(PeerRules())).rows);
@@ -87,7 +87,7 @@ class RuleDifferencesInAMatch : public WindowTest {
     window->Network().incomingCommands().Append("RULES\xFE" + EncodeRules(rules) + "\xFF");
     window->Network().HandleGameCommands();
   }
-  TfmRuleDifferences& Window() { return *window->RuleDifferencesWindow(); }
+  RuleDifferencesWindow& Window() { return *window->ruleDifferencesWindow(); }
 };
 
 TEST_F(RuleDifferencesInAMatch, EqualRulesShowNoWindow) {
@@ -121,11 +121,11 @@ TEST_F(RuleDifferencesInAMatch, UsingTheOpponentsRulesLastsForTheMatchOnly) {
   ReceiveRules(PeerRules());
   EXPECT_FALSE(Window().isVisible());
   // The stored rules are the player's own and come back when the match ends.
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   EXPECT_EQ(LoadRules(store), own);
   window->Network().Disconnect();
   EXPECT_EQ(s().rules, own);
-  EXPECT_EQ(window->RuleDifferencesWindow(), nullptr);
+  EXPECT_EQ(window->ruleDifferencesWindow(), nullptr);
 }
 
 }  // namespace meldora::testing

@@ -59,20 +59,20 @@ QString Text(const QDialog& window, const char* label) { return window.findChild
 
 }  // namespace
 
-class UpgradeWindow : public ::testing::TestWithParam<UpgradeCase> {
+class UpgradeWindowTest : public ::testing::TestWithParam<UpgradeCase> {
  protected:
   static void SetUpTestSuite() { site = std::make_unique<WebStandIn>(); }
   static void TearDownTestSuite() { site.reset(); }
   static std::unique_ptr<WebStandIn> site;
 };
-std::unique_ptr<WebStandIn> UpgradeWindow::site;
+std::unique_ptr<WebStandIn> UpgradeWindowTest::site;
 
-TEST_P(UpgradeWindow, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItDiffers) {
+TEST_P(UpgradeWindowTest, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItDiffers) {
   const UpgradeCase& c = GetParam();
   if (c.versionFile) site->Serve("/version.txt", *c.versionFile);
   else site->Remove("/version.txt");
   QtHttpClient http;
-  TfmCheckUpgrade window(http, "http://" + (c.reachable ? site->Server() : UnusedServer()).toStdString(), {});
+  UpgradeWindow window(http, "http://" + (c.reachable ? site->Server() : UnusedServer()).toStdString(), {});
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 10000));
   EXPECT_EQ(Text(window, "lbCurrent"), QString("You currently have version ") + kVersion);
@@ -82,7 +82,7 @@ TEST_P(UpgradeWindow, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItDiffers
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UpgradeWindow,
+    Cases, UpgradeWindowTest,
     ::testing::Values(UpgradeCase{"Newer", "9.9.9\r\nrelease notes\r\n", true, "9.9.9", true},
                       UpgradeCase{"Same", std::string(kVersion) + "\n", true, kVersion, false},
                       UpgradeCase{"Unreachable", std::nullopt, false, "unknown", false},
@@ -96,7 +96,7 @@ TEST(UpgradeWindowTest, DownloadNowOpensTheSetupOnTheWebServerAndCloses) {
   site.Serve("/version.txt", "9.9.9\n");
   UrlCatcher urls;
   QtHttpClient http;
-  TfmCheckUpgrade window(http, "http://" + site.Server().toStdString(), {});
+  UpgradeWindow window(http, "http://" + site.Server().toStdString(), {});
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 10000));
   window.findChild<QPushButton*>("btDownload")->click();
@@ -112,7 +112,7 @@ TEST(UpgradeWindowTest, ASilentServerEndsInUnknownAfterTheTimeOut) {
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   QtHttpClient http;
   http.SetTimeoutMs(300);
-  TfmCheckUpgrade window(http, QString("http://127.0.0.1:%1").arg(silent.serverPort()).toStdString(), {});
+  UpgradeWindow window(http, QString("http://127.0.0.1:%1").arg(silent.serverPort()).toStdString(), {});
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 5000));
   EXPECT_EQ(Text(window, "lbLatest"), "The latest version is unknown");
@@ -182,7 +182,7 @@ class NetworkGameOver : public ::testing::Test {
   }
 
   testing_support::ProgramFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   WebStandIn site;
   std::unique_ptr<WebLinks> links;
 };
@@ -202,7 +202,7 @@ TEST_F(NetworkGameOver, OkLogsTheMatchOfTheLosingSide) {
 TEST_F(NetworkGameOver, SendResultAsksForTheAddressOpensTheMailAndLeavesTheWindowOpen) {
   const MatchReport report = Report(3000, 5120);
   UrlCatcher urls;
-  TfmGameOver window(View(report), nullptr, [&] { WebLinks::SendResultByMail(nullptr, report); });
+  GameOverWindow window(View(report), nullptr, [&] { WebLinks::SendResultByMail(nullptr, report); });
   EXPECT_EQ(window.findChildren<QPushButton*>().size(), 2);
   EXPECT_EQ(window.findChild<QPushButton*>("bnOK")->text(), "&OK");
   window.show();
@@ -240,8 +240,8 @@ TEST_F(WindowTest, ANetworkMatchIsReportedUnderTheNickname) {
   s().opponentTotal = 5000;
   UrlCatcher urls;
   QString verdict;
-  OnNextDialog<TfmScoring>([&](TfmScoring&) {
-    OnNextDialog<TfmGameOver>([&](TfmGameOver& over) {
+  OnNextDialog<ScoringWindow>([&](ScoringWindow&) {
+    OnNextDialog<GameOverWindow>([&](GameOverWindow& over) {
       verdict = over.findChild<QLabel*>("lbComment")->text();
       OnNextDialog<QInputDialog>([](QInputDialog& ask) { ask.setTextValue("ann@example.org"); });
       over.findChild<QPushButton*>("btSendResult")->click();
@@ -262,14 +262,14 @@ TEST_F(WindowTest, ANetworkMatchIsReportedUnderTheNickname) {
 
 class Messenger : public ::testing::Test {
  protected:
-  TRegistryMeldora Machine(const std::string& key) {
-    TRegistryMeldora machine;
+  SettingsStore Machine(const std::string& key) {
+    SettingsStore machine;
     machine.RootKey = TRootKey::hkLocalMachine;
     machine.Key = key;
     return machine;
   }
   testing_support::ProgramFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
 };
 
 TEST_F(Messenger, WithoutTheMessengerNothingIsWritten) {
@@ -278,7 +278,7 @@ TEST_F(Messenger, WithoutTheMessengerNothingIsWritten) {
 }
 
 TEST_F(Messenger, RegistersAsAnExternalGameForDefaultsAndEveryOwner) {
-  TRegistryMeldora icq = Machine(kMessengerKey);
+  SettingsStore icq = Machine(kMessengerKey);
   icq.WriteValue("Owners\\1234567\\Nick", std::string_view("ann"));
   icq.WriteValue("Owners\\7654321\\Nick", std::string_view("bob"));
   RegisterWithMessenger(store, "/usr/bin/meldora", kHomePage);
@@ -298,7 +298,7 @@ TEST_F(Messenger, RegistersAsAnExternalGameForDefaultsAndEveryOwner) {
 
 TEST_F(Messenger, AStoreThatCannotBeWrittenIsNoError) {
   Machine(kMessengerKey).WriteValue("Owners\\1234567\\Nick", std::string_view("ann"));
-  TRegistryMeldora readOnly = store;
+  SettingsStore readOnly = store;
   readOnly.Access = TAccess::kRead;
   EXPECT_NO_THROW(RegisterWithMessenger(readOnly, "/usr/bin/meldora", kHomePage));
   EXPECT_FALSE(Machine(kMessengerKey).ValueExists("DefaultPrefs\\GlobalExt\\Meldora\\Path"));

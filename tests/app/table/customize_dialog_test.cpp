@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 class CustomizeTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TfmCustomize> Open(int page = TfmCustomize::kScreenPage) {
+  std::unique_ptr<CustomizeDialog> Open(int page = CustomizeDialog::kScreenPage) {
     CustomizeTarget target{.settings = settings,
                            .options = options,
                            .records = records,
@@ -41,7 +41,7 @@ class CustomizeTest : public ::testing::Test {
                            .networkGameActive = networkGameActive,
                            .autosaveFile = folders.data() / "autosave.mel",
                            .applied = [this](int r) { applied.push_back(r); }};
-    return std::make_unique<TfmCustomize>(std::move(target), page);
+    return std::make_unique<CustomizeDialog>(std::move(target), page);
   }
 
   void Players(std::vector<Player> list, int current) {
@@ -86,7 +86,7 @@ class CustomizeTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   Host host;
   Records records{store, host};
   TableSettings settings;
@@ -135,7 +135,7 @@ TEST_F(CustomizeTest, LevelAndAggressivenessFollowTheGameAndTheChoice) {
     gameInProgress = c.inGame;
     networkGameActive = c.network;
     options.level = options.localLevel = c.level;
-    const auto dialog = Open(TfmCustomize::kLevelPage);
+    const auto dialog = Open(CustomizeDialog::kLevelPage);
     const QList<QRadioButton*> levels = Child<QWidget>(*dialog, "rgLevel")->findChildren<QRadioButton*>();
     ASSERT_EQ(levels.size(), 3);
     EXPECT_TRUE(levels[c.level]->isChecked());
@@ -145,7 +145,7 @@ TEST_F(CustomizeTest, LevelAndAggressivenessFollowTheGameAndTheChoice) {
   }
   gameInProgress = networkGameActive = false;
   options.level = options.localLevel = kBeginner;
-  const auto dialog = Open(TfmCustomize::kLevelPage);
+  const auto dialog = Open(CustomizeDialog::kLevelPage);
   const QList<QRadioButton*> levels = Child<QWidget>(*dialog, "rgLevel")->findChildren<QRadioButton*>();
   levels[kExpert]->click();
   EXPECT_TRUE(Child<QSlider>(*dialog, "tbAggressive")->isEnabled());
@@ -168,7 +168,7 @@ TEST_F(CustomizeTest, ANetworkMatchKeepsItsLevel) {
 }
 
 TEST_F(CustomizeTest, TheFirstPlayerAddedBecomesCurrent) {
-  const auto dialog = Open(TfmCustomize::kPlayersPage);
+  const auto dialog = Open(CustomizeDialog::kPlayersPage);
   EXPECT_EQ(Label(*dialog, "lbCurrentPlayer"), "Player");
   EXPECT_FALSE(Button(*dialog, "bnPlayerRename")->isEnabled());
   EXPECT_FALSE(Button(*dialog, "bnPlayerDelete")->isEnabled());
@@ -189,8 +189,8 @@ TEST_F(CustomizeTest, TheFirstPlayerAddedBecomesCurrent) {
 
 // Names are stored with their wins and losses after commas.
 TEST_F(CustomizeTest, ANameWithACommaIsRefused) {
-  Players({{"Ann", TWinRatio(1, 2)}}, 0);
-  const auto dialog = Open(TfmCustomize::kPlayersPage);
+  Players({{"Ann", WinRatio(1, 2)}}, 0);
+  const auto dialog = Open(CustomizeDialog::kPlayersPage);
   QString warning;
   AnswerName("Smith, Bob");
   AnswerMessage(QMessageBox::Ok, &warning);
@@ -211,8 +211,8 @@ TEST_F(CustomizeTest, ANameWithACommaIsRefused) {
 }
 
 TEST_F(CustomizeTest, RenameMakesThePlayerCurrentAndKeepsTheRecord) {
-  Players({{"Ann", TWinRatio(1, 2)}, {"Bob", TWinRatio(3, 4)}}, 0);
-  const auto dialog = Open(TfmCustomize::kPlayersPage);
+  Players({{"Ann", WinRatio(1, 2)}, {"Bob", WinRatio(3, 4)}}, 0);
+  const auto dialog = Open(CustomizeDialog::kPlayersPage);
   EXPECT_EQ(Child<QListWidget>(*dialog, "lbPlayers")->currentRow(), 0) << "the current player is selected";
   EXPECT_FALSE(Button(*dialog, "bnSetCurrent")->isEnabled());
   Child<QListWidget>(*dialog, "lbPlayers")->setCurrentRow(1);
@@ -231,9 +231,9 @@ TEST_F(CustomizeTest, RenameMakesThePlayerCurrentAndKeepsTheRecord) {
 }
 
 TEST_F(CustomizeTest, DeletingAPlayerMakesTheFirstCurrentAndTheLastLeavesNone) {
-  Players({{"Ann", TWinRatio(1, 2)}, {"Bob", TWinRatio(3, 4)}, {"Cid", {}}}, 1);
+  Players({{"Ann", WinRatio(1, 2)}, {"Bob", WinRatio(3, 4)}, {"Cid", {}}}, 1);
   store.WriteValue("Player Names\\PlayerName3", "Cid,0,0");
-  const auto dialog = Open(TfmCustomize::kPlayersPage);
+  const auto dialog = Open(CustomizeDialog::kPlayersPage);
   auto* list = Child<QListWidget>(*dialog, "lbPlayers");
   QString question;
   AnswerMessage(QMessageBox::No, &question);
@@ -266,8 +266,8 @@ TEST_F(CustomizeTest, DeletingAPlayerMakesTheFirstCurrentAndTheLastLeavesNone) {
 // A reset goes to the main list at once and stays after Cancel; a player
 // added in the dialog has nothing to reset.
 TEST_F(CustomizeTest, ResetStatsActsAtOnceOnPlayersAlreadyKnown) {
-  Players({{"Ann", TWinRatio(5, 2)}}, 0);
-  auto dialog = Open(TfmCustomize::kPlayersPage);
+  Players({{"Ann", WinRatio(5, 2)}}, 0);
+  auto dialog = Open(CustomizeDialog::kPlayersPage);
   EXPECT_FALSE(Button(*dialog, "bnResetStats")->isEnabled());
   ClickPlayer(*dialog, 0);
   QString question;
@@ -278,9 +278,9 @@ TEST_F(CustomizeTest, ResetStatsActsAtOnceOnPlayersAlreadyKnown) {
   EXPECT_EQ(FormatPlayer(records.players[0]), "Ann,0,0");
   EXPECT_EQ(store.ReadSettingString("Player Names\\PlayerName1"), "Ann,0,0");
 
-  records.players[0].record = TWinRatio(7, 7);
+  records.players[0].record = WinRatio(7, 7);
   store.WriteValue("Player Names\\PlayerName1", "Ann,7,7");
-  dialog = Open(TfmCustomize::kPlayersPage);
+  dialog = Open(CustomizeDialog::kPlayersPage);
   AnswerName("Newcomer");
   Button(*dialog, "bnPlayerNew")->click();
   ClickPlayer(*dialog, 1);
@@ -296,8 +296,8 @@ TEST_F(CustomizeTest, OkKeepsTheGamesAnotherCopyCounted) {
   store.WriteValue("Player Names\\PlayerName1", "Ann,3,1");
   store.WriteValue("Player Names\\PlayerName2", "Bob,0,2");
   records.Load();
-  const auto dialog = Open(TfmCustomize::kPlayersPage);
-  TRegistryMeldora otherStore = MakeMainRegistry();
+  const auto dialog = Open(CustomizeDialog::kPlayersPage);
+  SettingsStore otherStore = MakeMainRegistry();
   Records otherCopy{otherStore, host};
   otherCopy.Load();
   otherCopy.CountGameResult(5000, 3000);
@@ -370,7 +370,7 @@ TEST_F(CustomizeTest, OkTakesOverAndStoresEverySetting) {
 
 TEST_F(CustomizeTest, TheComputersPauseByTheSlider) {
   for (const auto& [position, delayMs] : std::vector<std::pair<int, int>>{{0, 1500}, {8, 300}, {10, 0}}) {
-    const auto dialog = Open(TfmCustomize::kGeneralPage);
+    const auto dialog = Open(CustomizeDialog::kGeneralPage);
     Child<QSlider>(*dialog, "tbDelay")->setValue(position);
     Button(*dialog, "bnOk")->click();
     EXPECT_EQ(options.delayMs, delayMs) << position;
@@ -380,7 +380,7 @@ TEST_F(CustomizeTest, TheComputersPauseByTheSlider) {
 TEST_F(CustomizeTest, AnimationSpeedFollowsNoAnimation) {
   settings.cardMovement = false;
   settings.cardSpeed = 4;
-  const auto dialog = Open(TfmCustomize::kGeneralPage);
+  const auto dialog = Open(CustomizeDialog::kGeneralPage);
   auto* speed = Child<QSlider>(*dialog, "tbCardMoves");
   auto* none = Child<QCheckBox>(*dialog, "ckCardMoves");
   EXPECT_TRUE(none->isChecked());
@@ -398,11 +398,11 @@ TEST_F(CustomizeTest, TurningAutosaveOffDeletesTheSavedGame) {
   fs::create_directories(folders.data());
   std::ofstream(folders.data() / "autosave.mel") << "MeldoraSavedGame";
   {
-    const auto dialog = Open(TfmCustomize::kGeneralPage);
+    const auto dialog = Open(CustomizeDialog::kGeneralPage);
     Button(*dialog, "bnOk")->click();
   }
   EXPECT_TRUE(fs::exists(folders.data() / "autosave.mel")) << "kept while autosave stays on";
-  const auto dialog = Open(TfmCustomize::kGeneralPage);
+  const auto dialog = Open(CustomizeDialog::kGeneralPage);
   Child<QCheckBox>(*dialog, "ckSaveExit")->click();
   Button(*dialog, "bnApply")->click();
   EXPECT_FALSE(fs::exists(folders.data() / "autosave.mel"));
@@ -450,14 +450,14 @@ TEST_F(CustomizeTest, EveryHelpContextLeadsToASectionOfTheHelp) {
       {"ckCardMoves", 1040},  {"ckSaveExit", 1041},   {"lbCurrentPlayer", 1029},
   };
   for (const auto& [name, context] : numbered)
-    EXPECT_EQ(TfmCustomize::HelpContextOf(Child<QWidget>(*dialog, name)), context) << name;
+    EXPECT_EQ(CustomizeDialog::HelpContextOf(Child<QWidget>(*dialog, name)), context) << name;
   QFile page(":/help/customize.html");
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(page.readAll());
   for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-    const int context = TfmCustomize::HelpContextOf(widget);
+    const int context = CustomizeDialog::HelpContextOf(widget);
     if (context == 0) continue;
-    const QString topic = TfmCustomize::HelpTopic(context);
+    const QString topic = CustomizeDialog::HelpTopic(context);
     ASSERT_TRUE(topic.startsWith("customize.html#")) << context;
     EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(topic.section('#', 1)))) << topic.toStdString();
   }

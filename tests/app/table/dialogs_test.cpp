@@ -20,7 +20,7 @@ namespace meldora::testing {
 
 namespace {
 
-std::vector<QAbstractButton*> RuleControls(const TfmRules& dialog) {
+std::vector<QAbstractButton*> RuleControls(const RulesDialog& dialog) {
   std::vector<QAbstractButton*> controls;
   for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
     if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) controls.push_back(button);
@@ -45,7 +45,7 @@ int ShownWidth(QWidget& window) {
 
 TEST(RulesDialog, DuringAGameShowsTheRulesButRefusesChanges) {
   const RuleSettings rules = HoyleRules();
-  TfmRules dialog(rules, true, TfmRules::kCanastasPage);
+  RulesDialog dialog(rules, true, RulesDialog::kCanastasPage);
   EXPECT_TRUE(dialog.findChild<QLabel*>("lbWarning")->isVisibleTo(&dialog));
   for (QAbstractButton* control : RuleControls(dialog)) EXPECT_FALSE(control->isEnabled()) << control->text().toStdString();
   EXPECT_FALSE(dialog.findChild<QPushButton*>("bnHoyle")->isEnabled());
@@ -54,7 +54,7 @@ TEST(RulesDialog, DuringAGameShowsTheRulesButRefusesChanges) {
 }
 
 TEST(RulesDialog, HoyleRulesSetsTheControlsToThePreset) {
-  TfmRules dialog(RuleSettings{}, false, TfmRules::kDiscardPilePage);
+  RulesDialog dialog(RuleSettings{}, false, RulesDialog::kDiscardPilePage);
   EXPECT_FALSE(dialog.findChild<QLabel*>("lbWarning")->isVisibleTo(&dialog));
   dialog.findChild<QPushButton*>("bnHoyle")->click();
   EXPECT_EQ(dialog.Rules(), HoyleRules());
@@ -63,7 +63,7 @@ TEST(RulesDialog, HoyleRulesSetsTheControlsToThePreset) {
 // Options that only mean something with another one follow it, and the
 // canasta-required caption follows the number of canastas to go out.
 TEST(RulesDialog, DependentControlsFollowTheirOption) {
-  TfmRules dialog(RuleSettings{}, false, TfmRules::kDiscardPilePage);
+  RulesDialog dialog(RuleSettings{}, false, RulesDialog::kDiscardPilePage);
   auto* freeze = dialog.findChild<QCheckBox*>("ckInitFreeze");
   auto* separately = dialog.findChild<QCheckBox*>("ckInitBlock");
   auto* pair = dialog.findChild<QCheckBox*>("ckNaturalPair");
@@ -81,7 +81,7 @@ TEST(RulesDialog, DependentControlsFollowTheirOption) {
 }
 
 TEST(RulesDialog, PagesAndTheirOptions) {
-  TfmRules dialog(RuleSettings{}, false, TfmRules::kOtherPage);
+  RulesDialog dialog(RuleSettings{}, false, RulesDialog::kOtherPage);
   auto* pages = dialog.findChild<QTabWidget*>();
   const std::vector<std::pair<QString, std::vector<const char*>>> expected = {
       {"Discard Pile", {"ckAddTop", "ckTopCount", "ckInitFreeze", "ckInitBlock", "ckNaturalPair", "ckAddExisting"}},
@@ -90,7 +90,7 @@ TEST(RulesDialog, PagesAndTheirOptions) {
       {"Other", {"rgDrawn"}},
   };
   ASSERT_EQ(pages->count(), 4);
-  EXPECT_EQ(dialog.Page(), TfmRules::kOtherPage);
+  EXPECT_EQ(dialog.Page(), RulesDialog::kOtherPage);
   for (int page = 0; page < 4; ++page) {
     EXPECT_EQ(pages->tabText(page), expected[page].first);
     for (const char* name : expected[page].second)
@@ -101,17 +101,17 @@ TEST(RulesDialog, PagesAndTheirOptions) {
 class RecordsWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    records.players = {{"Zoe", TWinRatio(2, 1)}, {"Adam", TWinRatio(0, 0)}};
+    records.players = {{"Zoe", WinRatio(2, 1)}, {"Adam", WinRatio(0, 0)}};
     records.currentPlayer = 0;
   }
   TempFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   Host host;
   Records records{store, host};
 };
 
 TEST_F(RecordsWindows, WinRatioShowsTheSelectedPlayersFigures) {
-  TfmWinRatio dialog(records);
+  WinRatioDialog dialog(records);
   EXPECT_EQ(dialog.findChild<QLabel*>("lbWins")->text(), "2");
   EXPECT_EQ(dialog.findChild<QLabel*>("lbLosses")->text(), "1");
   EXPECT_EQ(dialog.findChild<QLabel*>("lbRatio")->text(), "67");
@@ -132,16 +132,16 @@ TEST_F(RecordsWindows, WinRatioWithoutPlayersSaysThereAreNoGames) {
   };
   records.players.clear();
   records.currentPlayer = -1;
-  TfmWinRatio empty(records);
+  WinRatioDialog empty(records);
   const QStringList texts = shownTexts(empty);
   EXPECT_TRUE(texts.contains("No games yet")) << texts.join('|').toStdString();
   EXPECT_FALSE(texts.contains("%")) << texts.join('|').toStdString();
   EXPECT_FALSE(texts.contains("Wins:")) << texts.join('|').toStdString();
   EXPECT_FALSE(empty.findChild<QPushButton*>("bnReset")->isEnabled());
 
-  records.players = {{"Zoe", TWinRatio(2, 1)}};
+  records.players = {{"Zoe", WinRatio(2, 1)}};
   records.currentPlayer = 0;
-  TfmWinRatio withPlayers(records);
+  WinRatioDialog withPlayers(records);
   const QStringList figures = shownTexts(withPlayers);
   EXPECT_FALSE(figures.contains("No games yet"));
   EXPECT_TRUE(figures.contains("%"));
@@ -152,7 +152,7 @@ TEST_F(RecordsWindows, WinRatioWithoutPlayersSaysThereAreNoGames) {
 // a hundred empty rows.
 TEST_F(RecordsWindows, MatchHistoryShowsOnlyThePlayedGames) {
   const auto rows = [&] {
-    TfmMatchHistory dialog(records);
+    MatchHistoryDialog dialog(records);
     const auto* history = dialog.findChild<QListWidget*>("lbHistory");
     QStringList texts;
     for (int i = 0; i < history->count(); ++i) texts << history->item(i)->text();
@@ -170,7 +170,7 @@ TEST_F(RecordsWindows, MatchHistoryShowsOnlyThePlayedGames) {
 
 // "&Player:" is the mnemonic of the list of players, shown without its ampersand.
 TEST_F(RecordsWindows, WinRatioPlayerCaptionLeadsToTheList) {
-  TfmWinRatio dialog(records);
+  WinRatioDialog dialog(records);
   const QLabel* caption = nullptr;
   for (const QLabel* label : dialog.findChildren<QLabel*>())
     if (label->text() == "&Player:") caption = label;
@@ -186,11 +186,11 @@ TEST_F(RecordsWindows, WindowsAreAsWideAsTheirTitles) {
   GameOverView over;
   over.verdict = "You won.";
   over.opponentCaption = "Computer's score:";
-  TfmScoring scoring(hand);
-  TfmDetails details(hand, "Player");
-  TfmGameOver gameOver(over);
-  TfmWinRatio winRatio(records);
-  TfmHighscores highscores(records, kExpert, kHandScore, 0);
+  ScoringWindow scoring(hand);
+  DetailsWindow details(hand, "Player");
+  GameOverWindow gameOver(over);
+  WinRatioDialog winRatio(records);
+  HighscoresDialog highscores(records, kExpert, kHandScore, 0);
   for (QDialog* window : std::initializer_list<QDialog*>{&scoring, &details, &gameOver, &winRatio, &highscores})
     EXPECT_GE(ShownWidth(*window), TitleBarWidth(window->windowTitle())) << window->windowTitle().toStdString();
 }
@@ -213,7 +213,7 @@ TEST_F(RecordsWindows, HighscoresShowTheChosenTableWithTheNewEntryInBold) {
   records.handScores.levels[kExpert][0] = {300, "1/2/24", "Zoe"};
   records.handScores.levels[kExpert][1] = {120, "2/2/24", "Adam"};
   records.matchScores.levels[kExpert][0] = {2500, "3/2/24", "Adam"};
-  TfmHighscores dialog(records, kExpert, kHandScore, 2);
+  HighscoresDialog dialog(records, kExpert, kHandScore, 2);
   auto* second = dialog.findChild<QLabel*>("lbPlayer2");
   EXPECT_EQ(second->text(), "Adam");
   EXPECT_TRUE(second->font().bold());
@@ -226,7 +226,7 @@ TEST_F(RecordsWindows, HighscoresShowTheChosenTableWithTheNewEntryInBold) {
 }
 
 TEST_F(RecordsWindows, SelectPlayerMakesTheChosenOneCurrent) {
-  TfmSelectPlayer dialog(records);
+  SelectPlayerDialog dialog(records);
   dialog.findChild<QListWidget*>("lbPlayers")->setCurrentRow(1);
   dialog.findChild<QPushButton*>("bnOK")->click();
   EXPECT_EQ(records.currentPlayer, 1);

@@ -36,7 +36,7 @@ QRadioButton* Radio(const QWidget& dialog, const char* group, int index) {
   return Child<QWidget>(dialog, group)->findChildren<QRadioButton*>().at(index);
 }
 
-QColor PreviewCentre(const TfmDeck& dialog) {
+QColor PreviewCentre(const DecksDialog& dialog) {
   return dialog.Preview().toImage().pixelColor(QPoint(26, 40) * dialog.Preview().devicePixelRatio());
 }
 
@@ -44,8 +44,8 @@ QColor PreviewCentre(const TfmDeck& dialog) {
 
 class DecksTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TfmDeck> Open() {
-    return std::make_unique<TfmDeck>(store, [this](const CardBacks& backs) { applied.push_back(backs); });
+  std::unique_ptr<DecksDialog> Open() {
+    return std::make_unique<DecksDialog>(store, [this](const CardBacks& backs) { applied.push_back(backs); });
   }
   fs::path Picture(const char* name, const QColor& colour) {
     fs::create_directories(folders.root() / "pictures");
@@ -57,7 +57,7 @@ class DecksTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   std::vector<CardBacks> applied;
 };
 
@@ -96,10 +96,10 @@ TEST_F(DecksTest, ChangingDeckTwosColourStoresBothPacks) {
 TEST_F(DecksTest, APatternIsPickedFromThePicker) {
   const auto dialog = Open();
   Radio(*dialog, "rgCardbackType", CardBack::kPattern)->click();
-  OnNextDialog<TfmPattern>([](TfmPattern& picker) {
-    auto* grid = picker.findChild<TPatternGrid*>();
+  OnNextDialog<PatternDialog>([](PatternDialog& picker) {
+    auto* grid = picker.findChild<PatternGrid*>();
     EXPECT_EQ(grid->Selected(), 0);
-    QTest::mouseClick(grid, Qt::LeftButton, {}, TPatternGrid::ImageRect(8).center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, PatternGrid::ImageRect(8).center());
     picker.accept();
   });
   Button(*dialog, "bnChange")->click();
@@ -161,30 +161,30 @@ TEST_F(DecksTest, ApplyThenCancelKeepsTheAppliedBacks) {
 // ---- The pattern picker -----------------------------------------------------------
 
 TEST(PatternPicker, TwoRowsOfFiveAtTheMiddleCardSize) {
-  EXPECT_EQ(TPatternGrid::ImageRect(0), QRect(5, 5, 53, 81));
-  EXPECT_EQ(TPatternGrid::ImageRect(4), QRect(237, 5, 53, 81));
-  EXPECT_EQ(TPatternGrid::ImageRect(6), QRect(63, 91, 53, 81));
-  TPatternGrid grid(0);
+  EXPECT_EQ(PatternGrid::ImageRect(0), QRect(5, 5, 53, 81));
+  EXPECT_EQ(PatternGrid::ImageRect(4), QRect(237, 5, 53, 81));
+  EXPECT_EQ(PatternGrid::ImageRect(6), QRect(63, 91, 53, 81));
+  PatternGrid grid(0);
   EXPECT_EQ(grid.size(), QSize(295, 177));
 }
 
 // The selected pattern is drawn highlighted, the others as they are; a click
 // beside the images selects nothing.
 TEST(PatternPicker, AClickSelectsAndHighlights) {
-  TfmPattern picker(2);
-  auto* grid = picker.findChild<TPatternGrid*>();
+  PatternDialog picker(2);
+  auto* grid = picker.findChild<PatternGrid*>();
   const auto pixel = [grid](int pattern) {
-    return grid->grab().toImage().pixelColor(TPatternGrid::ImageRect(pattern).center() * grid->devicePixelRatioF());
+    return grid->grab().toImage().pixelColor(PatternGrid::ImageRect(pattern).center() * grid->devicePixelRatioF());
   };
   const QColor plain = pixel(6);
   const QColor selected = pixel(2);
-  QTest::mouseClick(grid, Qt::LeftButton, {}, TPatternGrid::ImageRect(6).center());
+  QTest::mouseClick(grid, Qt::LeftButton, {}, PatternGrid::ImageRect(6).center());
   EXPECT_EQ(picker.Selected(), 6);
   EXPECT_NE(pixel(6), plain);
   EXPECT_NE(pixel(2), selected);
   QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_EQ(picker.Selected(), 6);
-  QTest::mouseClick(grid, Qt::RightButton, {}, TPatternGrid::ImageRect(0).center());
+  QTest::mouseClick(grid, Qt::RightButton, {}, PatternGrid::ImageRect(0).center());
   EXPECT_EQ(picker.Selected(), 6);
 }
 
@@ -193,14 +193,14 @@ TEST(PatternPicker, AClickSelectsAndHighlights) {
 class SoundDialogTest : public ::testing::Test {
  protected:
   SoundDialogTest() { media.Load(store); }
-  std::unique_ptr<TfmSound> Open() { return std::make_unique<TfmSound>(media, store); }
-  static QStringList Files(const TfmSound& dialog) {
+  std::unique_ptr<SoundDialog> Open() { return std::make_unique<SoundDialog>(media, store); }
+  static QStringList Files(const SoundDialog& dialog) {
     QStringList files;
     auto* list = Child<QListWidget>(dialog, "lbAssociated");
     for (int i = 0; i < list->count(); ++i) files << list->item(i)->text();
     return files;
   }
-  static void Choose(const TfmSound& dialog, int event) { Child<QListWidget>(dialog, "lbEvents")->setCurrentRow(event); }
+  static void Choose(const SoundDialog& dialog, int event) { Child<QListWidget>(dialog, "lbEvents")->setCurrentRow(event); }
   fs::path SoundFile(const char* name) {
     fs::create_directories(folders.root() / "mine");
     const fs::path file = folders.root() / "mine" / name;
@@ -209,7 +209,7 @@ class SoundDialogTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   std::shared_ptr<RecordingDevice> device = std::make_shared<RecordingDevice>();
   MediaPlayers media{device, std::make_unique<Random>(1), MediaFoldersIn(folders.root()),
                      [](std::function<void()> f) { f(); }};

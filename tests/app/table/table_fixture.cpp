@@ -82,12 +82,12 @@ void WindowTest::TearDown() {
 }
 
 void WindowTest::Store(const std::string& path, int value) {
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   store.WriteValue(path, value);
 }
 
 void WindowTest::Store(const std::string& path, const std::string& text) {
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   store.WriteValue(path, text);
 }
 
@@ -96,7 +96,7 @@ void WindowTest::StartWindow(const QString& parameter, std::uint64_t seed) {
   options.parameter = parameter;
   options.seed = seed;
   options.audio = audio;
-  window = std::make_unique<TfmMelMain>(options);
+  window = std::make_unique<MainWindow>(options);
   window->show();
   window->activateWindow();
   window->FinishStartUp();

@@ -43,7 +43,7 @@ class WindowTest : public ::testing::Test {
   int HandCount(const std::string& shortName);
 
   std::unique_ptr<TempFolders> folders;
-  std::unique_ptr<TfmMelMain> window;
+  std::unique_ptr<MainWindow> window;
   // Where the window's sounds and music go; else the sound card.
   std::shared_ptr<AudioDevice> audio;
 };

@@ -19,7 +19,7 @@ namespace meldora::testing {
 
 namespace {
 
-void Trigger(TfmMelMain& window, const char* action) {
+void Trigger(MainWindow& window, const char* action) {
   QAction* item = window.Action(action);
   ASSERT_NE(item, nullptr) << action;
   EXPECT_TRUE(item->isEnabled()) << action;
@@ -29,15 +29,15 @@ void Trigger(TfmMelMain& window, const char* action) {
 TEST_F(WindowTest, TheOptionsMenuOpensItsDialogs) {
   StartWindow();
   bool opened = false;
-  OnNextDialog<TfmCustomize>([&](TfmCustomize&) { opened = true; }, QDialog::Rejected);
+  OnNextDialog<CustomizeDialog>([&](CustomizeDialog&) { opened = true; }, QDialog::Rejected);
   Trigger(*window, "miCustomize");
   EXPECT_TRUE(opened);
   opened = false;
-  OnNextDialog<TfmDeck>([&](TfmDeck&) { opened = true; }, QDialog::Rejected);
+  OnNextDialog<DecksDialog>([&](DecksDialog&) { opened = true; }, QDialog::Rejected);
   Trigger(*window, "miDecks");
   EXPECT_TRUE(opened);
   opened = false;
-  OnNextDialog<TfmSound>([&](TfmSound&) { opened = true; }, QDialog::Rejected);
+  OnNextDialog<SoundDialog>([&](SoundDialog&) { opened = true; }, QDialog::Rejected);
   Trigger(*window, "miSound");
   EXPECT_TRUE(opened);
 }
@@ -45,12 +45,12 @@ TEST_F(WindowTest, TheOptionsMenuOpensItsDialogs) {
 // The options dialog opens on the page it was closed on, for as long as the program runs.
 TEST_F(WindowTest, TheOptionsDialogRemembersItsPage) {
   StartWindow();
-  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
-    EXPECT_EQ(dialog.Page(), TfmCustomize::kScreenPage);
-    dialog.findChild<QTabWidget*>()->setCurrentIndex(TfmCustomize::kGeneralPage);
+  OnNextDialog<CustomizeDialog>([](CustomizeDialog& dialog) {
+    EXPECT_EQ(dialog.Page(), CustomizeDialog::kScreenPage);
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(CustomizeDialog::kGeneralPage);
   }, QDialog::Rejected);
   Trigger(*window, "miCustomize");
-  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) { EXPECT_EQ(dialog.Page(), TfmCustomize::kGeneralPage); },
+  OnNextDialog<CustomizeDialog>([](CustomizeDialog& dialog) { EXPECT_EQ(dialog.Page(), CustomizeDialog::kGeneralPage); },
                              QDialog::Rejected);
   Trigger(*window, "miCustomize");
 }
@@ -60,7 +60,7 @@ TEST_F(WindowTest, OptionsOkRecoloursAndResizesTheTable) {
   StartWindow();
   Deal({}, {"9S", "9H", "KD"}, "7C");
   ASSERT_GT(s().geometry.resolution, 0) << "the test screen allows more than the smallest table";
-  OnNextDialog<TfmCustomize>([](TfmCustomize& dialog) {
+  OnNextDialog<CustomizeDialog>([](CustomizeDialog& dialog) {
     dialog.findChild<QRadioButton*>("rb640")->click();
     PickColour(QColor(240, 230, 140));
     dialog.findChild<QPushButton*>("bnChange")->click();
@@ -86,7 +86,7 @@ TEST_F(WindowTest, SoundsAndMusicOfTheWindow) {
       << "the music starts with the program, then the first deal";
   device->log.clear();
   for (int i = 0; i < 4; ++i) Trigger(*window, "miHelpTopics");
-  OnNextDialog<TfmAbout>([](TfmAbout&) {}, QDialog::Accepted);
+  OnNextDialog<AboutBox>([](AboutBox&) {}, QDialog::Accepted);
   Trigger(*window, "miAbout");
   EXPECT_EQ(device->log, (std::vector<std::string>{"effect help.wav", "effect manuel.wav", "effect nowwhat.wav",
                                                    "effect help.wav", "effect about.wav"}));

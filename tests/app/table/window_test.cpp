@@ -62,7 +62,7 @@ int DifferingPixels(const QImage& a, const QImage& b) {
   return differing;
 }
 
-QLabel* Panel(const TfmMelMain& window, int panel) {
+QLabel* Panel(const MainWindow& window, int panel) {
   return window.panels()->findChild<QLabel*>(QString("panel%1").arg(panel));
 }
 
@@ -189,15 +189,15 @@ TEST_F(WindowTest, EndOfHandWindowsShowTheEnginesFigures) {
 
   QString scoring, difference, detailsOpponentTotal, detailsHandValue, verdict, gameOverPlayer;
   bool opponentHandOpenDuringDetails = false;
-  OnNextDialog<TfmScoring>([&](TfmScoring& dialog) {
+  OnNextDialog<ScoringWindow>([&](ScoringWindow& dialog) {
     scoring = LabelText(dialog, "lbPlayerScore") + "/" + LabelText(dialog, "lbOpponent") + "/" +
               LabelText(dialog, "lbComputerScore");
     difference = LabelText(dialog, "lbDifference");
-    OnNextDialog<TfmDetails>([&](TfmDetails& details) {
+    OnNextDialog<DetailsWindow>([&](DetailsWindow& details) {
       opponentHandOpenDuringDetails = s().showOpponentCards;
       detailsOpponentTotal = LabelText(details, "opponentValue_5");
       detailsHandValue = LabelText(details, "playerValue_1");
-      OnNextDialog<TfmGameOver>([&](TfmGameOver& over) {
+      OnNextDialog<GameOverWindow>([&](GameOverWindow& over) {
         verdict = LabelText(over, "lbComment");
         gameOverPlayer = LabelText(over, "lbPlayerScore");
       }, QDialog::Accepted);
@@ -423,7 +423,7 @@ TEST_F(WindowTest, WhoseTurnWindowShowsAtTheDealAfterAFinishedHand) {
   s().gameInProgress = true;
   window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
   const int hand = s().handSerial;
-  OnNextDialog<TfmScoring>([](TfmScoring&) {});
+  OnNextDialog<ScoringWindow>([](ScoringWindow&) {});
   window->table()->EndHandButton()->click();
   ASSERT_NE(s().handSerial, hand);
   bool shown = false;
@@ -436,7 +436,7 @@ TEST_F(WindowTest, WhoseTurnWindowShowsAtTheDealAfterAFinishedHand) {
 TEST_F(WindowTest, TheTableHasTheKeyboardFocusFromTheStart) {
   StartOptions options;
   options.seed = 5;
-  window = std::make_unique<TfmMelMain>(options);
+  window = std::make_unique<MainWindow>(options);
   window->setAttribute(Qt::WA_DontShowOnScreen);
   window->show();
   window->FinishStartUp();
@@ -467,7 +467,7 @@ struct DialogAnswerer {
     QObject::connect(&timer, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
-      if (dynamic_cast<TfmGameOver*>(dialog)) gameOver = true;
+      if (dynamic_cast<GameOverWindow*>(dialog)) gameOver = true;
       dialog->done(QDialog::Accepted);
     });
     timer.start(2);

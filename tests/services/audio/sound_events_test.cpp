@@ -14,7 +14,7 @@ namespace {
 class SoundSettingsTest : public ::testing::Test {
  protected:
   testing_support::ProgramFolders folders{"meldora-sound"};
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
 };
 
 constexpr int kDeal = 0;

@@ -10,7 +10,7 @@ namespace {
 
 TEST(GameServerOptionsTest, TheConnectionSettingsComeFromTheStoreAndAreStrictByDefault) {
   testing_support::ProgramFolders folders("meldora-options");
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   GameServerOptions options = LoadGameServerOptions(store);
   EXPECT_FALSE(options.allowUnencrypted);
   EXPECT_EQ(options.caFile, "");

@@ -106,7 +106,7 @@ TEST(Lobby, TheNicknameRule) {
 TEST(Lobby, ControlsFollowTheState) {
   World world;
   Player ann(world, "ann");
-  TLobby& lobby = ann.lobby();
+  Lobby& lobby = ann.lobby();
   EXPECT_TRUE(lobby.Controls("an", "").login);
   EXPECT_FALSE(lobby.Controls("a", "").login);
   EXPECT_TRUE(lobby.Controls("an", "").nicknameField);
@@ -189,7 +189,7 @@ TEST(Lobby, UserAndRoomLists) {
   World world;
   Player ann(world, "ann");
   ann.Run("lobby login");
-  TLobby& lobby = ann.lobby();
+  Lobby& lobby = ann.lobby();
   ann.Event(2100, "LOBBY-Meldora501");
   ann.UserEvent(2101, "ann");
   ann.UserEvent(2101, "bob");
@@ -311,7 +311,7 @@ TEST(Invitation, AnOlderInvitersRoomIsMadeBeforeTheAcceptance) {
     bob.Run("lobby login\nanswer yes");
     bob.UserEvent(2121, "ann", "INVITE_REQUEST#NICK=ann##");
     world.loop.RunUntilIdle();
-    TLobby& lobby = bob.lobby();
+    Lobby& lobby = bob.lobby();
     EXPECT_EQ(lobby.matchRoom, "Meldora#bob#ann#");
     EXPECT_TRUE(Called(bob.client(), "GS_CreateMatchRoom Meldora#bob#ann# ann"));
     EXPECT_EQ(lobby.state, kAccepted);

@@ -53,7 +53,7 @@ class Player {
   GameState& s() { return runner_.game().state; }
   Game& game() { return runner_.game(); }
   NetworkPlay& net() { return *runner_.network(); }
-  TLobby& lobby() { return runner_.network()->lobby(); }
+  Lobby& lobby() { return runner_.network()->lobby(); }
   FakeClient& client() { return *client_; }
   // An event as the library would deliver it: one without a user, and one
   // about a user or with a message from one.

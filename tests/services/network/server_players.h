@@ -56,7 +56,7 @@ class Player {
 
   GameState& s() { return runner_.game().state; }
   NetworkPlay& net() { return *runner_.network(); }
-  TLobby& lobby() { return net().lobby(); }
+  Lobby& lobby() { return net().lobby(); }
   GameServer& server() { return server_; }
 
  private:

@@ -29,7 +29,7 @@ class RecordingHost : public Host {
 
 class RecordsTest : public testing_support::SettingsTest {
  protected:
-  TRegistryMeldora store = MakeMainRegistry();
+  SettingsStore store = MakeMainRegistry();
   RecordingHost host;
   Records records{store, host};
 
@@ -139,10 +139,10 @@ TEST(Players, ParsingStoredLines) {
 }
 
 TEST(Players, RatioText) {
-  EXPECT_EQ(TWinRatio(2, 1).RatioText(), "67");
-  EXPECT_EQ(TWinRatio(0, 0).RatioText(), "?");
-  EXPECT_EQ(TWinRatio(1, 7).RatioText(), "12");  // 12.5 rounds to even
-  EXPECT_EQ(TWinRatio(3, 5).RatioText(), "38");  // 37.5 rounds to even
+  EXPECT_EQ(WinRatio(2, 1).RatioText(), "67");
+  EXPECT_EQ(WinRatio(0, 0).RatioText(), "?");
+  EXPECT_EQ(WinRatio(1, 7).RatioText(), "12");  // 12.5 rounds to even
+  EXPECT_EQ(WinRatio(3, 5).RatioText(), "38");  // 37.5 rounds to even
 }
 
 TEST_F(RecordsTest, CurrentPlayerIsSavedFirst) {
@@ -193,7 +193,7 @@ class TwoCopies : public RecordsTest {
     records.Load();
     other.Load();
   }
-  TRegistryMeldora otherStore = MakeMainRegistry();
+  SettingsStore otherStore = MakeMainRegistry();
   RecordingHost otherHost;
   Records other{otherStore, otherHost};
 };
@@ -235,7 +235,7 @@ TEST_F(TwoCopies, EachKeepsTheOthersWinsAndLosses) {
 TEST_F(TwoCopies, APlayerTheOtherCopyAddedStays) {
   otherStore.Update([&](TRegistryUpdate& update) {
     std::vector<Player> list = other.players;
-    list.push_back({"Cid", TWinRatio(1, 0)});
+    list.push_back({"Cid", WinRatio(1, 0)});
     WriteStoredPlayers(update, list, 0);
   });
   records.currentPlayer = 1;
@@ -261,7 +261,7 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
 
 // Two copies of the game running, each with its own records over the one store.
 TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
-  TRegistryMeldora otherStore = MakeMainRegistry();
+  SettingsStore otherStore = MakeMainRegistry();
   RecordingHost otherHost;
   Records other{otherStore, otherHost};
   other.now = records.now;
@@ -284,7 +284,7 @@ constexpr int kGamesPerCopy = 10;
 TEST_F(RecordsTest, WinsAndHighScoresOfTwoProcessesAtOnce) {
   store.WriteValue("Player Names\\PlayerName1", std::string("Ann,3,1"));
   const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
-    TRegistryMeldora copyStore = MakeMainRegistry();
+    SettingsStore copyStore = MakeMainRegistry();
     Host copyHost;
     Records copyRecords{copyStore, copyHost};
     copyRecords.today = [] { return std::string("today"); };
@@ -314,7 +314,7 @@ TEST_F(RecordsTest, WinsAndHighScoresOfTwoProcessesAtOnce) {
 TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {
   const std::array<std::string, 2> players = {"Ann", "Bob"};
   const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
-    TRegistryMeldora copyStore = MakeMainRegistry();
+    SettingsStore copyStore = MakeMainRegistry();
     Host copyHost;
     Records copyRecords{copyStore, copyHost};
     copyRecords.now = [] { return std::string("now"); };

@@ -71,7 +71,7 @@ TEST_F(SettingsTest, MachineWideStoreIsReadFromAReadOnlyFolderWithoutLeavingFile
   if (reader == 0) {
     constexpr uid_t kNobody = 65534;
     if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-    const TRegistryMeldora registry = MakeMainRegistry();
+    const SettingsStore registry = MakeMainRegistry();
     _exit(registry.ReadSettingInt("Settings\\Delay") == 100 ? 0 : 1);
   }
   int status = 0;
@@ -85,7 +85,7 @@ struct DefaultCase {
   SettingDefault expected;
 };
 
-SettingDefault ReadAsTyped(const TRegistryMeldora& registry, const std::string& path, const SettingDefault& like) {
+SettingDefault ReadAsTyped(const SettingsStore& registry, const std::string& path, const SettingDefault& like) {
   if (std::holds_alternative<int>(like)) return registry.ReadSettingInt(path);
   if (std::holds_alternative<bool>(like)) return registry.ReadSettingBool(path);
   return registry.ReadSettingString(path);

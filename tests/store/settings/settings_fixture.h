@@ -58,7 +58,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   fs::path root_;
-  TRegistryMeldora registry_ = MakeMainRegistry();
+  SettingsStore registry_ = MakeMainRegistry();
 
  private:
   std::unique_ptr<ProgramFolders> folders_;

@@ -27,7 +27,7 @@ fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
 // The store of a player who has played before: brought up to date, one setting of their own,
 // and nothing beside it but the database itself.
 void PlaceStore() {
-  TRegistryMeldora registry = MakeMainRegistry();
+  SettingsStore registry = MakeMainRegistry();
   registry.WriteValue(kVersionSetting, kSettingsVersion);
   registry.WriteValue("Settings\\Delay", kStoredDelay);
 }
@@ -35,7 +35,7 @@ void PlaceStore() {
 // A start, a setting read, a dialog's write and the close's write. The report names what the
 // player was told and what was read.
 int PlayARun(std::ostream& report) {
-  TRegistryMeldora registry = MakeMainRegistry();
+  SettingsStore registry = MakeMainRegistry();
   StartSettingsStore(registry, [&](const std::string& text) { report << "told: " << text << '\n'; });
   report << "delay " << registry.ReadSettingInt("Settings\\Delay") << '\n';
   registry.WriteValue("Settings\\Delay", 456);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One category per layer, all off by default: QT_LOGGING_RULES turns them on,
+// e.g. QT_LOGGING_RULES="meldora.*=true" or "meldora.xmpp.debug=true".
+// Nothing logged here ever carries a password or another secret.
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+Q_DECLARE_LOGGING_CATEGORY(lcXmpp)
+Q_DECLARE_LOGGING_CATEGORY(lcNetplay)
+Q_DECLARE_LOGGING_CATEGORY(lcHttp)
+Q_DECLARE_LOGGING_CATEGORY(lcAudio)
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
