@@ -55,7 +55,7 @@ BENCHMARK(BM_MeldsValid);
 
 void BM_ScoreHand(benchmark::State& state) {
   MeldedTable table;
-  table.game.state.wentOut = 2;
+  table.game.state.wentOut = WentOut::Nobody;
   for (auto _ : state) benchmark::DoNotOptimize(ComputeHandScores(table.game.state));
 }
 BENCHMARK(BM_ScoreHand);

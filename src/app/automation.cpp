@@ -159,7 +159,7 @@ QString Automation::Run(const QString& line) {
                    "opponentsTurn=%7 gameInProgress=%8 humanTotal=%9 opponentTotal=%10 stock=%11 hand=%12 "
                    "opponentHand=%13 handSerial=%14 discard=%15 cards=%16")
         .arg(s.networkGameActive)
-        .arg(s.networkRole)
+        .arg(static_cast<int>(s.networkRole))
         .arg(Escaped(QString::fromStdString(s.ownName)), Escaped(QString::fromStdString(s.opponentName)))
         .arg(s.options.level)
         .arg(s.turnPhase)

@@ -235,7 +235,7 @@ void MainWindow::ResumeOrDeal() {
   bool loaded = false;
   RunEngine([&](Game& g) {
     if (context.resumePending) {
-      PlaySoundEvent(10);
+      PlaySoundEvent(Sound::Start);
       loaded = LoadGame(g, context, nullptr);
     }
     if (!loaded) DealHand(g, true);
@@ -310,7 +310,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::FormDestroy() {
   if (options_.screenshotSize) return;
   media_->MusicOff();
-  PlaySoundEvent(1);
+  PlaySoundEvent(Sound::Exit);
   // A stopped game is not worth resuming; the autosave of the last sound one stays.
   if (!gameStopped_ && !KeepsUnresumedAutosave()) {
     if (settings_.autoSave && game_.state.gameInProgress) {
@@ -482,7 +482,7 @@ void MainWindow::miRulesClick() {
 
 void MainWindow::miHelpTopicsClick() {
   // The help sounds take turns: events 2, 3 and 4.
-  PlaySoundEvent(2 + helpSoundsPlayed_++ % 3);
+  PlaySoundEvent(static_cast<Sound>(static_cast<int>(Sound::HelpFirst) + helpSoundsPlayed_++ % 3));
   if (!help_) {
     help_ = new HelpWindow(this);
     help_->setAttribute(Qt::WA_DeleteOnClose);

@@ -106,7 +106,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   void EnableUndo(bool enabled) override;
   void ShowEndHand(bool visible, bool enabled) override;
   // Host: sound.
-  void PlaySoundEvent(int index) override;
+  void PlaySoundEvent(Sound sound) override;
   // Host: dialogs.
   Answer MessageBox(MessageKind kind, const std::string& text, Buttons buttons) override;
   std::string InputBox(const std::string& title, const std::string& prompt, const std::string& proposal) override;
@@ -138,7 +138,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   void AlertInvitation() override;
   void ShowLobbyActive(bool shown) override;
   // NetworkHost: the match.
-  void MatchStarted(int role, const std::string& opponent) override;
+  void MatchStarted(NetworkRole role, const std::string& opponent) override;
   void MatchEnded() override;
   void ShowConnectionStatus(const std::string& text) override;
   void ChatLine(const std::string& line, bool fromPeer) override;

@@ -213,7 +213,7 @@ void MainWindow::ShowLobbyActive(bool shown) { panels_->ShowLobbyActive(shown); 
 
 // ---- NetworkHost: the match ---------------------------------------------------------
 
-void MainWindow::MatchStarted(int /*role*/, const std::string& /*opponent*/) {
+void MainWindow::MatchStarted(NetworkRole /*role*/, const std::string& /*opponent*/) {
   chat_ = std::make_unique<ChatWindow>(store_, this, table_, actions_["miChatOnTop"]->isChecked(),
                                     [this](const std::string& typed) { network_->SendChat(typed); });
   chat_->show();

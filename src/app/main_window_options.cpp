@@ -44,7 +44,7 @@ void MainWindow::StopMediaAtExit() {
     WaitMs(kExitSoundPollMs);
 }
 
-void MainWindow::PlaySoundEvent(int index) { media_->PlaySoundEvent(index); }
+void MainWindow::PlaySoundEvent(Sound sound) { media_->PlaySoundEvent(static_cast<int>(sound)); }
 
 void MainWindow::miCustomizeClick() {
   if (engineBusy_) return;

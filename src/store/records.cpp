@@ -194,7 +194,7 @@ int Records::RecordHighScore(int kind, int value, RecordsContext& context) {
     entry.name = context.opponentName;  // a lost network hand or match
   } else {
     if (showHighscores) {
-      host_.PlaySoundEvent(5);
+      host_.PlaySoundEvent(Sound::Highscore);
       if (!context.nameAsked) {
         const std::string title = kind == kHandScore ? "Hand Score in Highscore List" : "Match Score in Highscore List";
         const std::string answer = host_.InputBox(title, "Enter your name:", context.playerName);

@@ -104,7 +104,7 @@ LineResult ScriptRunner::LobbyCommand(const Words& w) {
 
 LineResult ScriptRunner::Chat(const std::string& text) {
   if (text.empty()) return Bad("chat takes a text");
-  if (game_.state.networkRole != 2) network_->SendChat(Unescape(text));
+  if (game_.state.networkRole != NetworkRole::None) network_->SendChat(Unescape(text));
   else if (network_->lobby().state == kInLobby) network_->lobby().SendChat(Unescape(text));
   else return Bad("chat needs a match or the lobby");
   return {};

@@ -12,8 +12,8 @@ void NetworkLines::ServerEvent(int code, const std::string& text) {
 
 void NetworkLines::LobbyLine(const std::string& line) { out_ << "lobby " << Escape(line) << '\n'; }
 
-void NetworkLines::MatchStarted(int role, const std::string& opponent) {
-  out_ << "match started role=" << role << " opponent=" << Escape(opponent) << '\n';
+void NetworkLines::MatchStarted(NetworkRole role, const std::string& opponent) {
+  out_ << "match started role=" << static_cast<int>(role) << " opponent=" << Escape(opponent) << '\n';
 }
 
 void NetworkLines::MatchEnded() { out_ << "match ended\n"; }

@@ -22,7 +22,7 @@ class NetworkLines : public NetworkHost {
 
   void ServerEvent(int code, const std::string& text) override;
   void LobbyLine(const std::string& line) override;
-  void MatchStarted(int role, const std::string& opponent) override;
+  void MatchStarted(NetworkRole role, const std::string& opponent) override;
   void MatchEnded() override;
   void ShowConnectionStatus(const std::string& text) override;
   void ChatLine(const std::string& line, bool fromPeer) override;

@@ -167,7 +167,7 @@ void ScriptHost::QuitAfterGame() {
   quitRequested_ = true;
 }
 
-void ScriptHost::PlaySoundEvent(int index) { out_ << "sound " << index << '\n'; }
+void ScriptHost::PlaySoundEvent(Sound sound) { out_ << "sound " << static_cast<int>(sound) << '\n'; }
 
 void ScriptHost::SendGameCommand(PeerToken token, const std::string& payload) {
   out_ << "send " << TokenWord(token);

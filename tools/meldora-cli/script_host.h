@@ -47,7 +47,7 @@ class ScriptHost : public Host {
   void ShowScoring(const HandResultView& view) override;
   bool ShowGameOver(const GameOverView& view) override;
   void QuitAfterGame() override;
-  void PlaySoundEvent(int index) override;
+  void PlaySoundEvent(Sound sound) override;
   void SendGameCommand(PeerToken token, const std::string& payload) override;
   void SavedGameLoaded(const std::string& file) override;
   void DeferCommands() override;

@@ -106,7 +106,7 @@ std::string StateJson(GameState& s) {
     o.Key("humanPointsBeforeTurn") << s.humanPointsBeforeTurn;
     o.Key("opponentPointsBeforeTurn") << s.opponentPointsBeforeTurn;
     o.Key("humanMinimumMeld") << s.humanMinimumMeld;
-    o.Key("wentOut") << s.wentOut;
+    o.Key("wentOut") << static_cast<int>(s.wentOut);
     o.Key("meldCount") << "[" << Numbers(s.meldCount[0]) << "," << Numbers(s.meldCount[1]) << "]";
     o.Key("handCount") << "[" << Numbers(s.handCount[0]) << "," << Numbers(s.handCount[1]) << "]";
     o.Key("humanDiscards") << Numbers(s.humanDiscards);

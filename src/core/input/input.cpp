@@ -32,7 +32,7 @@ void ClosePileSpread(Game& g) {
 }
 
 // The phase the human's turn is in, outside the keyboard selection phases.
-int TurnPhase(const GameState& s) {
+Phase TurnPhase(const GameState& s) {
   if (s.topCardPending) return kPhaseTopCardPending;
   return s.hasDrawn ? kPhaseMeld : kPhaseDraw;
 }
@@ -123,7 +123,7 @@ void KeyDown(Game& g, const std::string& key, Modifiers mods) {
   else if (key == "F9") SetPhase(g, kPhaseKeyAddWild);
   else if (key == "Esc") SetPhase(g, TurnPhase(s));
   else if (const int value = RankKeyValue(key); value > 0 && IsSelectionPhase(s.turnPhase)) {
-    const int selection = s.turnPhase;
+    const Phase selection = s.turnPhase;
     const int x = geo.ColumnX(value - 1);
     if (selection == kPhaseKeyMeld) MouseUp(g, MouseButton::Left, x, geo.humanHandY + kCardStep, mods);
     else if (selection == kPhaseKeyDiscard) MouseUp(g, MouseButton::Right, x, geo.humanHandY + kCardStep, mods);

@@ -189,7 +189,7 @@ void StartOpponentTurn(Game& g) {
   GameState& s = g.state;
   s.opponentsTurn = true;
   SetPhase(g, kPhaseOpponent);
-  s.opponentPhase = 0;
+  s.opponentPhase = kPhaseDraw;
   if (!s.networkGameActive) StartComputerTurn(g);
 }
 
@@ -207,7 +207,7 @@ std::string StockSlots(const CardPile& stock) {
 void DealHand(Game& g, bool withSound, const std::vector<StockPick>& fixedTop) {
   GameState& s = g.state;
   g.host.SetBusy(true);
-  g.host.PlaySoundEvent(withSound ? 10 : 0);
+  g.host.PlaySoundEvent(withSound ? Sound::Start : Sound::Deal);
   if (s.options.showTurns)
     g.host.ShowWhoseTurn(WhoseTurnText(s.humanStartsNext, s.networkGameActive, s.opponentName));
   ResetHand(g);

@@ -44,8 +44,8 @@ inline MeldSummary& MeldInfoOf(GameState& s, Side side) {
 inline bool HumanTurnGoesOn(const GameState& s, int handSerial) {
   return s.handSerial == handSerial && !s.opponentsTurn && s.turnPhase != kPhaseHandOver;
 }
-std::string PhaseText(const GameState& s, int phase);
-void SetPhase(Game& g, int phase);
+std::string PhaseText(const GameState& s, Phase phase);
+void SetPhase(Game& g, Phase phase);
 void ShowStatusError(Game& g, int index);
 void TakeTurnSnapshot(GameState& s);
 void RestoreTurnSnapshot(GameState& s);

@@ -7,10 +7,17 @@
 #include "core/rules/card.h"
 #include "core/rules/geometry.h"
 #include "core/rules/rules.h"
+#include "core/rules/texts.h"
 
 namespace meldora {
 
 enum Side : int { kHuman = 0, kOpponent = 1 };
+
+// Who went out in the hand just scored.
+enum class WentOut : std::int32_t { Human = 0, Opponent = 1, Nobody = 2 };
+
+// This program's part in a network match: the inviter deals the hands.
+enum class NetworkRole : std::uint8_t { Invited = 0, Inviter = 1, None = 2 };
 
 // Computer levels; 3 is a network match, and the scripted opponent of the
 // headless driver is a level that plays no turn of its own.
@@ -74,7 +81,7 @@ struct GameState {
   std::int32_t humanPointsBeforeTurn = 0;
   std::int32_t opponentPointsBeforeTurn = 0;
   std::int32_t humanMinimumMeld = 15;
-  std::int32_t wentOut = 2;
+  WentOut wentOut = WentOut::Nobody;
   std::int32_t meldCount[2][kColumns]{};
   std::int32_t handCount[2][kColumns]{};
   std::int32_t pileCount[kColumns]{};
@@ -98,8 +105,8 @@ struct GameState {
   bool blackThreesAllowed = false;
   bool stockExhausted = false;
   bool handEndedByButton = false;
-  std::int32_t turnPhase = 0;
-  std::int32_t opponentPhase = 8;
+  Phase turnPhase = kPhaseDraw;
+  Phase opponentPhase = kPhaseOpponent;
   std::int32_t statusError = 0;
   std::string discardRefusal;
 
@@ -119,7 +126,7 @@ struct GameState {
 
   // Network match.
   bool networkGameActive = false;
-  std::uint8_t networkRole = 2;
+  NetworkRole networkRole = NetworkRole::None;
   std::string ownName;
   std::string opponentName;
   bool opponentTakingPile = false;

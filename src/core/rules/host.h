@@ -7,6 +7,26 @@
 
 namespace meldora {
 
+// The game's sound events, numbered as the sound settings and the driver's
+// "sound N" lines number them.
+enum class Sound : int {
+  Deal = 0,
+  Exit = 1,
+  HelpFirst = 2,
+  HelpSecond = 3,
+  HelpThird = 4,
+  Highscore = 5,
+  LoseHand = 6,
+  LoseMatch = 7,
+  MixedCanasta = 8,
+  NaturalCanasta = 9,
+  Start = 10,
+  TakeHugePile = 11,
+  WinMatch = 12,
+  WinHand = 13,
+  EndTurn = 14,
+};
+
 enum class MessageKind { Information, Warning, Error, Confirmation };
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
@@ -97,7 +117,7 @@ class Host {
   virtual void OpponentTakesRestOfPile() {}
 
   // Sound and network.
-  virtual void PlaySoundEvent(int /*index*/) {}
+  virtual void PlaySoundEvent(Sound /*sound*/) {}
   virtual void SendGameCommand(PeerToken, const std::string& /*payload*/) {}
   // During a match, a saved game was loaded from this file and its table
   // goes to the peer next.

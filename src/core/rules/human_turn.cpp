@@ -162,7 +162,7 @@ void TakePile(Game& g) {
   const bool forcedOnly = !CanTakePile(s, false);
   LockRules(g);
   s.mayDraw = false;
-  if (s.discardPile.count > 12) g.host.PlaySoundEvent(11);
+  if (s.discardPile.count > 12) g.host.PlaySoundEvent(Sound::TakeHugePile);
   s.mustMeldTopCard = true;
   const TakeTerms terms = TermsOfTake(s, kHuman, s.humanMinimumMeld);
 

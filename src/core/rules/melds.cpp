@@ -125,7 +125,7 @@ bool CheckCanasta(Game& g, Side side, int column) {
   const bool newly = info.canastaKind[column] == kNoCanasta;
   if (newly) {
     ++info.canastaCount;
-    if (side == kHuman) g.host.PlaySoundEvent(kind == kMixed ? 8 : 9);
+    if (side == kHuman) g.host.PlaySoundEvent(kind == kMixed ? Sound::MixedCanasta : Sound::NaturalCanasta);
   }
 
   const int squaredY = side == kHuman ? s.geometry.humanMeldY + kCardStep : s.geometry.opponentMeldY - kCardStep;

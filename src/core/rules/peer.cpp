@@ -126,7 +126,7 @@ void ReceiveDeal(Game& g, const std::string& payload) {
   GameState& s = g.state;
   const std::string slots = payload.substr(1);
   g.host.SetBusy(true);
-  g.host.PlaySoundEvent(0);
+  g.host.PlaySoundEvent(Sound::Deal);
   s.humanStartsNext = payload[0] == '0';
   if (s.options.showTurns) g.host.ShowWhoseTurn(WhoseTurnText(s.humanStartsNext, true, s.opponentName));
   ResetHand(g);
@@ -139,7 +139,7 @@ void ReceiveDeal(Game& g, const std::string& payload) {
     s.opponentPhase = kPhaseOpponent;
   } else {
     SetPhase(g, kPhaseOpponent);
-    s.opponentPhase = 0;
+    s.opponentPhase = kPhaseDraw;
   }
   s.humanStartsNext = !s.humanStartsNext;
   g.host.RepaintTable();
@@ -171,7 +171,7 @@ void ReceiveDrawNew(Game& g) {
 void ReceiveDrawPileTop(Game& g) {
   GameState& s = g.state;
   s.opponentPhase = kPhaseTopCardPending;
-  if (s.discardPile.count > 12) g.host.PlaySoundEvent(11);
+  if (s.discardPile.count > 12) g.host.PlaySoundEvent(Sound::TakeHugePile);
   // The human is not moving now: its snapshot slots hold the peer's seat.
   s.humanHandSnapshot = s.opponentHand;
   s.humanMeldsSnapshot = s.opponentMelds;
@@ -226,7 +226,7 @@ void ReceiveDiscard(Game& g, int code) {
   if (const int i = FindFromTop(s.opponentHand, code); i >= 0) DiscardFromOpponent(g, RemoveFromComputerHand(g, i));
   s.pileSpread = false;
   HumanToMove(g);
-  g.host.PlaySoundEvent(14);
+  g.host.PlaySoundEvent(Sound::EndTurn);
   CheckPeerWentOut(g);
 }
 
@@ -241,7 +241,7 @@ void ReceiveDiscardRedThree(Game& g, int code) {
   }
   SetPhase(g, kPhaseDraw);
   s.opponentsTurn = false;
-  g.host.PlaySoundEvent(14);
+  g.host.PlaySoundEvent(Sound::EndTurn);
   CheckPeerWentOut(g);
 }
 

@@ -70,7 +70,7 @@ bool EndGame(Game& g, RecordsContext& records) {
   g.host.AddMatchHistory(s.humanTotal, s.opponentTotal, records.playerName, OpponentShortName(s));
   if (difference != 0) {
     g.host.CountGameResult(s.humanTotal, s.opponentTotal);
-    g.host.PlaySoundEvent(difference > 0 ? 12 : 7);
+    g.host.PlaySoundEvent(difference > 0 ? Sound::WinMatch : Sound::LoseMatch);
   }
   g.host.SavePlayers();
 
@@ -98,9 +98,9 @@ bool EndGame(Game& g, RecordsContext& records) {
 
 HandTotals ComputeHandScores(const GameState& s) {
   HandTotals totals;
-  totals.human = ScoreSide(s, {s.humanMelds, s.humanHand, s.humanMeldInfo, s.wentOut == 0, s.humanPointsBeforeTurn});
+  totals.human = ScoreSide(s, {s.humanMelds, s.humanHand, s.humanMeldInfo, s.wentOut == WentOut::Human, s.humanPointsBeforeTurn});
   totals.opponent = ScoreSide(
-      s, {s.opponentMelds, s.opponentHand, s.opponentMeldInfo, s.wentOut == 1, s.opponentPointsBeforeTurn});
+      s, {s.opponentMelds, s.opponentHand, s.opponentMeldInfo, s.wentOut == WentOut::Opponent, s.opponentPointsBeforeTurn});
   return totals;
 }
 
@@ -109,7 +109,7 @@ HandTotals ScoreHand(Game& g) {
   const HandTotals totals = ComputeHandScores(s);
   const int human = totals.human[HandScore::kTotal];
   const int opponent = totals.opponent[HandScore::kTotal];
-  g.host.PlaySoundEvent(human < opponent ? 6 : 13);
+  g.host.PlaySoundEvent(human < opponent ? Sound::LoseHand : Sound::WinHand);
   s.humanTotal += human;
   s.opponentTotal += opponent;
 
@@ -134,7 +134,7 @@ bool EndOfHandCheck(Game& g) {
   g.host.DeferCommands();
   SetPhase(g, kPhaseHandOver);
   // An empty hand without the canastas is not going out: no finish bonus for it.
-  s.wentOut = humanOut ? 0 : opponentOut ? 1 : 2;
+  s.wentOut = humanOut ? WentOut::Human : opponentOut ? WentOut::Opponent : WentOut::Nobody;
   const HandTotals totals = ScoreHand(g);
 
   RecordsContext records;
@@ -146,7 +146,7 @@ bool EndOfHandCheck(Game& g) {
 
   bool goOn = true;
   if (s.humanTotal > kGameTarget || s.opponentTotal > kGameTarget) goOn = EndGame(g, records);
-  if (goOn && s.options.dealNextHand && (!s.networkGameActive || s.networkRole == 1)) DealHand(g, false);
+  if (goOn && s.options.dealNextHand && (!s.networkGameActive || s.networkRole == NetworkRole::Inviter)) DealHand(g, false);
   g.host.PostProcessCommands();
   return true;
 }

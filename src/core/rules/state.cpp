@@ -6,13 +6,13 @@
 
 namespace meldora {
 
-std::string PhaseText(const GameState& s, int phase) {
+std::string PhaseText(const GameState& s, Phase phase) {
   if (phase == kPhaseDraw && s.stockExhausted) return std::string(kStockExhaustedPhaseText);
   if (phase == kPhaseOpponent && s.networkGameActive) return "It's " + s.opponentName + "'s turn";
   return std::string(kPhaseTexts[phase]);
 }
 
-void SetPhase(Game& g, int phase) {
+void SetPhase(Game& g, Phase phase) {
   GameState& s = g.state;
   // The meld phase tells how many right clicks discard.
   if (phase == kPhaseMeld && s.options.discardClicks == 2) phase = kPhaseMeldDoubleClick;

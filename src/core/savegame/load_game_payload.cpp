@@ -196,9 +196,9 @@ void LayOutTable(Game& g, const ReceivedTable& t) {
 void TakeOverTurn(Game& g, const ReceivedTurn& turn) {
   GameState& s = g.state;
   s.pileFrozen = turn.pileFrozen == 1;
-  s.opponentPhase = turn.senderPhase;
+  s.opponentPhase = static_cast<Phase>(turn.senderPhase);
   s.stockExhausted = s.stock.Empty();  // before the phase, which shows the "End Hand" button
-  SetPhase(g, turn.senderOpponentPhase);
+  SetPhase(g, static_cast<Phase>(turn.senderOpponentPhase));
   s.opponentMeldPoints = turn.senderMeldPoints;
   s.opponentTotal = turn.senderTotal;
   s.humanTotal = turn.senderOpponentTotal;
@@ -222,7 +222,7 @@ std::string BuildLoadGamePayload(const GameState& state) {
     PutCards(out, s, *pile, true);
   for (const MeldSummary* summary : {&s.humanMeldInfo, &s.opponentMeldInfo, &s.humanMeldInfoSnapshot})
     PutSummary(out, *summary);
-  for (int n : {s.pileFrozen ? 1 : 0, s.turnPhase, s.opponentPhase, HumanMeldPoints(s, true), s.humanTotal,
+  for (int n : {s.pileFrozen ? 1 : 0, static_cast<int>(s.turnPhase), static_cast<int>(s.opponentPhase), HumanMeldPoints(s, true), s.humanTotal,
                 s.opponentTotal})
     PutNumber(out, n);
   return out;

@@ -71,7 +71,7 @@ void PutTurnState(std::string& out, const GameState& s) {
   PutNumber(out, s.naturalsBeforeTake);
   PutNumber(out, s.naturalsRequired ? 1 : 0);
   for (std::int32_t n : {s.opponentHandStep, s.opponentMeldPoints, s.opponentTotal, s.humanTotal, s.humanMinimumMeld,
-                         s.turnPhase, s.opponentPhase})
+                         static_cast<std::int32_t>(s.turnPhase), static_cast<std::int32_t>(s.opponentPhase)})
     PutNumber(out, n);
 }
 
@@ -202,8 +202,8 @@ bool ReadTurnState(NumberReader& in, GameState& s) {
   s.opponentTotal = in.Score();
   s.humanTotal = in.Score();
   s.humanMinimumMeld = in.Score();
-  s.turnPhase = in.ReadInt(kPhaseDraw, kPhaseHandOver);
-  s.opponentPhase = in.ReadInt(kPhaseDraw, kPhaseHandOver);
+  s.turnPhase = static_cast<Phase>(in.ReadInt(kPhaseDraw, kPhaseHandOver));
+  s.opponentPhase = static_cast<Phase>(in.ReadInt(kPhaseDraw, kPhaseHandOver));
   return in.ok() && (s.opponentHandStep == kClosedHandStep || s.opponentHandStep == kOpenHandStep);
 }
 

@@ -481,7 +481,7 @@ std::string Lobby::HandleInviteMessage(const GameServerEvent& event) {
   if (Contains(text, kInviteConfirmed)) {
     if (state != kAccepted) return "";
     state = kPlaying;
-    match_.networkRole = 0;
+    match_.networkRole = NetworkRole::Invited;
     match_.ownName = nickname;
     match_.opponentName = sender;
     if (!roomToken_.empty()) EnterMatchRoom();
@@ -505,7 +505,7 @@ std::string Lobby::AcceptMessage() const {
 // The match is set up on this, the inviting side.
 void Lobby::Confirm() {
   state = kPlaying;
-  match_.networkRole = 1;
+  match_.networkRole = NetworkRole::Inviter;
   match_.ownName = nickname;
   match_.opponentName = partner;
   Send(partner, kInviteConfirmed + "##");

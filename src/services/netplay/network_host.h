@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/game_state.h"
 #include "services/netplay/rule_differences.h"
 
 namespace meldora {
@@ -33,7 +34,7 @@ class NetworkHost {
 
   // The match: the chat window is shown and the menu follows ("Lobby..." off,
   // "&Disconnect", "&Chat window always on top", "&Rule Differences..." on).
-  virtual void MatchStarted(int /*role*/, const std::string& /*opponent*/) {}
+  virtual void MatchStarted(NetworkRole /*role*/, const std::string& /*opponent*/) {}
   // The chat and rule-differences windows go, the menu goes back.
   virtual void MatchEnded() {}
   virtual void ShowConnectionStatus(const std::string& /*text*/) {}

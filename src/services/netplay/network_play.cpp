@@ -237,7 +237,7 @@ bool NetworkPlay::ReceivePlayerId(const std::vector<std::string>& fields) {
   if (SameNickname(fields[0], s.opponentName)) s.opponentName = fields[0];
   if (fields[1] != kVersionTag) {
     game_.host.MessageBox(MessageKind::Information, VersionMismatchText(), Buttons::Ok);
-    s.networkRole = 2;
+    s.networkRole = NetworkRole::None;
     Disconnect();
     return false;
   }
@@ -246,9 +246,9 @@ bool NetworkPlay::ReceivePlayerId(const std::vector<std::string>& fields) {
   // A second "PLAYERID" must not make the network level the one to return to.
   if (s.options.level != kNetworkLevel) s.options.localLevel = s.options.level;
   s.options.level = kNetworkLevel;
-  if (s.networkRole == 0) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
+  if (s.networkRole == NetworkRole::Invited) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
   Send(PeerToken::Rules, EncodeRules(s.rules));
-  if (s.networkRole == 1) DealHand(game_, false);
+  if (s.networkRole == NetworkRole::Inviter) DealHand(game_, false);
   host_.ChatLine("Connection established with " + s.opponentName + ". " + std::string(kChatWindowHint), false);
   return true;
 }
@@ -320,7 +320,7 @@ void NetworkPlay::SetEngineRunning(bool running) {
 
 void NetworkPlay::SendChat(const std::string& text) {
   const GameState& s = game_.state;
-  if (s.networkRole == 2) return;
+  if (s.networkRole == NetworkRole::None) return;
   const std::string line = MatchChatLine(s.ownName, text);
   Send(PeerToken::Chat, line);
   host_.ChatLine(line, false);
@@ -361,7 +361,7 @@ void NetworkPlay::StartMatch() {
   host_.MatchStarted(s.networkRole, s.opponentName);
   s.opponentTotal = 0;
   s.humanTotal = 0;
-  if (s.networkRole == 1) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
+  if (s.networkRole == NetworkRole::Inviter) Send(PeerToken::PlayerId, s.ownName + '\xFE' + std::string(kVersionTag));
   SetConnectionStatus(1);
   host_.ShowLobbyActive(false);
 }
@@ -369,7 +369,7 @@ void NetworkPlay::StartMatch() {
 void NetworkPlay::Disconnect() {
   GameState& s = game_.state;
   const bool matchRan = s.networkGameActive;
-  s.networkRole = 2;
+  s.networkRole = NetworkRole::None;
   SetConnectionStatus(0);
   host_.ShowLobbyActive(false);
   lobby_.state = kOffline;
@@ -458,7 +458,7 @@ void NetworkPlay::ResumeMatch(const std::string& payload, const Envelope& envelo
 void NetworkPlay::DealIfHandOver() {
   const GameState& s = game_.state;
   const bool handOver = s.turnPhase == kPhaseHandOver || s.opponentPhase == kPhaseHandOver;
-  if (s.networkGameActive && s.networkRole == 1 && handOver && s.options.dealNextHand) DealHand(game_, false);
+  if (s.networkGameActive && s.networkRole == NetworkRole::Inviter && handOver && s.options.dealNextHand) DealHand(game_, false);
 }
 
 // Our save of the lost match, without a "LOADGAME": the peer gets the moves it lacks instead.

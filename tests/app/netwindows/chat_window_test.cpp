@@ -73,10 +73,10 @@ TEST_F(ChatWindowTest, EnterHandsTheTypedTextOnAndEmptiesTheInput) {
 
 // Through the window and the network play: the line is made, sent and shown.
 TEST_F(ChatWindowTest, DuringAMatchTheLineIsSentAndShownAsPlainText) {
-  s().networkRole = 1;
+  s().networkRole = NetworkRole::Inviter;
   s().ownName = "ann";
   s().opponentName = "bob";
-  window->MatchStarted(1, "bob");
+  window->MatchStarted(NetworkRole::Inviter, "bob");
   ChatWindow* matchChat = window->chatWindow();
   ASSERT_NE(matchChat, nullptr);
   EXPECT_TRUE(matchChat->isVisible());
@@ -94,10 +94,10 @@ TEST_F(ChatWindowTest, DuringAMatchTheLineIsSentAndShownAsPlainText) {
 TEST_F(ChatWindowTest, DuringAMatchTypingOnTheTableGoesToTheChat) {
   Deal({}, {"9S", "9H"}, "KD", {"7H"});
   s().networkGameActive = true;
-  s().networkRole = 1;
+  s().networkRole = NetworkRole::Inviter;
   s().ownName = "ann";
   s().opponentName = "bob";
-  window->MatchStarted(1, "bob");
+  window->MatchStarted(NetworkRole::Inviter, "bob");
   ChatWindow* matchChat = window->chatWindow();
   ASSERT_NE(matchChat, nullptr);
   matchChat->hide();

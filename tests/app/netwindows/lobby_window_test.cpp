@@ -308,7 +308,7 @@ TEST_F(LobbyWindowTest, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsT
   Pump();
   EXPECT_EQ(lobby().state, kPlaying);
   EXPECT_TRUE(s().networkGameActive);
-  EXPECT_EQ(s().networkRole, 0);
+  EXPECT_EQ(s().networkRole, NetworkRole::Invited);
   EXPECT_EQ(s().opponentName, "bob");
   ASSERT_NE(window->chatWindow(), nullptr);
   EXPECT_TRUE(window->chatWindow()->isVisible());
@@ -333,8 +333,8 @@ TEST_F(LobbyWindowTest, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsT
 
 TEST_F(LobbyWindowTest, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
   EXPECT_TRUE(window->Action("miChatOnTop")->isChecked());
-  s().networkRole = 1;
-  window->MatchStarted(1, "bob");
+  s().networkRole = NetworkRole::Inviter;
+  window->MatchStarted(NetworkRole::Inviter, "bob");
   EXPECT_TRUE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
   window->Action("miChatOnTop")->trigger();
   EXPECT_FALSE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);

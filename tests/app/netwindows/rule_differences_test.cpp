@@ -79,7 +79,7 @@ class RuleDifferencesInAMatch : public WindowTest {
     WindowTest::SetUp();
     StartWindow();
     s().networkGameActive = true;
-    s().networkRole = 1;
+    s().networkRole = NetworkRole::Inviter;
     s().opponentName = "bob";
     window->PrepareRuleDifferences();
   }

@@ -231,7 +231,7 @@ TEST_F(WindowTest, ANetworkMatchIsReportedUnderTheNickname) {
   StartWindow();
   Deal({}, {"9S", "9H", "KD"}, "7C");
   s().networkGameActive = true;
-  s().networkRole = 0;
+  s().networkRole = NetworkRole::Invited;
   s().ownName = "alice";
   s().opponentName = "bob";
   s().opponentHand.count = 0;

@@ -132,7 +132,7 @@ TEST_P(Lockstep, BothTablesStayMirroredToTheEndOfTheGame) {
       GameState& s = sides[i].game.state;
       if (param.hoyle) s.rules = HoyleRules();
       s.networkGameActive = true;
-      s.networkRole = static_cast<std::uint8_t>(i == 0 ? 1 : 0);
+      s.networkRole = i == 0 ? NetworkRole::Inviter : NetworkRole::Invited;
       s.options.level = kNetworkLevel;
       s.opponentName = i == 0 ? "receiver" : "dealer";
     }

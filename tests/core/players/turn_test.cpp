@@ -106,7 +106,7 @@ TEST_P(TurnTest, ExhaustedStockWithNothingForcedEndsTheHand) {
   const GameState& s = t.s();
   EXPECT_TRUE(s.handEndedByButton);
   EXPECT_EQ(s.turnPhase, kPhaseHandOver);
-  EXPECT_EQ(s.wentOut, 2);
+  EXPECT_EQ(s.wentOut, WentOut::Nobody);
   ASSERT_EQ(t.host.scorings.size(), 1u);
   EXPECT_EQ(PositionTable::Names(s.opponentHand), "3H 5D 6D KS") << "no meld or discard phase";
   EXPECT_EQ(PositionTable::Names(s.discardPile), "4C 9C");
@@ -198,7 +198,7 @@ TEST_P(TurnTest, OneCardLeftWithTheCanastasGoesOut) {
   PlayComputerTurn(t.g());
   EXPECT_FALSE(t.host.Said("The computer passes the discard."));
   EXPECT_TRUE(t.s().opponentHand.Empty());
-  EXPECT_EQ(t.s().wentOut, 1);
+  EXPECT_EQ(t.s().wentOut, WentOut::Opponent);
   ASSERT_EQ(t.host.scorings.size(), 1u);
   EXPECT_EQ(t.host.scorings[0].opponent[HandScore::kFinishBonus], 100);
 }

@@ -136,7 +136,7 @@ TEST(Peer, DiscardingTheLastCardGoesOutOnlyWithTheCanastas) {
     const int serial = s.handSerial;
     t.Run("peer DISCARD " + std::to_string(s.opponentHand.cards[0].code));
     EXPECT_EQ(s.handSerial != serial, canastas == 1) << canastas;
-    EXPECT_EQ(s.wentOut, canastas == 1 ? 1 : 2);
+    EXPECT_EQ(s.wentOut, canastas == 1 ? WentOut::Opponent : WentOut::Nobody);
   }
 }
 
@@ -233,7 +233,7 @@ TEST(Peer, GoingOutWithTheDiscardAfterAForcedTake) {
   s.opponentMeldInfo.canastaCount = 1;
   s.opponentTakingPile = true;
   t.Run("peer DISCARD " + std::to_string(s.opponentHand.cards[0].code));
-  EXPECT_EQ(s.wentOut, 1);
+  EXPECT_EQ(s.wentOut, WentOut::Opponent);
 }
 
 TEST(Peer, PassingAndEndingTheHand) {
@@ -244,7 +244,7 @@ TEST(Peer, PassingAndEndingTheHand) {
   EXPECT_FALSE(t.s().opponentsTurn);
   t.s().stockExhausted = true;
   t.Run("peer HANDOVER");
-  EXPECT_EQ(t.s().wentOut, 2);
+  EXPECT_EQ(t.s().wentOut, WentOut::Nobody);
 }
 
 TEST(Peer, RulesAreEncodedInTheirOrder) {

@@ -19,7 +19,7 @@ struct ScoreCase {
   std::string melds;     // the human's melded cards
   int canastaKind;       // recorded for the nines, 0 for none
   std::string hand;      // left in the human's hand
-  int wentOut;           // 0 the human, 1 the opponent, 2 nobody
+  WentOut wentOut;
   int pointsBeforeTurn;  // the human's melded points before its last turn
   bool canastaRequired;
   std::array<int, 12> expected;
@@ -27,17 +27,17 @@ struct ScoreCase {
 
 TEST(Scoring, HandScoreBreakdowns) {
   const ScoreCase cases[] = {
-      {"WentOutWithAMixedCanasta", "9S 9H 9C 9D 9S 2C JK", kMixed, "", 0, 40, false,
+      {"WentOutWithAMixedCanasta", "9S 9H 9C 9D 9S 2C JK", kMixed, "", WentOut::Human, 40, false,
        {7, 120, 0, 0, 1, 300, 0, 0, 0, 100, 0, 520}},
-      {"WentOutConcealed", "9S 9H 9C 9D 9S 2C JK", kMixed, "", 0, 0, false,
+      {"WentOutConcealed", "9S 9H 9C 9D 9S 2C JK", kMixed, "", WentOut::Human, 0, false,
        {7, 120, 0, 0, 1, 300, 0, 0, 0, 200, 0, 620}},
-      {"FourRedThreesWithAMeld", "3D 3H 3D 3H KS KH KC", kNoCanasta, "5S", 1, 0, false,
+      {"FourRedThreesWithAMeld", "3D 3H 3D 3H KS KH KC", kNoCanasta, "5S", WentOut::Opponent, 0, false,
        {3, 30, 1, -5, 0, 0, 4, 800, 0, 0, 0, 825}},
-      {"FourRedThreesAndNothingMelded", "3D 3H 3D 3H", kNoCanasta, "5S AS", 1, 0, false,
+      {"FourRedThreesAndNothingMelded", "3D 3H 3D 3H", kNoCanasta, "5S AS", WentOut::Opponent, 0, false,
        {0, 0, 2, -25, 0, 0, 4, -800, 0, 0, 0, -825}},
-      {"CanastaRequiredWithoutOne", "KS KH KC 3D", kNoCanasta, "5S", 1, 0, true,
+      {"CanastaRequiredWithoutOne", "KS KH KC 3D", kNoCanasta, "5S", WentOut::Opponent, 0, true,
        {3, -30, 1, -5, 0, 0, 1, -100, 0, 0, 0, -135}},
-      {"RedThreeLeftInHand", "KS KH KC", kNoCanasta, "3H 4S", 1, 0, false,
+      {"RedThreeLeftInHand", "KS KH KC", kNoCanasta, "3H 4S", WentOut::Opponent, 0, false,
        {3, 30, 1, -5, 0, 0, 1, -500, 0, 0, 0, -475}},
   };
   for (const ScoreCase& c : cases) {
@@ -79,7 +79,7 @@ TEST(Scoring, AnEmptyHandWithoutCanastasEarnsNoFinishBonus) {
   s.stock.count = 0;
   s.stockExhausted = true;
   t.Run("end-hand");
-  EXPECT_EQ(s.wentOut, 2);
+  EXPECT_EQ(s.wentOut, WentOut::Nobody);
   EXPECT_EQ(ComputeHandScores(s).opponent[HandScore::kFinishBonus], 0);
 }
 
@@ -168,7 +168,7 @@ TEST(Scoring, ANetworkMatchsVerdictUsesTheNickname) {
   t.DealHand({});
   GameState& s = t.s();
   s.networkGameActive = true;
-  s.networkRole = 0;
+  s.networkRole = NetworkRole::Invited;
   s.ownName = "alice";
   s.opponentName = "bob";
   s.opponentHand.count = 0;

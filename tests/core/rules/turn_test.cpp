@@ -333,7 +333,7 @@ TEST(EndHand, EndsAndScoresWithoutFinishBonus) {
   s.pileFrozen = true;
   SetPhase(t.game(), kPhaseDraw);
   t.Run("end-hand");
-  EXPECT_EQ(s.wentOut, 2);
+  EXPECT_EQ(s.wentOut, WentOut::Nobody);
   EXPECT_TRUE(t.Printed("send HANDOVER"));
 }
 

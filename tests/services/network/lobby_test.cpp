@@ -273,8 +273,8 @@ TEST(Invitation, AcceptedBothSidesReachTheMatch) {
   p.StartMatch();
   EXPECT_EQ(p.a.lobby().state, kPlaying);
   EXPECT_EQ(p.b.lobby().state, kPlaying);
-  EXPECT_EQ(p.a.s().networkRole, 1);
-  EXPECT_EQ(p.b.s().networkRole, 0);
+  EXPECT_EQ(p.a.s().networkRole, NetworkRole::Inviter);
+  EXPECT_EQ(p.b.s().networkRole, NetworkRole::Invited);
   EXPECT_EQ(p.a.s().opponentName, "bob");
   EXPECT_EQ(p.b.s().opponentName, "ann");
   // The inviter made the room under a name with a token nobody could foresee,

@@ -26,8 +26,8 @@ TEST_F(Match, InvitedAndAcceptedBothPlayAndTheTablesAgree) {
   ASSERT_TRUE(RunUntil([&] { return bob->net().MatchHandOnTable() && ann->net().connectionStatus() == 2; }));
   EXPECT_EQ(ann->lobby().state, kPlaying);
   EXPECT_EQ(bob->lobby().state, kPlaying);
-  EXPECT_EQ(ann->s().networkRole, 1);
-  EXPECT_EQ(bob->s().networkRole, 0);
+  EXPECT_EQ(ann->s().networkRole, NetworkRole::Inviter);
+  EXPECT_EQ(bob->s().networkRole, NetworkRole::Invited);
   EXPECT_TRUE(ann->Printed("match started role=1 opponent=bob"));
   EXPECT_TRUE(bob->Printed("match started role=0 opponent=ann"));
   EXPECT_EQ(ann->s().stock.count, bob->s().stock.count);
@@ -128,7 +128,7 @@ TEST_F(Match, AnotherVersionEndsTheMatch) {
   eve.api().GS_PrivateGameCommand("bob", "INVITE_CONFIRMED##");
   ASSERT_TRUE(RunUntil([&] { return bob->lobby().state == kPlaying; }));
   eve.api().GS_PrivateGameCommand("bob", std::string("PLAYERID\xFE") + "eve\xFE" "500\xFF");
-  ASSERT_TRUE(RunUntil([&] { return bob->s().networkRole == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return bob->s().networkRole == NetworkRole::None; }));
   EXPECT_TRUE(bob->Printed("message information You have version 50001 and your opponent has another version. "
                            "Please use the same version."));
   EXPECT_FALSE(bob->s().networkGameActive);

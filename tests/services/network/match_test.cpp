@@ -86,7 +86,7 @@ TEST(Handshake, AnotherVersionEndsTheMatchAndLeavesTheRest) {
   m.world.loop.RunUntilIdle();
   EXPECT_TRUE(m.a.Printed("message information You have version 50001 and your opponent has another version. "
                           "Please use the same version."));
-  EXPECT_EQ(m.a.s().networkRole, 2);
+  EXPECT_EQ(m.a.s().networkRole, NetworkRole::None);
   EXPECT_FALSE(m.a.s().networkGameActive);
   EXPECT_EQ(m.a.lobby().state, kOffline);
   EXPECT_EQ(m.a.s().stock.count, stock) << "nothing after the failed handshake is applied";
@@ -217,7 +217,7 @@ TEST(Disconnect, DuringThePeersTurnTheComputerTakesItAtTheLevelOfBefore) {
   EXPECT_TRUE(a.Printed("message confirmation Are you sure you want to disconnect? -> yes"));
   EXPECT_EQ(a.s().options.level, kExpert);
   EXPECT_FALSE(a.s().networkGameActive);
-  EXPECT_EQ(a.s().networkRole, 2);
+  EXPECT_EQ(a.s().networkRole, NetworkRole::None);
   EXPECT_EQ(a.net().connectionStatus(), 0);
   EXPECT_LT(a.s().stock.count, stock) << "the computer drew for the opponent's seat";
   EXPECT_FALSE(a.s().opponentsTurn);
