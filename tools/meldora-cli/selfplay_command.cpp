@@ -4,9 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "core/players/search/search_player.h"
 #include "core/players/selfplay.h"
@@ -30,6 +33,8 @@ constexpr const char* kUsage =
     "Exit status: 0 clean, 1 when a game broke an invariant, 2 bad usage.\n";
 
 using Clock = std::chrono::steady_clock;
+// Keys in the order written, as the summary lists them.
+using Json = nlohmann::ordered_json;
 
 struct UsageError {
   std::string message;
@@ -164,17 +169,24 @@ void PrintSummary(std::ostream& out, const Request& request, const SelfPlaySumma
       << " hands/s\n";
 }
 
+// The JSON numbers carry the rounding of the text summary: the shortest form that reads back as
+// the rounded value is the rounded text, a whole number keeping its ".0".
+double Rounded(double value, int decimals) { return std::strtod(Fixed(value, decimals).c_str(), nullptr); }
+
 void PrintJson(std::ostream& out, const Request& request, const SelfPlaySummary& summary, double seconds) {
   const std::array<std::string, 2> keys = SeatKeys(request.setup);
-  const auto perSeat = [&](const auto& value) {
-    return "{\"" + keys[0] + "\":" + value(0) + ",\"" + keys[1] + "\":" + value(1) + "}";
-  };
-  out << "{\"games\":" << summary.games << ",\"hands\":" << summary.hands
-      << ",\"wins\":" << perSeat([&](int seat) { return std::to_string(summary.wins[seat]); })
-      << ",\"draws\":" << summary.draws
-      << ",\"averageTotals\":" << perSeat([&](int seat) { return Fixed(summary.AverageTotal(seat), 1); })
-      << ",\"violations\":" << summary.violations << ",\"meldErrors\":" << summary.meldErrors
-      << ",\"handsPerSecond\":" << Fixed(summary.hands / seconds, 1) << ",\"seed\":" << request.seed << "}\n";
+  const auto perSeat = [&](const auto& value) { return Json{{keys[0], value(0)}, {keys[1], value(1)}}; };
+  Json json;
+  json["games"] = summary.games;
+  json["hands"] = summary.hands;
+  json["wins"] = perSeat([&](int seat) { return summary.wins[seat]; });
+  json["draws"] = summary.draws;
+  json["averageTotals"] = perSeat([&](int seat) { return Rounded(summary.AverageTotal(seat), 1); });
+  json["violations"] = summary.violations;
+  json["meldErrors"] = summary.meldErrors;
+  json["handsPerSecond"] = Rounded(summary.hands / seconds, 1);
+  json["seed"] = request.seed;
+  out << json.dump() << '\n';
 }
 
 // A carriage-return updated line on the error stream, once a run takes more than a moment.
