@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/players/search/search_player.h"
 #include "command_options.h"
+#include "core/players/search/search_player.h"
 #include "core/players/selfplay.h"
 
 namespace meldora {
