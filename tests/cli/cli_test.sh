@@ -87,6 +87,11 @@ done
 printf 'opponent script\ndeal\nstate\n' | "$cli" --seed=5 >"$work/eq.txt"
 printf 'opponent script\ndeal\nstate\n' | "$cli" --seed 5 >"$work/sp.txt"
 check "--seed=N is --seed N" cmp -s "$work/eq.txt" "$work/sp.txt"
+# A script's file name is a name of bytes, not necessarily UTF-8.
+odd="$work/$(printf 'sample\xff.script')"
+cp "$scripts/sample_game.script" "$odd"
+"$cli" --seed 42 "$odd" >"$work/odd.txt"
+check "a file name that is no UTF-8" cmp -s "$work/a.txt" "$work/odd.txt"
 check "the state line is JSON" python3 -c "import json,sys; json.loads(open(sys.argv[1]).readlines()[-1])" "$work/sp.txt"
 "$cli" selfplay --games 2 --levels plain,expert --seed 5 --json >"$work/self.txt"
 check "the selfplay line is JSON" python3 -c "import json,sys; d=json.loads(open(sys.argv[1]).readlines()[-1]); assert d['averageTotals']['plain'] < 0" "$work/self.txt"

@@ -4,9 +4,10 @@ namespace meldora {
 
 namespace {
 
-// Words come from argv, in the terminal's encoding, and go back to file names and scripts in it.
-QString FromWord(const std::string& word) { return QString::fromLocal8Bit(word.data(), qsizetype(word.size())); }
-std::string ToWord(const QString& text) { return text.toLocal8Bit().toStdString(); }
+// Words pass through the parser byte for byte, one Latin-1 character a byte: a file name or a
+// nickname comes back as given, in whatever encoding, and the option names are plain ASCII.
+QString FromWord(const std::string& word) { return QString::fromLatin1(word.data(), qsizetype(word.size())); }
+std::string ToWord(const QString& text) { return text.toLatin1().toStdString(); }
 
 std::vector<std::string> ToWords(const QStringList& texts) {
   std::vector<std::string> words;
