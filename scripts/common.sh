@@ -7,7 +7,7 @@ MELDORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 MELDORA_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev
+  libsqlite3-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   kdegames-card-data-kf5

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QCommandLineParser>
+
 namespace meldora {
 
 StartParameter ClassifyParameter(const QString& parameter) {
@@ -18,31 +20,66 @@ std::optional<QString> ResumeFile(const QString& parameter, bool autoSave, const
   }
 }
 
+namespace {
+
+// Qt's own options, which QApplication takes from the same command line after us: accepted here
+// and left alone. Qt spells them with one dash, so ours are read that way too (-v, -h).
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true},
+    {"session", true}, {"display", true}, {"geometry", true}, {"style", true}, {"stylesheet", true},
+    {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false},
+};
+
+void AddQtOptions(QCommandLineParser& parser) {
+  for (const QtOption& option : kQtOptions) {
+    QCommandLineOption qtOption(option.name, {}, option.takesValue ? "VALUE" : QString());
+    qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qtOption);
+  }
+}
+
+QString InvalidValue(const QString& option, const QString& value) {
+  return "Not a valid value for --" + option + ": " + value;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOptions({{{"h", "help"}, {}}, {{"v", "version"}, {}}, {"screenshot", {}, "FILE"}, {"size", {}, "N"},
+                     {"seed", {}, "N"}});
+  AddQtOptions(parser);
   CommandLine line;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (argument == "--help" || argument == "-h") {
-      line.help = true;
-    } else if (argument == "--version" || argument == "-v") {
-      line.version = true;
-    } else if (argument == "--screenshot" || argument == "--size" || argument == "--seed") {
-      if (!hasValue) {
-        line.error = argument + " needs a value";
-        break;
-      }
-      const QString value = arguments[++i];
-      bool ok = true;
-      if (argument == "--screenshot") line.screenshotFile = value;
-      else if (argument == "--size") line.screenshotSize = value.toInt(&ok);
-      else line.seed = value.toULongLong(&ok);
-      if (!ok || line.screenshotSize < 0 || line.screenshotSize > 3) {
-        line.error = "Not a valid value for " + argument + ": " + value;
-        break;
-      }
-    } else if (line.parameter.isEmpty()) {
-      line.parameter = argument;
+  if (!parser.parse(QStringList{"meldora"} + arguments)) {
+    line.error = parser.errorText();
+    return line;
+  }
+  line.help = parser.isSet("help");
+  line.version = parser.isSet("version");
+  line.screenshotFile = parser.value("screenshot");
+  // The first parameter that is no option of ours says what to start with; the others are ignored.
+  const QStringList parameters = parser.positionalArguments();
+  if (!parameters.isEmpty()) line.parameter = parameters.first();
+  for (const QString& value : parser.values("size")) {
+    bool ok = false;
+    line.screenshotSize = value.toInt(&ok);
+    if (!ok || line.screenshotSize < 0 || line.screenshotSize > 3) {
+      line.error = InvalidValue("size", value);
+      return line;
+    }
+  }
+  for (const QString& value : parser.values("seed")) {
+    bool ok = false;
+    line.seed = value.toULongLong(&ok);
+    if (!ok) {
+      line.error = InvalidValue("seed", value);
+      return line;
     }
   }
   return line;

@@ -73,7 +73,28 @@ check "--machine: not the user's" bash -c "! '$cli' settings --machine get 'sett
 # Help and version.
 check "--help" bash -c "'$cli' --help | grep -q 'meldora-cli \[--seed N\] \[--server HOST\[:PORT\]\] \[--nick NAME\] \[SCRIPT\]'"
 check "--version" bash -c "'$cli' --version | grep -Eq '^meldora-cli 5\.0\.'"
-check "unknown option" bash -c "! '$cli' --frobnicate 2>/dev/null"
+# Options: Qt's parser reads them; the words it refuses end the run with status 2 and the usage.
+for line in '--frobnicate' '--seed' '--seed -1' '--nick=' 'a.script b.script' 'selfplay --games 1 --levels expert,beginner --bogus' \
+    'selfplay --games 1 --levels expert,beginner extra' 'selfplay --games 1 --levels search,beginner --nodes 2 --nodes 3'; do
+  "$cli" $line </dev/null >"$work/out.txt" 2>"$work/err.txt"; status=$?
+  check "'$line' is refused" test "$status" -eq 2
+  check "'$line' prints nothing" test ! -s "$work/out.txt"
+done
+for line in '--frobnicate' 'selfplay --games 1 --levels expert,beginner --bogus'; do
+  "$cli" $line </dev/null 2>&1 >/dev/null | grep -q '^Usage: meldora-cli\|^usage: meldora-cli selfplay'
+  check "'$line' shows the usage" test "${PIPESTATUS[1]}" -eq 0
+done
+printf 'opponent script\ndeal\nstate\n' | "$cli" --seed=5 >"$work/eq.txt"
+printf 'opponent script\ndeal\nstate\n' | "$cli" --seed 5 >"$work/sp.txt"
+check "--seed=N is --seed N" cmp -s "$work/eq.txt" "$work/sp.txt"
+# A script's file name is a name of bytes, not necessarily UTF-8.
+odd="$work/$(printf 'sample\xff.script')"
+cp "$scripts/sample_game.script" "$odd"
+"$cli" --seed 42 "$odd" >"$work/odd.txt"
+check "a file name that is no UTF-8" cmp -s "$work/a.txt" "$work/odd.txt"
+check "the state line is JSON" python3 -c "import json,sys; json.loads(open(sys.argv[1]).readlines()[-1])" "$work/sp.txt"
+"$cli" selfplay --games 2 --levels plain,expert --seed 5 --json >"$work/self.txt"
+check "the selfplay line is JSON" python3 -c "import json,sys; d=json.loads(open(sys.argv[1]).readlines()[-1]); assert d['averageTotals']['plain'] < 0" "$work/self.txt"
 check "a bad server is refused" bash -c "'$cli' --server host:0 </dev/null 2>/dev/null; test \$? -eq 2"
 
 # The autoplayed seat plays a whole local game against the computer, the same for the same seed.

@@ -1,6 +1,7 @@
 // meldora-cli: the headless driver of the game.
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <charconv>
@@ -9,10 +10,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "command_options.h"
 #include "script_runner.h"
 #include "selfplay_command.h"
 #include "services/http/network_settings.h"
@@ -119,6 +122,62 @@ bool ParseServer(const std::string& text, NetworkOptions& options) {
   return !options.server.empty();
 }
 
+// What the command line asks of a script run.
+struct DriverOptions {
+  std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  std::string scriptPath;
+  NetworkOptions network;
+};
+
+// The exit status when the command line is answered without a game: help, version, an error.
+std::optional<int> ParseDriverOptions(const std::vector<std::string>& args, DriverOptions& options) {
+  QCommandLineParser parser;
+  const QCommandLineOption help{{"h", "help"}};
+  const QCommandLineOption version{"version"};
+  const QCommandLineOption seed{"seed", {}, "N"};
+  const QCommandLineOption server{"server", {}, "HOST[:PORT]"};
+  const QCommandLineOption nick{"nick", {}, "NAME"};
+  parser.addOptions({help, version, seed, server, nick});
+  if (!meldora::ParseWords(parser, args)) {
+    std::cerr << meldora::ParseError(parser) << '\n' << kUsage;
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::cout << "meldora-cli " << meldora::kVersion << '\n';
+    return 0;
+  }
+  for (const std::string& value : meldora::Values(parser, seed)) {
+    if (!ParseSeed(value, options.seed)) {
+      std::cerr << "--seed needs a non-negative number\n";
+      return 2;
+    }
+  }
+  for (const std::string& value : meldora::Values(parser, server)) {
+    if (!ParseServer(value, options.network)) {
+      std::cerr << "--server needs HOST or HOST:PORT\n";
+      return 2;
+    }
+  }
+  for (const std::string& value : meldora::Values(parser, nick)) {
+    if (value.empty()) {
+      std::cerr << "--nick needs a name\n";
+      return 2;
+    }
+    options.network.nickname = value;
+  }
+  const std::vector<std::string> scripts = meldora::PositionalWords(parser);
+  if (scripts.size() > 1) {
+    std::cerr << "only one script may be given\n";
+    return 2;
+  }
+  if (!scripts.empty()) options.scriptPath = scripts[0];
+  return std::nullopt;
+}
+
 int RunScript(std::istream& in, std::uint64_t seed, bool interactive, const meldora::NetworkParts* network) {
   meldora::ScriptRunner runner(std::cout, seed, network);
   if (interactive) {
@@ -203,52 +262,14 @@ int main(int argc, char** argv) {
   meldora::SettingsStore store = meldora::MakeMainRegistry();
   meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
-  std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  std::string scriptPath;
-  NetworkOptions network;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << "meldora-cli " << meldora::kVersion << '\n';
-      return 0;
-    }
-    if (arg == "--seed") {
-      if (i + 1 == args.size() || !ParseSeed(args[i + 1], seed)) {
-        std::cerr << "--seed needs a non-negative number\n";
-        return 2;
-      }
-      ++i;
-    } else if (arg == "--server") {
-      if (i + 1 == args.size() || !ParseServer(args[i + 1], network)) {
-        std::cerr << "--server needs HOST or HOST:PORT\n";
-        return 2;
-      }
-      ++i;
-    } else if (arg == "--nick") {
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        std::cerr << "--nick needs a name\n";
-        return 2;
-      }
-      network.nickname = args[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::cerr << "unknown option " << arg << "\n" << kUsage;
-      return 2;
-    } else if (scriptPath.empty()) {
-      scriptPath = arg;
-    } else {
-      std::cerr << "only one script may be given\n";
-      return 2;
-    }
-  }
-  if (scriptPath.empty()) return RunWithNetwork(argc, argv, std::cin, seed, isatty(STDIN_FILENO) != 0, network, store);
-  std::ifstream file(scriptPath);
+  DriverOptions options;
+  if (const std::optional<int> answered = ParseDriverOptions(args, options)) return *answered;
+  if (options.scriptPath.empty())
+    return RunWithNetwork(argc, argv, std::cin, options.seed, isatty(STDIN_FILENO) != 0, options.network, store);
+  std::ifstream file(options.scriptPath);
   if (!file) {
-    std::cerr << "cannot open " << scriptPath << '\n';
+    std::cerr << "cannot open " << options.scriptPath << '\n';
     return 2;
   }
-  return RunWithNetwork(argc, argv, file, seed, false, network, store);
+  return RunWithNetwork(argc, argv, file, options.seed, false, options.network, store);
 }

@@ -4,10 +4,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "command_options.h"
 #include "core/players/search/search_player.h"
 #include "core/players/selfplay.h"
 
@@ -30,6 +34,8 @@ constexpr const char* kUsage =
     "Exit status: 0 clean, 1 when a game broke an invariant, 2 bad usage.\n";
 
 using Clock = std::chrono::steady_clock;
+// Keys in the order written, as the summary lists them.
+using Json = nlohmann::ordered_json;
 
 struct UsageError {
   std::string message;
@@ -85,45 +91,60 @@ RuleSettings ParseRules(const std::string& text) {
   return rules;
 }
 
-Request ParseRequest(const std::vector<std::string>& args) {
+// The options of the selfplay command; one given twice is read twice, the later value winning.
+struct Options {
+  QCommandLineOption help{{"h", "help"}};
+  QCommandLineOption games{"games", {}, "N"};
+  QCommandLineOption levels{"levels", {}, "A,B"};
+  QCommandLineOption seed{"seed", {}, "S"};
+  QCommandLineOption rules{"rules", {}, "NAME=VALUE,..."};
+  QCommandLineOption aggression{"aggression", {}, "N"};
+  QCommandLineOption budgetMs{"budget-ms", {}, "N"};
+  QCommandLineOption nodes{"nodes", {}, "N"};
+  QCommandLineOption json{"json"};
+};
+
+void ReadLevels(const std::string& value, Request& request) {
+  const std::vector<std::string> names = SplitCommas(value);
+  if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
+  request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
+  // The plain human and the search player both play from the human's place, which has room for one.
+  const auto fromHumanPlace = [](int level) { return level == kPlainHuman || level == kSearchLevel; };
+  if (fromHumanPlace(request.setup.levels[0]) && fromHumanPlace(request.setup.levels[1]))
+    throw UsageError{"--levels needs a computer level for at least one seat"};
+  request.levelsGiven = true;
+}
+
+void ReadBudget(const QCommandLineParser& parser, const Options& options, Request& request) {
+  const std::vector<std::string> nodes = Values(parser, options.nodes);
+  const std::vector<std::string> milliseconds = Values(parser, options.budgetMs);
+  if (nodes.size() + milliseconds.size() == 0) return;
+  const bool byNodes = !nodes.empty();
+  const std::string option = byNodes ? "--nodes" : "--budget-ms";
+  const int amount = ParseNumber<int>(byNodes ? nodes[0] : milliseconds[0], option);
+  if (amount < 1 || nodes.size() + milliseconds.size() > 1)
+    throw UsageError{"give one of --budget-ms and --nodes, at least 1"};
+  (byNodes ? request.budget.nodes : request.budget.milliseconds) = amount;
+  request.budgetGiven = true;
+}
+
+Request ParseRequest(const QCommandLineParser& parser, const Options& options) {
   Request request;
   request.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--json") {
-      request.json = true;
-      continue;
-    }
-    if (i + 1 == args.size())
-      throw UsageError{option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option};
-    const std::string& value = args[++i];
-    if (option == "--games") {
-      request.games = ParseNumber<int>(value, option);
-      if (request.games < 1) throw UsageError{"--games needs at least 1"};
-    } else if (option == "--levels") {
-      const std::vector<std::string> names = SplitCommas(value);
-      if (names.size() != 2) throw UsageError{"--levels takes two levels, e.g. expert,beginner"};
-      request.setup.levels = {ParseLevel(names[0]), ParseLevel(names[1])};
-      // The plain human and the search player both play from the human's place, which has room for one.
-      const auto fromHumanPlace = [](int level) { return level == kPlainHuman || level == kSearchLevel; };
-      if (fromHumanPlace(request.setup.levels[0]) && fromHumanPlace(request.setup.levels[1]))
-        throw UsageError{"--levels needs a computer level for at least one seat"};
-      request.levelsGiven = true;
-    } else if (option == "--seed") {
-      request.seed = ParseNumber<std::uint64_t>(value, option);
-    } else if (option == "--rules") {
-      request.setup.rules = ParseRules(value);
-    } else if (option == "--budget-ms" || option == "--nodes") {
-      const int amount = ParseNumber<int>(value, option);
-      if (amount < 1 || request.budgetGiven) throw UsageError{"give one of --budget-ms and --nodes, at least 1"};
-      (option == "--nodes" ? request.budget.nodes : request.budget.milliseconds) = amount;
-      request.budgetGiven = true;
-    } else if (option == "--aggression") {
-      request.setup.aggression = ParseNumber<int>(value, option);
-      if (request.setup.aggression < 0 || request.setup.aggression > 100) throw UsageError{"--aggression takes 0..100"};
-    } else {
-      throw UsageError{"unknown option " + option};
-    }
+  const std::vector<std::string> extra = PositionalWords(parser);
+  if (!extra.empty()) throw UsageError{"unknown argument " + extra[0]};
+  request.json = parser.isSet(options.json);
+  for (const std::string& value : Values(parser, options.games)) {
+    request.games = ParseNumber<int>(value, "--games");
+    if (request.games < 1) throw UsageError{"--games needs at least 1"};
+  }
+  for (const std::string& value : Values(parser, options.levels)) ReadLevels(value, request);
+  for (const std::string& value : Values(parser, options.seed)) request.seed = ParseNumber<std::uint64_t>(value, "--seed");
+  for (const std::string& value : Values(parser, options.rules)) request.setup.rules = ParseRules(value);
+  ReadBudget(parser, options, request);
+  for (const std::string& value : Values(parser, options.aggression)) {
+    request.setup.aggression = ParseNumber<int>(value, "--aggression");
+    if (request.setup.aggression < 0 || request.setup.aggression > 100) throw UsageError{"--aggression takes 0..100"};
   }
   if (request.games < 0 || !request.levelsGiven) throw UsageError{"--games and --levels are required"};
   const bool searchSeat = std::count(request.setup.levels.begin(), request.setup.levels.end(), kSearchLevel) > 0;
@@ -164,17 +185,24 @@ void PrintSummary(std::ostream& out, const Request& request, const SelfPlaySumma
       << " hands/s\n";
 }
 
+// The JSON numbers carry the rounding of the text summary: the shortest form that reads back as
+// the rounded value is the rounded text, a whole number keeping its ".0".
+double Rounded(double value, int decimals) { return std::strtod(Fixed(value, decimals).c_str(), nullptr); }
+
 void PrintJson(std::ostream& out, const Request& request, const SelfPlaySummary& summary, double seconds) {
   const std::array<std::string, 2> keys = SeatKeys(request.setup);
-  const auto perSeat = [&](const auto& value) {
-    return "{\"" + keys[0] + "\":" + value(0) + ",\"" + keys[1] + "\":" + value(1) + "}";
-  };
-  out << "{\"games\":" << summary.games << ",\"hands\":" << summary.hands
-      << ",\"wins\":" << perSeat([&](int seat) { return std::to_string(summary.wins[seat]); })
-      << ",\"draws\":" << summary.draws
-      << ",\"averageTotals\":" << perSeat([&](int seat) { return Fixed(summary.AverageTotal(seat), 1); })
-      << ",\"violations\":" << summary.violations << ",\"meldErrors\":" << summary.meldErrors
-      << ",\"handsPerSecond\":" << Fixed(summary.hands / seconds, 1) << ",\"seed\":" << request.seed << "}\n";
+  const auto perSeat = [&](const auto& value) { return Json{{keys[0], value(0)}, {keys[1], value(1)}}; };
+  Json json;
+  json["games"] = summary.games;
+  json["hands"] = summary.hands;
+  json["wins"] = perSeat([&](int seat) { return summary.wins[seat]; });
+  json["draws"] = summary.draws;
+  json["averageTotals"] = perSeat([&](int seat) { return Rounded(summary.AverageTotal(seat), 1); });
+  json["violations"] = summary.violations;
+  json["meldErrors"] = summary.meldErrors;
+  json["handsPerSecond"] = Rounded(summary.hands / seconds, 1);
+  json["seed"] = request.seed;
+  out << json.dump() << '\n';
 }
 
 // A carriage-return updated line on the error stream, once a run takes more than a moment.
@@ -208,13 +236,18 @@ class Progress {
 int RunSelfPlayCommand(const std::vector<std::string>& args) { return RunSelfPlayCommand(args, std::cout, std::cerr); }
 
 int RunSelfPlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  QCommandLineParser parser;
+  const Options options;
+  parser.addOptions({options.help, options.games, options.levels, options.seed, options.rules, options.aggression,
+                     options.budgetMs, options.nodes, options.json});
   Request request;
   try {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    if (!ParseWords(parser, args)) throw UsageError{ParseError(parser)};
+    if (parser.isSet(options.help)) {
       out << kUsage;
       return 0;
     }
-    request = ParseRequest(args);
+    request = ParseRequest(parser, options);
   } catch (const UsageError& error) {
     err << "selfplay: " << error.message << '\n' << kUsage;
     return 2;

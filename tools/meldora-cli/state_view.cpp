@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/rules/game.h"
 #include "script_host.h"
 
@@ -9,127 +11,85 @@ namespace meldora {
 
 namespace {
 
-class JsonObject {
- public:
-  explicit JsonObject(std::ostringstream& out) : out_(out) { out_ << '{'; }
-  ~JsonObject() { out_ << '}'; }
-  std::ostringstream& Key(const char* key) {
-    out_ << (first_ ? "" : ",") << '"' << key << "\":";
-    first_ = false;
-    return out_;
-  }
+// Keys stay in the order they are written: readers of old output diff it line by line.
+using Json = nlohmann::ordered_json;
 
- private:
-  std::ostringstream& out_;
-  bool first_ = true;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : Escape(text)) {
-    if (ch == '"') out += "\\\"";
-    else out += ch;
-  }
-  return out + '"';
-}
-
-std::string CardList(const CardPile& pile, int column, const GameState* byColumn, bool byRank) {
-  std::string out = "[";
-  bool first = true;
+Json CardList(const CardPile& pile, int column, const GameState* byColumn, bool byRank) {
+  Json out = Json::array();
   for (const Card& c : pile) {
     if (column >= 0 && (byRank ? c.rank : MeldColumnOf(*byColumn, c)) != column) continue;
-    out += (first ? "\"" : ",\"") + CardText(c) + "\"";
-    first = false;
+    out.push_back(CardText(c));
   }
-  return out + "]";
+  return out;
 }
 
-std::string Pile(const CardPile& pile) { return CardList(pile, -1, nullptr, false); }
+Json Pile(const CardPile& pile) { return CardList(pile, -1, nullptr, false); }
 
-std::string Columns(const GameState& s, const CardPile& pile, bool byRank) {
-  std::string out = "[";
-  for (int c = 0; c < kColumns; ++c) out += (c ? "," : "") + CardList(pile, c, &s, byRank);
-  return out + "]";
+Json Columns(const GameState& s, const CardPile& pile, bool byRank) {
+  Json out = Json::array();
+  for (int c = 0; c < kColumns; ++c) out.push_back(CardList(pile, c, &s, byRank));
+  return out;
 }
 
-template <typename Range>
-std::string Numbers(const Range& values) {
-  std::string out = "[";
-  bool first = true;
-  for (const auto& value : values) {
-    out += (first ? "" : ",") + std::to_string(value);
-    first = false;
-  }
-  return out + "]";
+Json Summary(const MeldSummary& m) {
+  return {{"canastaCount", m.canastaCount}, {"canastaKind", m.canastaKind}, {"naturalCount", m.naturalCount}};
 }
 
-std::string Summary(const MeldSummary& m) {
-  return "{\"canastaCount\":" + std::to_string(m.canastaCount) + ",\"canastaKind\":" + Numbers(m.canastaKind) +
-         ",\"naturalCount\":" + Numbers(m.naturalCount) + "}";
-}
-
-const char* Bool(bool b) { return b ? "true" : "false"; }
-
-std::string Rules(const RuleSettings& rules) {
-  std::string out = "{";
-  bool first = true;
+Json Rules(const RuleSettings& rules) {
+  Json out = Json::object();
   for (const RuleField& field : RuleFields()) {
-    out += (first ? "\"" : ",\"") + std::string(field.name) + "\":";
-    out += field.isCount ? std::to_string(GetRule(rules, field)) : Bool(GetRule(rules, field) != 0);
-    first = false;
+    const int value = GetRule(rules, field);
+    out[std::string(field.name)] = field.isCount ? Json(value) : Json(value != 0);
   }
-  return out + "}";
+  return out;
 }
 
 }  // namespace
 
 std::string StateJson(GameState& s) {
   Recount(s);
-  std::ostringstream out;
-  {
-    JsonObject o(out);
-    o.Key("stock") << Pile(s.stock);
-    o.Key("discardPile") << Pile(s.discardPile);
-    o.Key("opponentHand") << Pile(s.opponentHand);
-    o.Key("humanHand") << Pile(s.humanHand);
-    o.Key("opponentMelds") << Pile(s.opponentMelds);
-    o.Key("humanMelds") << Pile(s.humanMelds);
-    o.Key("knownHumanCards") << Pile(s.knownHumanCards);
-    o.Key("humanHandColumns") << Columns(s, s.humanHand, true);
-    o.Key("humanMeldColumns") << Columns(s, s.humanMelds, false);
-    o.Key("opponentMeldColumns") << Columns(s, s.opponentMelds, false);
-    o.Key("humanMeldInfo") << Summary(s.humanMeldInfo);
-    o.Key("opponentMeldInfo") << Summary(s.opponentMeldInfo);
-    o.Key("humanTotal") << s.humanTotal;
-    o.Key("opponentTotal") << s.opponentTotal;
-    o.Key("opponentMeldPoints") << s.opponentMeldPoints;
-    o.Key("humanPointsBeforeTurn") << s.humanPointsBeforeTurn;
-    o.Key("opponentPointsBeforeTurn") << s.opponentPointsBeforeTurn;
-    o.Key("humanMinimumMeld") << s.humanMinimumMeld;
-    o.Key("wentOut") << static_cast<int>(s.wentOut);
-    o.Key("meldCount") << "[" << Numbers(s.meldCount[0]) << "," << Numbers(s.meldCount[1]) << "]";
-    o.Key("handCount") << "[" << Numbers(s.handCount[0]) << "," << Numbers(s.handCount[1]) << "]";
-    o.Key("humanDiscards") << Numbers(s.humanDiscards);
-    o.Key("opponentsTurn") << Bool(s.opponentsTurn);
-    o.Key("humanStartsNext") << Bool(s.humanStartsNext);
-    o.Key("gameInProgress") << Bool(s.gameInProgress);
-    o.Key("pileFrozen") << Bool(s.pileFrozen);
-    o.Key("mayDraw") << Bool(s.mayDraw);
-    o.Key("hasDrawn") << Bool(s.hasDrawn);
-    o.Key("cardsDrawn") << s.cardsDrawn;
-    o.Key("mustMeldTopCard") << Bool(s.mustMeldTopCard);
-    o.Key("topCardPending") << Bool(s.topCardPending);
-    o.Key("blackThreesAllowed") << Bool(s.blackThreesAllowed);
-    o.Key("stockExhausted") << Bool(s.stockExhausted);
-    o.Key("handEndedByButton") << Bool(s.handEndedByButton);
-    o.Key("turnPhase") << s.turnPhase;
-    o.Key("opponentPhase") << s.opponentPhase;
-    o.Key("statusError") << s.statusError;
-    o.Key("discardRefusal") << Quoted(s.discardRefusal);
-    o.Key("undoEntries") << s.undo.entries.size();
-    o.Key("rules") << Rules(s.rules);
-  }
-  return out.str();
+  Json o;
+  o["stock"] = Pile(s.stock);
+  o["discardPile"] = Pile(s.discardPile);
+  o["opponentHand"] = Pile(s.opponentHand);
+  o["humanHand"] = Pile(s.humanHand);
+  o["opponentMelds"] = Pile(s.opponentMelds);
+  o["humanMelds"] = Pile(s.humanMelds);
+  o["knownHumanCards"] = Pile(s.knownHumanCards);
+  o["humanHandColumns"] = Columns(s, s.humanHand, true);
+  o["humanMeldColumns"] = Columns(s, s.humanMelds, false);
+  o["opponentMeldColumns"] = Columns(s, s.opponentMelds, false);
+  o["humanMeldInfo"] = Summary(s.humanMeldInfo);
+  o["opponentMeldInfo"] = Summary(s.opponentMeldInfo);
+  o["humanTotal"] = s.humanTotal;
+  o["opponentTotal"] = s.opponentTotal;
+  o["opponentMeldPoints"] = s.opponentMeldPoints;
+  o["humanPointsBeforeTurn"] = s.humanPointsBeforeTurn;
+  o["opponentPointsBeforeTurn"] = s.opponentPointsBeforeTurn;
+  o["humanMinimumMeld"] = s.humanMinimumMeld;
+  o["wentOut"] = static_cast<int>(s.wentOut);
+  o["meldCount"] = s.meldCount;
+  o["handCount"] = s.handCount;
+  o["humanDiscards"] = s.humanDiscards;
+  o["opponentsTurn"] = s.opponentsTurn;
+  o["humanStartsNext"] = s.humanStartsNext;
+  o["gameInProgress"] = s.gameInProgress;
+  o["pileFrozen"] = s.pileFrozen;
+  o["mayDraw"] = s.mayDraw;
+  o["hasDrawn"] = s.hasDrawn;
+  o["cardsDrawn"] = s.cardsDrawn;
+  o["mustMeldTopCard"] = s.mustMeldTopCard;
+  o["topCardPending"] = s.topCardPending;
+  o["blackThreesAllowed"] = s.blackThreesAllowed;
+  o["stockExhausted"] = s.stockExhausted;
+  o["handEndedByButton"] = s.handEndedByButton;
+  o["turnPhase"] = static_cast<int>(s.turnPhase);
+  o["opponentPhase"] = static_cast<int>(s.opponentPhase);
+  o["statusError"] = s.statusError;
+  o["discardRefusal"] = s.discardRefusal;
+  o["undoEntries"] = s.undo.entries.size();
+  o["rules"] = Rules(s.rules);
+  return o.dump();
 }
 
 std::string TableText(GameState& s) {
