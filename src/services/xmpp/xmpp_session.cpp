@@ -19,9 +19,48 @@
 #include "core/protocol/game_server.h"
 #include "core/protocol/random_token.h"
 #include "core/protocol/xmpp_text.h"
+#include "services/logging/logging.h"
 #include "store/secret_buffer.h"
 
 namespace meldora::xmpp {
+
+// A stanza being built for sending. It holds one reference of libstrophe's,
+// and libstrophe writes (and escapes) it when it goes out.
+class Element {
+ public:
+  Element(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr) : stanza_(xmpp_stanza_new(ctx)) {
+    xmpp_stanza_set_name(stanza_, name);
+    if (ns != nullptr) xmpp_stanza_set_ns(stanza_, ns);
+  }
+  // Takes over the reference of a stanza that libstrophe made.
+  explicit Element(xmpp_stanza_t* made) : stanza_(made) {}
+  Element(Element&& other) noexcept : stanza_(std::exchange(other.stanza_, nullptr)) {}
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  Element& operator=(Element&&) = delete;
+  ~Element() {
+    if (stanza_ != nullptr) xmpp_stanza_release(stanza_);
+  }
+
+  Element& Set(const char* name, const std::string& value) {
+    xmpp_stanza_set_attribute(stanza_, name, value.c_str());
+    return *this;
+  }
+  Element& Add(const Element& child) {
+    xmpp_stanza_add_child(stanza_, child.stanza_);
+    return *this;
+  }
+  Element& Text(std::string_view text) {
+    xmpp_stanza_t* node = xmpp_stanza_new(xmpp_stanza_get_context(stanza_));
+    xmpp_stanza_set_text_with_size(node, text.data(), text.size());
+    xmpp_stanza_add_child_ex(stanza_, node, 0);  // the element takes the node's one reference
+    return *this;
+  }
+  xmpp_stanza_t* get() const { return stanza_; }
+
+ private:
+  xmpp_stanza_t* stanza_;
+};
 
 namespace {
 
@@ -31,10 +70,14 @@ constexpr const char* kRoomService = "conference.";
 
 constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
+constexpr const char* kMucAdminNs = "http://jabber.org/protocol/muc#admin";
+constexpr const char* kDataFormsNs = "jabber:x:data";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kNickNs = "http://jabber.org/protocol/nick";
 constexpr const char* kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kPingNs = "urn:xmpp:ping";
+constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kEnvelopeNs = "urn:meldora:envelope:0";
 
 // MUC status codes.
@@ -65,24 +108,6 @@ constexpr std::chrono::seconds kOwnSleep{3};
 constexpr size_t kEnvelopeFields = 16;
 constexpr size_t kEnvelopeNameLength = 16;
 constexpr size_t kEnvelopeValueLength = 64;
-
-thread_local Session* t_session = nullptr;  // for the callbacks that carry no user data
-
-std::string XmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string Attribute(xmpp_stanza_t* stanza, const char* name) {
   const char* value = stanza != nullptr ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
@@ -255,11 +280,11 @@ bool EnvelopeFieldFits(std::string_view name, std::string_view value) {
          value.size() <= kEnvelopeValueLength && std::all_of(value.begin(), value.end(), letterOrDigit);
 }
 
-std::string EnvelopeXml(const GameServerApi::Envelope& envelope) {
-  std::string xml = std::string("<envelope xmlns='") + kEnvelopeNs + "'";
+Element EnvelopeElement(xmpp_ctx_t* ctx, const GameServerApi::Envelope& envelope) {
+  Element element(ctx, "envelope", kEnvelopeNs);
   for (const auto& [name, value] : envelope)
-    if (EnvelopeFieldFits(name, value)) xml += " " + name + "='" + value + "'";
-  return xml + "/>";
+    if (EnvelopeFieldFits(name, value)) element.Set(name.c_str(), value);
+  return element;
 }
 
 // The envelope beside a command, or nothing when there is none or it holds
@@ -287,6 +312,22 @@ std::string EnvelopeFields(const GameServerApi::Envelope& envelope) {
   for (const auto& [name, value] : envelope) fields += (fields.empty() ? "" : " ") + name + "=" + value;
   return fields;
 }
+
+// libstrophe gives two of its hooks no user data: the one for a certificate
+// it cannot verify and the one for a new socket. Both run only inside a call
+// into libstrophe, and learn their session from the one that made the call.
+thread_local Session* t_caller = nullptr;
+
+class CallingLibrary {
+ public:
+  explicit CallingLibrary(Session* session) : previous_(std::exchange(t_caller, session)) {}
+  ~CallingLibrary() { t_caller = previous_; }
+  CallingLibrary(const CallingLibrary&) = delete;
+  CallingLibrary& operator=(const CallingLibrary&) = delete;
+
+ private:
+  Session* previous_;
+};
 
 }  // namespace
 
@@ -326,20 +367,23 @@ struct Callbacks {
   static void Log(void* self, xmpp_log_level_t level, const char* area, const char* message) {
     auto* session = static_cast<Session*>(self);
     const std::string_view text(message);
-    // The server's answer to the login; libstrophe reports it only in its log.
-    if (StartsWith(text, "RECV: <failure") && Contains(text, XMPP_NS_SASL) && Contains(text, "not-authorized"))
-      session->notAuthorized_ = true;
+    constexpr std::string_view kReceived = "RECV: ";
+    if (StartsWith(text, kReceived) && session->phase_ == Session::Phase::kLoggingIn)
+      session->ReceivedWhileLoggingIn(text.substr(kReceived.size()));
     // Sent and received stanzas may hold the password: only complaints are kept, and never shown whole.
     if (level >= XMPP_LEVEL_ERROR && !StartsWith(text, "SENT") && !StartsWith(text, "RECV"))
       session->libraryError_ = std::string(area) + ": " + std::string(text.substr(0, 200));
   }
-  static int CertificateFailure(const xmpp_tlscert_t*, const char* const message) {
-    if (t_session != nullptr && t_session->failure_.empty())
-      t_session->failure_ = std::string("Cannot trust the game server's certificate: ") + message + ".";
+  static int CertificateFailure(const xmpp_tlscert_t* certificate, const char* const message) {
+    // libstrophe 0.12 gives the certificate its context but not its connection.
+    Session* session = t_caller;
+    if (session != nullptr && session->ctx_ == xmpp_tlscert_get_ctx(certificate) && session->failure_.empty())
+      session->failure_ = std::string("Cannot trust the game server's certificate: ") + message + ".";
     return 0;  // never accept an unverified certificate
   }
   static int Socket(xmpp_conn_t* conn, void* socket) {
-    if (t_session != nullptr) t_session->socket_ = *static_cast<int*>(socket);
+    Session* session = t_caller;
+    if (session != nullptr && session->conn_ == conn) session->socket_ = *static_cast<int*>(socket);
     // A move is a small message: sent at once, not held back until the last one is acknowledged.
     const int noDelay = 1;
     setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
@@ -350,7 +394,6 @@ struct Callbacks {
 Session::Session(GameServerOptions options, EventPoster post) : options_(std::move(options)), post_(std::move(post)) {
   static std::once_flag initialized;
   std::call_once(initialized, [] { xmpp_initialize(); });
-  t_session = this;
   log_.handler = &Callbacks::Log;
   log_.userdata = this;
   ctx_ = xmpp_ctx_new(&kWipingMemory, &log_);
@@ -358,6 +401,7 @@ Session::Session(GameServerOptions options, EventPoster post) : options_(std::mo
 
 Session::~Session() {
   quiet_ = true;
+  const CallingLibrary call(this);
   if (conn_ != nullptr) {
     xmpp_disconnect(conn_);
     for (int tick = 0; conn_ != nullptr && tick < kCloseWaitTicks; ++tick) xmpp_run_once(ctx_, 10);
@@ -365,7 +409,6 @@ Session::~Session() {
   if (conn_ != nullptr) retired_.push_back(std::exchange(conn_, nullptr));
   for (xmpp_conn_t* conn : retired_) xmpp_conn_release(conn);
   xmpp_ctx_free(ctx_);
-  t_session = nullptr;
 }
 
 // ---- The worker's loop ----
@@ -379,7 +422,10 @@ bool Session::wantsWrite() const {
 int Session::waitMs() const { return conn_ != nullptr ? kTimerTickMs : -1; }
 
 void Session::Run() {
-  for (int i = 0; i < kReadsPerRun; ++i) xmpp_run_once(ctx_, 0);
+  {
+    const CallingLibrary call(this);
+    for (int i = 0; i < kReadsPerRun; ++i) xmpp_run_once(ctx_, 0);
+  }
   for (xmpp_conn_t* conn : std::exchange(retired_, {})) xmpp_conn_release(conn);
   for (const auto& work : std::exchange(later_, {})) work();
   if (std::exchange(wipeStack_, false)) WipeStackBelow();
@@ -403,6 +449,9 @@ void Session::EmitUser(int code, const std::string& sender, const std::string& m
 }
 
 bool Session::Open(const std::string& jid, bool forRegistration) {
+  qCInfo(lcXmpp, "connecting to %s (%s port %d) to %s%s", server_->host.c_str(), server_->address.c_str(),
+         server_->port, forRegistration ? "register" : "log in",
+         RequiresVerifiedTls() ? ", verified TLS required" : "");
   conn_ = xmpp_conn_new(ctx_);
   long flags = XMPP_CONN_FLAG_DISABLE_SM;
   if (RequiresVerifiedTls()) flags |= XMPP_CONN_FLAG_MANDATORY_TLS;
@@ -413,6 +462,7 @@ bool Session::Open(const std::string& jid, bool forRegistration) {
   xmpp_conn_set_jid(conn_, jid.c_str());
   if (!forRegistration) xmpp_conn_set_pass(conn_, password_.c_str());
   const auto port = static_cast<unsigned short>(server_->port);
+  const CallingLibrary call(this);
   const int result = forRegistration
                          ? xmpp_connect_raw(conn_, server_->address.c_str(), port, &Callbacks::Connection, this)
                          : xmpp_connect_client(conn_, server_->address.c_str(), port, &Callbacks::Connection, this);
@@ -460,12 +510,14 @@ void Session::NotConnected() {
 
 void Session::Disconnect() {
   if (conn_ == nullptr) return Emit(gs::kDisconnected, "");
+  qCInfo(lcXmpp, "disconnecting as asked");
   closing_ = true;
   xmpp_disconnect(conn_);
 }
 
 void Session::Connected() {
   if (phase_ == Phase::kRegistering) {
+    qCDebug(lcXmpp, "stream open for the registration of %s", nickname_.c_str());
     xmpp_handler_add(conn_, &Callbacks::Features, XMPP_NS_STREAMS, "features", nullptr, this);
   } else if (phase_ == Phase::kLoggingIn) {
     LoggedIn();
@@ -478,6 +530,7 @@ void Session::Closed(int error, const std::string& streamError) {
   socket_ = -1;
   replies_.clear();
   if (quiet_) return;
+  LogClose(error, streamError);
   if (phase_ == Phase::kRegistering && registration_ == Registration::kDone && !closing_) {
     later_.push_back([this] { StartLogin(); });  // a new stream may not start inside the old one's callback
     return;
@@ -492,6 +545,39 @@ void Session::Closed(int error, const std::string& streamError) {
     Emit(gs::kUnknownUser, nickname_);
   }
   Reset();
+}
+
+void Session::LogClose(int error, const std::string& streamError) const {
+  if (closing_) {
+    qCInfo(lcXmpp, "disconnected");
+  } else if (phase_ == Phase::kLoggingIn && notAuthorized_) {
+    qCInfo(lcXmpp, "connection closed after the refused login");
+  } else if (phase_ == Phase::kRegistering && registration_ != Registration::kPending) {
+    qCInfo(lcXmpp, "registration stream closed");
+  } else {
+    qCWarning(lcXmpp, "connection lost: %s (socket error %d, stream error \"%s\", library \"%s\")",
+              FailureText(error, streamError).c_str(), error, streamError.c_str(), libraryError_.c_str());
+  }
+}
+
+// libstrophe hands the stanzas of the login to its own handlers alone (one of
+// ours waits until the login succeeded), and then tries the next mechanism or
+// gives up with a complaint that names no reason. The server's answer shows
+// only in libstrophe's record of what it received: it is read back from there
+// as a stanza, and a SASL failure with the condition not-authorized refuses
+// the account.
+void Session::ReceivedWhileLoggingIn(std::string_view xml) {
+  if (!StartsWith(xml, "<failure")) return;  // the other answers of the login need no look
+  const Element answer(xmpp_stanza_new_from_string(ctx_, std::string(xml).c_str()));
+  const char* name = answer.get() != nullptr ? xmpp_stanza_get_name(answer.get()) : nullptr;
+  const char* ns = answer.get() != nullptr ? xmpp_stanza_get_ns(answer.get()) : nullptr;
+  if (name == nullptr || ns == nullptr || std::strcmp(name, "failure") != 0 || std::strcmp(ns, XMPP_NS_SASL) != 0) return;
+  if (Child(answer.get(), "not-authorized") == nullptr) {
+    qCInfo(lcXmpp, "login of %s failed (SASL failure other than not-authorized)", nickname_.c_str());
+    return;
+  }
+  qCInfo(lcXmpp, "login of %s refused (not-authorized)", nickname_.c_str());
+  notAuthorized_ = true;
 }
 
 std::string Session::FailureText(int error, const std::string& streamError) const {
@@ -527,8 +613,10 @@ void Session::Reset() {
   watch_.reset();
 }
 
-void Session::Send(std::string_view xml) {
-  if (conn_ != nullptr) xmpp_send_raw(conn_, xml.data(), xml.size());
+Element Session::Tag(const char* name, const char* ns) const { return Element(ctx_, name, ns); }
+
+void Session::Send(const Element& stanza) {
+  if (conn_ != nullptr) xmpp_send(conn_, stanza.get());
 }
 
 std::string Session::ExpectReply(const std::string& to, Reply reply) {
@@ -538,10 +626,10 @@ std::string Session::ExpectReply(const std::string& to, Reply reply) {
   return id;
 }
 
-void Session::Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply) {
+void Session::Request(const std::string& to, const std::string& type, const Element& payload, Reply reply) {
   if (conn_ == nullptr) return;
   const std::string id = ExpectReply(to, std::move(reply));
-  Send("<iq type='" + type + "' id='" + id + "' to='" + XmlEscape(to) + "'>" + payload + "</iq>");
+  Send(Element(xmpp_iq_new(ctx_, type.c_str(), id.c_str())).Set("to", to).Add(payload));
 }
 
 // The answer is an iq from the addressee, as the server stamps it, or from
@@ -567,7 +655,7 @@ void Session::Features(xmpp_stanza_t* features) {
   const bool secured = xmpp_conn_is_secured(conn_) != 0;
   if (!secured && Child(features, "starttls", XMPP_NS_TLS) != nullptr) {
     xmpp_handler_add(conn_, &Callbacks::StartTls, XMPP_NS_TLS, nullptr, nullptr, this);
-    Send("<starttls xmlns='" XMPP_NS_TLS "'/>");
+    Send(Tag("starttls", XMPP_NS_TLS));
     return;
   }
   if (!secured && RequiresVerifiedTls()) {
@@ -588,31 +676,36 @@ void Session::StartTls(xmpp_stanza_t* answer) {
   xmpp_disconnect(conn_);
 }
 
+// The password travels in the request: libstrophe's copies of it (the text
+// node, the request written out) live in its memory, which is wiped.
 void Session::SendRegistration() {
-  // Written where it can be wiped: the password travels in it (hex digits, nothing to escape).
-  SecretBuffer request;
   const std::string id = ExpectReply(server_->host, [this](xmpp_stanza_t* answer) {
     if (TypeOf(answer) == "result") {
+      qCInfo(lcXmpp, "registered %s", nickname_.c_str());
       registration_ = Registration::kDone;
     } else if (ErrorCondition(answer) == "conflict") {
+      qCInfo(lcXmpp, "registration of %s refused: the name is in use", nickname_.c_str());
       registration_ = Registration::kNameInUse;
       Emit(gs::kNameInUse, nickname_);
     } else {
       registration_ = Registration::kFailed;
       failure_ = "Cannot register " + nickname_ + " (" + ErrorCondition(answer) + ").";
+      qCWarning(lcXmpp, "%s", failure_.c_str());
     }
     xmpp_disconnect(conn_);
   });
-  request.Append("<iq type='set' id='" + id + "' to='" + XmlEscape(server_->host) + "'><query xmlns='" XMPP_NS_REGISTER
-                 "'><username>" + XmlEscape(EscapeLocalpart(nickname_)) + "</username><password>");
-  request.Append(password_.view());
-  request.Append("</password></query></iq>");
-  Send(request.view());
+  Element request(xmpp_iq_new(ctx_, "set", id.c_str()));
+  request.Set("to", server_->host)
+      .Add(Tag("query", XMPP_NS_REGISTER)
+               .Add(Tag("username").Text(EscapeLocalpart(nickname_)))
+               .Add(Tag("password").Text(password_.view())));
+  Send(request);
 }
 
 // ---- After login ----
 
 void Session::LoggedIn() {
+  qCInfo(lcXmpp, "logged in as %s", nickname_.c_str());
   phase_ = Phase::kOnline;
   password_.Clear();
   xmpp_conn_set_pass(conn_, nullptr);  // libstrophe's copy: the login is done
@@ -620,10 +713,10 @@ void Session::LoggedIn() {
   // libstrophe keeps one registration per function: Received sorts the stanzas.
   xmpp_handler_add(conn_, &Callbacks::Stanza, nullptr, nullptr, nullptr, this);
   Emit(gs::kLoginAccepted, nickname_);
-  Send("<presence/>");
+  Send(Element(xmpp_presence_new(ctx_)));
   // The server sends its message of the day on the first presence; the answer
   // to a ping sent behind it says that all of it is here.
-  Request(server_->host, "get", "<ping xmlns='urn:xmpp:ping'/>", [this](xmpp_stanza_t*) {
+  Request(server_->host, "get", Tag("ping", kPingNs), [this](xmpp_stanza_t*) {
     motdSettled_ = true;
     if (motdWanted_) EmitMotd();
   });
@@ -645,10 +738,13 @@ void Session::Received(xmpp_stanza_t* stanza) {
 void Session::Iq(xmpp_stanza_t* stanza) {
   const std::string type = TypeOf(stanza);
   if (type != "get" && type != "set") return;  // answers go to their requests
-  const std::string head = "<iq id='" + XmlEscape(Attribute(stanza, "id")) + "' to='" + XmlEscape(FromOf(stanza)) + "'";
-  if (Child(stanza, "ping", kPingNs) != nullptr) return Send(head + " type='result'/>");
-  Send(head + " type='error'><error type='cancel'><feature-not-implemented xmlns='" + kStanzaErrorNs +
-       "'/></error></iq>");
+  const bool ping = Child(stanza, "ping", kPingNs) != nullptr;
+  qCDebug(lcXmpp, "%s iq-%s from %s", ping ? "answering a ping" : "refusing an", type.c_str(), FromOf(stanza).c_str());
+  Element answer(xmpp_iq_new(ctx_, ping ? "result" : "error", Attribute(stanza, "id").c_str()));
+  answer.Set("to", FromOf(stanza));
+  if (!ping)
+    answer.Add(Tag("error").Set("type", "cancel").Add(Tag("feature-not-implemented", kStanzaErrorNs)));
+  Send(answer);
 }
 
 void Session::Message(xmpp_stanza_t* stanza) {
@@ -671,9 +767,11 @@ void Session::Message(xmpp_stanza_t* stanza) {
   const std::optional<std::string> spelling = TextOf(Child(stanza, "nick", kNickNs));
   const bool spelledAlike = spelling && SameAccountName(FromXmlText(*spelling), account);
   const std::string sender = spelledAlike ? FromXmlText(*spelling) : account;
-  if (const std::optional<GameServerApi::Envelope> envelope = ReadEnvelope(stanza))
-    EmitUser(gs::kCommandEnvelope, sender, EnvelopeFields(*envelope));
+  const std::optional<GameServerApi::Envelope> envelope = ReadEnvelope(stanza);
   const std::optional<std::string> body = TextOf(Child(stanza, "body"));
+  qCDebug(lcXmpp, "command received from %s: %zu bytes%s", sender.c_str(), body ? body->size() : 0,
+          envelope ? ", with an envelope" : "");
+  if (envelope) EmitUser(gs::kCommandEnvelope, sender, EnvelopeFields(*envelope));
   if (!body) return;
   EmitUser(gs::kPrivateCommand, sender, FromXmlText(*body));
 }
@@ -687,6 +785,7 @@ void Session::Bounced(xmpp_stanza_t* stanza, const std::string& account) {
   if (sent == sentCommands_.end() || !SameAccountName(sent->second, account)) return;
   const std::string recipient = sent->second;
   sentCommands_.erase(sent);
+  qCInfo(lcXmpp, "command to %s bounced: the player is gone", recipient.c_str());
   EmitUser(gs::kUserGone, recipient);
 }
 
@@ -704,6 +803,7 @@ void Session::RoomMessage(xmpp_stanza_t* stanza, const std::string& occupantNick
     if (occupant == room_->occupants.end() || occupant->name.empty()) return;
     sender = occupant->name;
   }
+  qCDebug(lcXmpp, "public chat received from %s: %zu bytes", sender.c_str(), body->size());
   EmitUser(gs::kPublicChat, sender, FromXmlText(*body));
 }
 
@@ -735,8 +835,9 @@ void Session::EmitMotd() {
 
 void Session::PublicMessage(const std::string& text) {
   if (phase_ != Phase::kOnline || !room_) return Emit(gs::kChatNotDelivered, "");
-  Send("<message type='groupchat' id='m" + std::to_string(++nextId_) + "' to='" + XmlEscape(room_->jid) +
-       "'><body>" + XmlEscape(ToXmlText(text)) + "</body></message>");
+  const std::string id = "m" + std::to_string(++nextId_);
+  qCDebug(lcXmpp, "public chat sent to %s: %zu bytes", room_->name.c_str(), text.size());
+  Send(Element(xmpp_message_new(ctx_, "groupchat", room_->jid.c_str(), id.c_str())).Add(Tag("body").Text(ToXmlText(text))));
 }
 
 void Session::PrivateCommand(const std::string& nickname, const std::string& text,
@@ -746,11 +847,15 @@ void Session::PrivateCommand(const std::string& nickname, const std::string& tex
   sentCommands_[++nextId_] = nickname;
   if (sentCommands_.size() > kRememberedCommands) sentCommands_.erase(sentCommands_.begin());
   // An envelope alone travels without a body, which a program that does not know envelopes never sees.
-  const std::string body = text.empty() && !envelope.empty() ? "" : "<body>" + XmlEscape(ToXmlText(text)) + "</body>";
-  Send("<message type='chat' id='m" + std::to_string(nextId_) + "' to='" +
-       XmlEscape(EscapeLocalpart(nickname) + "@" + server_->host) + "'>" + body +
-       "<no-store xmlns='urn:xmpp:hints'/><nick xmlns='" + kNickNs + "'>" + XmlEscape(ToXmlText(nickname_)) +
-       "</nick>" + (envelope.empty() ? "" : EnvelopeXml(envelope)) + "</message>");
+  qCDebug(lcXmpp, "command sent to %s: %zu bytes%s", nickname.c_str(), text.size(),
+          envelope.empty() ? "" : ", with an envelope");
+  const std::string to = EscapeLocalpart(nickname) + "@" + server_->host;
+  const std::string id = "m" + std::to_string(nextId_);
+  Element message(xmpp_message_new(ctx_, "chat", to.c_str(), id.c_str()));
+  if (!text.empty() || envelope.empty()) message.Add(Tag("body").Text(ToXmlText(text)));
+  message.Add(Tag("no-store", kHintsNs)).Add(Tag("nick", kNickNs).Text(ToXmlText(nickname_)));
+  if (!envelope.empty()) message.Add(EnvelopeElement(ctx_, envelope));
+  Send(message);
 }
 
 // ---- The opponent's program ----
@@ -762,6 +867,7 @@ void Session::PrivateCommand(const std::string& nickname, const std::string& tex
 void Session::WatchPeer(const std::string& nickname) {
   watch_.reset();
   if (nickname.empty() || phase_ != Phase::kOnline || options_.opponentTimeoutSeconds <= 0) return;
+  qCDebug(lcXmpp, "watching %s, time-out %d s", nickname.c_str(), options_.opponentTimeoutSeconds);
   const Clock::time_point now = Clock::now();
   watch_ = PeerWatch{nickname, EscapeLocalpart(nickname) + "@" + server_->host + "/" + kResource, now, now, now};
 }
@@ -783,7 +889,9 @@ void Session::LookAtPeer() {
 
 void Session::PingPeer() {
   const std::string jid = watch_->jid;
-  Request(jid, "get", std::string("<ping xmlns='") + kPingNs + "'/>", [this, jid](xmpp_stanza_t* answer) {
+  qCDebug(lcXmpp, "pinging %s", watch_->nickname.c_str());
+  Request(jid, "get", Tag("ping", kPingNs), [this, jid](xmpp_stanza_t* answer) {
+    qCDebug(lcXmpp, "iq-%s to the ping from %s", TypeOf(answer).c_str(), FromOf(answer).c_str());
     // Only the program itself answers with a result; an error comes from
     // the server when its connection is gone (or from a program that
     // knows no pings, which is no Meldora).
@@ -795,6 +903,7 @@ void Session::PingPeer() {
 void Session::PeerSilent() {
   const std::string nickname = watch_->nickname;
   watch_.reset();
+  qCWarning(lcXmpp, "%s has not answered a ping for %d s", nickname.c_str(), options_.opponentTimeoutSeconds);
   EmitUser(gs::kPeerNotAnswering, nickname);
 }
 
@@ -825,12 +934,15 @@ void Session::Enter(const std::string& room, Purpose purpose, int capacity, cons
 }
 
 void Session::AskToEnter(const Room& room) {
-  Send("<presence to='" + XmlEscape(room.jid + "/" + room.ownNick) + "'><x xmlns='" + kMucNs +
-       "'><history maxstanzas='0'/></x></presence>");
+  qCDebug(lcXmpp, "entering room %s as %s", room.name.c_str(), room.ownNick.c_str());
+  Send(Element(xmpp_presence_new(ctx_))
+           .Set("to", room.jid + "/" + room.ownNick)
+           .Add(Tag("x", kMucNs).Add(Tag("history").Set("maxstanzas", "0"))));
 }
 
 void Session::LeaveRoom(const Room& room) {
-  Send("<presence type='unavailable' to='" + XmlEscape(room.jid + "/" + room.ownNick) + "'/>");
+  qCDebug(lcXmpp, "leaving room %s", room.name.c_str());
+  Send(Element(xmpp_presence_new(ctx_)).Set("type", "unavailable").Set("to", room.jid + "/" + room.ownNick));
 }
 
 // The room being entered becomes the player's room.
@@ -838,11 +950,12 @@ void Session::MoveIn() {
   if (room_) LeaveRoom(*room_);
   room_ = std::move(entering_);
   entering_.reset();
+  qCInfo(lcXmpp, "in room %s", room_->name.c_str());
   Emit(gs::kEnteredRoom, room_->name);
 }
 
 void Session::WhenRoomExists(const std::string& room, std::function<void(bool exists)> then) {
-  Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_INFO "'/>",
+  Request(RoomJid(room), "get", Tag("query", XMPP_NS_DISCO_INFO),
           [then = std::move(then)](xmpp_stanza_t* answer) { then(TypeOf(answer) == "result"); });
 }
 
@@ -908,6 +1021,8 @@ void Session::Refused(bool entering, xmpp_stanza_t* error) {
     room.ownNick = ToXmlText(nickname_) + "#" + UnpredictableToken(kNickTokenDigits);
     return AskToEnter(room);
   }
+  qCInfo(lcXmpp, "%s room %s (%s)", entering ? "not let into" : "out of", room.name.c_str(),
+         condition.empty() ? "no error" : condition.c_str());
   GameServerEvent event = PlainEvent(gs::kCannotJoin, room.name);
   event.condition = condition;
   (entering ? entering_ : room_).reset();
@@ -922,7 +1037,7 @@ void Session::Admitted(bool created) {
     return Emit(gs::kMatchRoomExists, name);
   }
   if (entering_->purpose == Purpose::kJoin && created) {  // it went away meanwhile: joining made it anew
-    Request(entering_->jid, "set", "<query xmlns='http://jabber.org/protocol/muc#owner'><destroy/></query>", nullptr);
+    Request(entering_->jid, "set", Tag("query", kMucOwnerNs).Add(Tag("destroy")), nullptr);
     entering_.reset();
     return Emit(gs::kCannotJoin, name);
   }
@@ -936,6 +1051,7 @@ void Session::Admitted(bool created) {
 }
 
 void Session::GiveUpEntering() {
+  qCInfo(lcXmpp, "giving up room %s: it is not the match room it should be", entering_->name.c_str());
   LeaveRoom(*entering_);
   const std::string name = entering_->name;
   entering_.reset();
@@ -954,20 +1070,24 @@ bool Session::PartnerOwns(const Room& room) const {
 }
 
 void Session::Configure() {
-  auto field = [](const std::string& var, const std::string& value) {
-    return "<field var='" + var + "'><value>" + XmlEscape(value) + "</value></field>";
+  Element form = Tag("x", kDataFormsNs);
+  form.Set("type", "submit");
+  const auto field = [&](const char* var, const std::string& value) {
+    form.Add(Tag("field").Set("var", var).Add(Tag("value").Text(value)));
   };
-  std::string form = field("FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig") +
-                     field("muc#roomconfig_roomname", ToXmlText(entering_->name)) +
-                     field("muc#roomconfig_publicroom", "1") + field("muc#roomconfig_whois", "anyone") +
-                     field("muc#roomconfig_persistentroom", "0");
-  if (entering_->capacity > 0) form += field("muc#roomconfig_maxusers", std::to_string(entering_->capacity));
+  field("FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig");
+  field("muc#roomconfig_roomname", ToXmlText(entering_->name));
+  field("muc#roomconfig_publicroom", "1");
+  field("muc#roomconfig_whois", "anyone");
+  field("muc#roomconfig_persistentroom", "0");
+  if (entering_->capacity > 0) field("muc#roomconfig_maxusers", std::to_string(entering_->capacity));
   const bool matchRoom = !entering_->partner.empty();
-  if (matchRoom) form += field("muc#roomconfig_membersonly", "1") + field("muc#roomconfig_allowinvites", "0");
+  if (matchRoom) {
+    field("muc#roomconfig_membersonly", "1");
+    field("muc#roomconfig_allowinvites", "0");
+  }
   const std::string jid = entering_->jid;
-  Request(jid, "set",
-          "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>" + form +
-              "</x></query>",
+  Request(jid, "set", Tag("query", kMucOwnerNs).Add(form),
           [this, jid, matchRoom](xmpp_stanza_t* answer) {
             if (!IsRoomBeingEntered(jid)) return;
             if (!matchRoom) return MoveIn();
@@ -981,8 +1101,8 @@ void Session::Configure() {
 void Session::AdmitPartner() {
   const std::string jid = entering_->jid;
   Request(jid, "set",
-          "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='member' jid='" +
-              XmlEscape(EscapeLocalpart(entering_->partner) + "@" + server_->host) + "'/></query>",
+          Tag("query", kMucAdminNs)
+              .Add(Tag("item").Set("affiliation", "member").Set("jid", EscapeLocalpart(entering_->partner) + "@" + server_->host)),
           [this, jid](xmpp_stanza_t* answer) {
             if (!IsRoomBeingEntered(jid)) return;
             if (TypeOf(answer) != "result") return GiveUpEntering();
@@ -1024,8 +1144,8 @@ void Session::OccupantPresence(Room& room, const std::string& nick, xmpp_stanza_
   }
   if (Full(room)) {
     Request(room.jid, "set",
-            "<query xmlns='http://jabber.org/protocol/muc#admin'><item nick='" + XmlEscape(ToXmlText(nick)) +
-                "' role='none'><reason>The room is full.</reason></item></query>",
+            Tag("query", kMucAdminNs)
+                .Add(Tag("item").Set("nick", ToXmlText(nick)).Set("role", "none").Add(Tag("reason").Text("The room is full."))),
             nullptr);
     return;
   }
@@ -1049,7 +1169,7 @@ void Session::GetUserList(const std::string& room) {
     return;
   }
   // A room the player is not in shows only room nicks.
-  Request(RoomJid(room), "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>", [this, room](xmpp_stanza_t* answer) {
+  Request(RoomJid(room), "get", Tag("query", XMPP_NS_DISCO_ITEMS), [this, room](xmpp_stanza_t* answer) {
     Emit(gs::kUserListStart, room);
     for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;
          item = xmpp_stanza_get_next(item)) {
@@ -1061,7 +1181,7 @@ void Session::GetUserList(const std::string& room) {
 
 void Session::GetAllRooms() {
   if (phase_ != Phase::kOnline) return;
-  Request(kRoomService + server_->host, "get", "<query xmlns='" XMPP_NS_DISCO_ITEMS "'/>",
+  Request(kRoomService + server_->host, "get", Tag("query", XMPP_NS_DISCO_ITEMS),
           [this](xmpp_stanza_t* answer) {
             Emit(gs::kRoomListStart, "");
             for (xmpp_stanza_t* item = FirstChild(Child(answer, "query")); item != nullptr;

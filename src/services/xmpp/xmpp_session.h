@@ -26,6 +26,8 @@ struct ServerAddress {
   bool loopback = false;
 };
 
+class Element;  // a stanza being built
+
 // Hands an event to the owner's thread; callable from the worker thread.
 using EventPoster = std::function<void(GameServerEvent event)>;
 
@@ -99,11 +101,14 @@ class Session {
   void Connected();
   void Closed(int error, const std::string& streamError);
   std::string FailureText(int error, const std::string& streamError) const;
+  void LogClose(int error, const std::string& streamError) const;
+  void ReceivedWhileLoggingIn(std::string_view xml);
   void Reset();
-  void Send(std::string_view xml);
+  Element Tag(const char* name, const char* ns = nullptr) const;
+  void Send(const Element& stanza);
   // Registers the handler of the reply from `to`, the request's addressee; the id for the request.
   std::string ExpectReply(const std::string& to, Reply reply);
-  void Request(const std::string& to, const std::string& type, const std::string& payload, Reply reply);
+  void Request(const std::string& to, const std::string& type, const Element& payload, Reply reply);
   // False when the stanza with the id of a request is not its answer: the request waits on.
   bool Answered(xmpp_stanza_t* answer);
 

@@ -3,8 +3,6 @@
 // its threads' stacks, every other writable or anonymous mapping).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/crypto.h>
-#include <openssl/hmac.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,33 +11,10 @@
 #include <sstream>
 
 #include "network_harness.h"
+#include "server_password.h"
 
 namespace meldora::testing_support {
 namespace {
-
-// The text looked for is held only XOR this byte, so that the test itself
-// keeps no copy of it to be found.
-constexpr unsigned char kMask = 0x5A;
-// A copy this long is a copy: a buffer that grew while the text was written holds its beginning.
-constexpr size_t kLookedForLength = 20;
-
-// The beginning of the password of `secret` on `domain` (HMAC-SHA-256 of
-// "Meldora game server " + domain, in lower-case hex), masked.
-std::vector<unsigned char> MaskedServerPassword(const std::string& secret, const std::string& domain) {
-  const std::string message = "Meldora game server " + domain;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::vector<unsigned char> masked;
-  for (unsigned int i = 0; masked.size() < kLookedForLength; ++i) {
-    masked.push_back(static_cast<unsigned char>(kHex[digest[i] >> 4] ^ kMask));
-    masked.push_back(static_cast<unsigned char>(kHex[digest[i] & 0xF] ^ kMask));
-  }
-  OPENSSL_cleanse(digest, sizeof digest);
-  return masked;
-}
 
 // Where the masked text lies in this process's memory: one line per copy.
 std::string FindInMemory(const std::vector<unsigned char>& masked) {
@@ -68,7 +43,7 @@ std::string FindInMemory(const std::vector<unsigned char>& masked) {
       if (got < static_cast<ssize_t>(masked.size())) break;
       for (size_t i = 0; i + masked.size() <= static_cast<size_t>(got); ++i) {
         size_t same = 0;
-        while (same < masked.size() && (buffer[i + same] ^ kMask) == masked[same]) ++same;
+        while (same < masked.size() && (buffer[i + same] ^ kPasswordMask) == masked[same]) ++same;
         if (same == masked.size()) found << "  at 0x" << std::hex << at + i << std::dec << " in " << line << "\n";
       }
       if (want < kChunk) break;
