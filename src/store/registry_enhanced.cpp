@@ -96,6 +96,14 @@ class StoreConnection {
 
   int Changes() const { return sqlite3_changes(db_); }
 
+  // Moves the log into the store file and empties it, unless another connection is using the
+  // log: that one would hold this write up, so the next write tries again.
+  void TryEmptyLog() const noexcept {
+    sqlite3_busy_timeout(db_, 0);
+    TryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  }
+
   // On closing, SQLite removes the write-ahead log by its name; once the file has been moved
   // or replaced, that name may be a newer store's log.
   void KeepLogOnClose() const noexcept {
@@ -351,8 +359,8 @@ class StoreConnections {
  public:
   std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(mutex_); }
 
-  // The scope's open store, opened when there is none yet or the file is not the one it was
-  // opened on; nullptr when it cannot be opened. A read never creates a store: create makes
+  // The scope's open store, opened when there is none yet or the file is not as this store
+  // left it (replaced, moved, or changed by another program); nullptr when it cannot be opened. A read never creates a store: create makes
   // the store and its folder when they are missing.
   const StoreConnection* Get(Scope scope, const fs::path& file, bool create) {
     Slot& slot = slots_[Index(scope)];
@@ -379,6 +387,12 @@ class StoreConnections {
     return &*slot.db;
   }
 
+  // Takes the file as it is now as the one this store left, after a write of its own.
+  void Remember(Scope scope) {
+    Slot& slot = slots_[Index(scope)];
+    slot.id = IdOf(slot.file);
+  }
+
   // Closes the scope's store, to be opened anew at its next use; not while a write is under way
   // on it. fileGone: the file was moved or replaced under the connection.
   void Close(Scope scope, bool fileGone = false) {
@@ -403,7 +417,14 @@ class StoreConnections {
   };
 
  private:
-  using FileId = std::pair<dev_t, ino_t>;
+  // A file changed in place keeps its inode; its size or time of change gives it away.
+  struct FileId {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t changedNs;
+    bool operator==(const FileId&) const = default;
+  };
   struct Slot {
     std::optional<StoreConnection> db;
     fs::path file;
@@ -417,7 +438,8 @@ class StoreConnections {
   static std::optional<FileId> IdOf(const fs::path& file) {
     struct stat status {};
     if (stat(file.c_str(), &status) != 0) return std::nullopt;
-    return FileId{status.st_dev, status.st_ino};
+    return FileId{status.st_dev, status.st_ino, status.st_size,
+                  std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
   }
 
   std::array<Slot, 2> slots_;
@@ -651,6 +673,10 @@ bool KeyValueTree::ChangeStore(Change change) const {
       db->Exec(kSchema);
       change(*db);
       transaction.Commit();
+      // Into the store file at once, as closing after every write used to do, so that the file
+      // alone holds everything: a copy or a replacement of it never meets a log it did not make.
+      if (RootKey == Scope::User) db->TryEmptyLog();
+      connections_->Remember(RootKey);
     } catch (const DatabaseError&) {
       // Opened anew at the next use, which then finds the store as it has become.
       connections_->Close(RootKey);
