@@ -41,7 +41,7 @@ using ERegistryEnhanced = StoreError;  // the name src/app still catches
 // Something that went wrong with a store file, for a log: never a value, only where and why.
 struct StoreFault {
   std::string file;
-  std::string action;  // what the store was doing: "read", "write", "open", "move aside"
+  std::string action;  // what the store was doing: "read", "write", "examine", "move aside"
   std::string reason;  // SQLite's words, or the system's
 };
 using StoreFaultObserver = std::function<void(const StoreFault&)>;
