@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/savegame/saved_game.h"
-#include "store/brkapart.h"
+#include "store/text_split.h"
 #include "store/paths.h"
 #include "store/settings_table.h"
 

@@ -103,7 +103,7 @@ std::string Records::CurrentPlayerName() const {
                                                                                   : "Player";
 }
 
-std::vector<Player> ReadStoredPlayers(const TRegistryUpdate& update) {
+std::vector<Player> ReadStoredPlayers(const TreeUpdate& update) {
   std::vector<Player> stored;
   for (int n = 1;; ++n) {
     const std::string text = AsString(update.Read(PlayerValue(n)).value_or(RegValue{})).value_or("");
@@ -112,7 +112,7 @@ std::vector<Player> ReadStoredPlayers(const TRegistryUpdate& update) {
   }
 }
 
-void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& players, int currentPlayer) {
+void WriteStoredPlayers(TreeUpdate& update, const std::vector<Player>& players, int currentPlayer) {
   update.DeleteKey(kPlayerNamesKey);
   int n = 1;
   const auto add = [&](const Player& player) { update.Write(PlayerValue(n++), RegValue::Sz(FormatPlayer(player))); };
@@ -124,7 +124,7 @@ void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& play
 bool Records::ChangePlayers(const std::function<void(std::vector<Player>& players)>& change) {
   const std::string current = currentPlayer >= 0 ? players[currentPlayer].name : std::string();
   std::vector<Player> merged;
-  const bool stored = store_.Update([&](TRegistryUpdate& update) {
+  const bool stored = store_.Update([&](TreeUpdate& update) {
     merged = ReadStoredPlayers(update);
     // Nothing stored yet (or only machine-wide defaults): this copy's list is the list.
     if (merged.empty()) merged = ListAsStored();
@@ -222,7 +222,7 @@ int Records::StoreEntry(int kind, int level, const HighScoreEntry& entry) {
   // goes into the list as stored, which is then written back whole.
   HighScoreList merged{};
   int place = 0;
-  const bool stored = store_.Update([&](TRegistryUpdate& update) {
+  const bool stored = store_.Update([&](TreeUpdate& update) {
     merged = Table(kind).levels[level];
     if (update.Read(key + "\\Score1")) {
       for (int n = 1; n <= kPlaces; ++n) {
@@ -277,7 +277,7 @@ void Records::AddMatchHistory(int playerTotal, int opponentTotal, const std::str
                 opponent.c_str(), playerTotal, opponentTotal, winner.c_str());
   // The lines are moved as they are stored when the line is added: another copy of the game
   // may have added its own since this one last looked. The oldest line falls off.
-  store_.Update([&](TRegistryUpdate& update) {
+  store_.Update([&](TreeUpdate& update) {
     for (int i = kHistoryLines - 2; i >= 0; --i)
       update.Write(HistoryValue(i + 1), update.Read(HistoryValue(i)).value_or(RegValue::Sz("")));
     update.Write(HistoryValue(0), RegValue::Sz(line));

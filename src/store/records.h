@@ -12,7 +12,7 @@
 namespace meldora {
 
 class SettingsStore;
-class TRegistryUpdate;
+class TreeUpdate;
 
 // ---- High scores -----------------------------------------------------------
 struct HighScoreEntry {
@@ -59,8 +59,8 @@ std::string FormatPlayer(const Player& player);
 
 // The player list as a write transaction finds it in the user's store, and the
 // list written back whole: the current player first, then the others in order.
-std::vector<Player> ReadStoredPlayers(const TRegistryUpdate& update);
-void WriteStoredPlayers(TRegistryUpdate& update, const std::vector<Player>& players, int currentPlayer);
+std::vector<Player> ReadStoredPlayers(const TreeUpdate& update);
+void WriteStoredPlayers(TreeUpdate& update, const std::vector<Player>& players, int currentPlayer);
 
 // ---- The records kept across games ------------------------------------------
 // Reads and writes them through the settings store; asks for names, plays the

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
-#include "store/brkapart.h"
+#include "store/text_split.h"
 #include "store/paths.h"
 
 namespace meldora {
@@ -25,18 +27,17 @@ constexpr const char* kStoreFileName = "settings.sqlite";
 constexpr int kBusyTimeoutMs = 5000;
 // The registry refuses to nest keys deeper than this.
 constexpr std::size_t kMaxKeyDepth = 512;
-constexpr std::int64_t kTopLevel = 0;  // parent of the root keys
+constexpr std::int64_t kTopLevel = 0;  // parent of the scopes' top keys
 
-constexpr std::array<std::string_view, 7> kRootKeyNames = {
-    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",     "HKEY_DYN_DATA",
-    "HKEY_LOCAL_MACHINE", "HKEY_PERFORMANCE_DATA", "HKEY_USERS",
-};
+// The top key of each scope's tree, as the stores written so far name it.
+constexpr std::string_view TopKeyName(Scope scope) {
+  return scope == Scope::User ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
 
-// By TLangType, then by TRegistryError.
-constexpr std::array<std::array<std::string_view, 3>, 2> kErrorTexts = {{
-    {"Trop d'entrées.", "Type de donnée inconnu.", "Impossible d'ouvrir le fichier."},
-    {"Too many entries.", "Unknown data type.", "Can't open file."},
-}};
+constexpr const char* kTooDeepText = "Too many entries.";
+constexpr const char* kUnknownTypeText = "Unknown data type.";
+constexpr const char* kCannotOpenText = "Can't open file.";
+constexpr const char* kReadOnlyText = "attempt to write a readonly database";
 
 // Names compare without regard to case and keep the case they were first written with.
 constexpr const char* kSchema =
@@ -53,9 +54,9 @@ constexpr const char* kSchema =
     "  UNIQUE(key_id, name));";
 
 // A failure of the database, with SQLite's extended result code.
-class StoreError : public ERegistryEnhanced {
+class DatabaseError : public StoreError {
  public:
-  StoreError(const std::string& what, int code) : ERegistryEnhanced(what), code_(code) {}
+  DatabaseError(const std::string& what, int code) : StoreError(what), code_(code) {}
   int Code() const { return code_; }
   int PrimaryCode() const { return code_ & 0xFF; }
 
@@ -91,9 +92,24 @@ class StoreConnection {
   // For statements whose failure leaves the store usable.
   void TryExec(const char* sql) const noexcept { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-  [[noreturn]] void Fail() const { throw StoreError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+  [[noreturn]] void Fail() const { throw DatabaseError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
   int Changes() const { return sqlite3_changes(db_); }
+
+  // Moves the log into the store file and empties it, unless another connection is using the
+  // log: that one would hold this write up, so the next write tries again.
+  void TryEmptyLog() const noexcept {
+    sqlite3_busy_timeout(db_, 0);
+    TryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  }
+
+  // On closing, SQLite removes the write-ahead log by its name; once the file has been moved
+  // or replaced, that name may be a newer store's log.
+  void KeepLogOnClose() const noexcept {
+    int keep = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  }
 
  private:
   explicit StoreConnection(sqlite3* db) : db_(db) {}
@@ -281,21 +297,7 @@ void RemoveKeyTree(const StoreConnection& db, std::int64_t keyId) {
   }
 }
 
-std::vector<std::string> SplitPath(std::string_view path) {
-  TBrkApart splitter;
-  splitter.BreakString = "\\";
-  splitter.BaseString = std::string(path);
-  splitter.Split();
-  return std::move(splitter.StringList);
-}
-
-std::string JoinPath(std::vector<std::string> pieces) {
-  TBrkApart joiner;
-  joiner.BreakString = "\\";
-  joiner.StringList = std::move(pieces);
-  joiner.Join();
-  return std::move(joiner.BaseString);
-}
+std::vector<std::string> SplitPath(std::string_view path) { return Split(path, "\\"); }
 
 bool IsMissing(const fs::path& file) {
   std::error_code error;
@@ -323,7 +325,7 @@ std::string FileUri(const fs::path& file) {
 
 // A reader sets up the shared index of a write-ahead log beside the store; in a folder it cannot
 // write, or on a full disk, that fails while no other program has the store open.
-bool LogIndexUnavailable(const StoreError& error) {
+bool LogIndexUnavailable(const DatabaseError& error) {
   switch (error.Code()) {
     case SQLITE_READONLY_CANTINIT:
     case SQLITE_READONLY_DIRECTORY:
@@ -349,100 +351,163 @@ bool HasSchema(const StoreConnection& db) {
   return find.Step();
 }
 
-// Runs read on the store opened read-only, so that a read never creates it. nullopt when the
-// store, or what read looks for, is missing; a store that cannot be read throws StoreError.
-template <class Result, class Read>
-std::optional<Result> ReadStoreFile(const fs::path& file, Read read) {
-  if (IsMissing(file)) return std::nullopt;
-  const auto readWith = [&](const std::string& name, int flags) -> std::optional<Result> {
-    std::optional<StoreConnection> db = StoreConnection::Open(name, flags);
-    if (!db) throw StoreError("unable to open database file", SQLITE_CANTOPEN);
-    if (!HasSchema(*db)) return std::nullopt;
-    return read(*db);
-  };
-  try {
-    return readWith(file.string(), SQLITE_OPEN_READONLY);
-  } catch (const StoreError& error) {
-    // With no log waiting to be merged the file alone holds everything: it is read as it stands.
-    if (!LogIndexUnavailable(error) || !LogEmpty(file)) throw;
+}  // namespace
+
+// The open store of each scope, shared by a tree and its copies. Every use of a connection
+// holds the lock, so that copies on other threads never come between each other's transactions.
+class StoreConnections {
+ public:
+  std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(mutex_); }
+
+  // The scope's open store, opened when there is none yet or the file is not as this store
+  // left it (replaced, moved, or changed by another program); nullptr when it cannot be opened. A read never creates a store: create makes
+  // the store and its folder when they are missing.
+  const StoreConnection* Get(Scope scope, const fs::path& file, bool create) {
+    Slot& slot = slots_[Index(scope)];
+    const std::optional<FileId> id = IdOf(file);
+    if (slot.db && (slot.file != file || id != slot.id)) Close(scope, true);
+    if (!slot.db) {
+      if (create) {
+        std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be opened
+        fs::create_directories(file.parent_path(), ignored);
+      }
+      std::optional<StoreConnection> opened =
+          StoreConnection::Open(file.string(), SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+      if (!opened) return nullptr;
+      slot.db.emplace(std::move(*opened));
+      slot.file = file;
+      slot.id = IdOf(file);
+      slot.logModeSet = false;
+    }
+    // The user's store is written by every running copy of the game; with a write-ahead log
+    // readers never wait for a writer. The machine-wide store keeps the rollback journal, which
+    // (unlike the log) lets readers open it in a folder they cannot write.
+    if (create && scope == Scope::User && !std::exchange(slot.logModeSet, true))
+      slot.db->TryExec("PRAGMA journal_mode=WAL");
+    return &*slot.db;
   }
-  return readWith(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+
+  // Takes the file as it is now as the one this store left, after a write of its own.
+  void Remember(Scope scope) {
+    Slot& slot = slots_[Index(scope)];
+    slot.id = IdOf(slot.file);
+  }
+
+  // Closes the scope's store, to be opened anew at its next use; not while a write is under way
+  // on it. fileGone: the file was moved or replaced under the connection.
+  void Close(Scope scope, bool fileGone = false) {
+    Slot& slot = slots_[Index(scope)];
+    if (!slot.db || slot.writing) return;
+    if (fileGone) slot.db->KeepLogOnClose();
+    slot.db.reset();
+  }
+
+  // Marks the scope's store as inside a write transaction while it lives.
+  class Writing {
+   public:
+    Writing(StoreConnections& connections, Scope scope) : writing_(connections.slots_[Index(scope)].writing) {
+      writing_ = true;
+    }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    ~Writing() { writing_ = false; }
+
+   private:
+    bool& writing_;
+  };
+
+ private:
+  // A file changed in place keeps its inode; its size or time of change gives it away.
+  struct FileId {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t changedNs;
+    bool operator==(const FileId&) const = default;
+  };
+  struct Slot {
+    std::optional<StoreConnection> db;
+    fs::path file;
+    std::optional<FileId> id;
+    bool logModeSet = false;
+    bool writing = false;
+  };
+
+  static std::size_t Index(Scope scope) { return scope == Scope::User ? 0 : 1; }
+
+  static std::optional<FileId> IdOf(const fs::path& file) {
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileId{status.st_dev, status.st_ino, status.st_size,
+                  std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+  }
+
+  std::array<Slot, 2> slots_;
+  std::recursive_mutex mutex_;
+};
+
+namespace {
+
+std::mutex faultObserverMutex;
+StoreFaultObserver faultObserver;
+
+void ReportFault(const fs::path& file, std::string action, std::string reason) {
+  const std::lock_guard lock(faultObserverMutex);
+  if (faultObserver) faultObserver(StoreFault{file.string(), std::move(action), std::move(reason)});
 }
 
-// Reads see a missing store as an empty one; state tells that apart from one that cannot be read.
+// Runs read on the store at name opened for this read alone, read-only: a connection that may
+// write could change what lies beside the store (it resets a log it finds broken).
 template <class Result, class Read>
-std::optional<Result> ReadFromStore(TRootKey root, Read read, ValueState& state) noexcept {
-  try {
-    std::optional<Result> result = ReadStoreFile<Result>(StoreFile(root), read);
-    state = result ? ValueState::kPresent : ValueState::kMissing;
-    return result;
-  } catch (const std::exception&) {
-    state = ValueState::kUnreadable;
+std::optional<Result> ReadOnce(const std::string& name, int flags, Read read) {
+  std::optional<StoreConnection> db = StoreConnection::Open(name, flags | SQLITE_OPEN_READONLY);
+  if (!db) throw DatabaseError("unable to open database file", SQLITE_CANTOPEN);
+  if (!HasSchema(*db)) return std::nullopt;
+  return read(*db);
+}
+
+// With no log waiting to be merged the file alone holds everything: it is read as it stands.
+template <class Result, class Read>
+std::optional<Result> ReadAsItStands(const DatabaseError& error, const fs::path& file, Read read) {
+  if (!LogIndexUnavailable(error) || !LogEmpty(file)) throw error;
+  return ReadOnce<Result>(FileUri(file) + "?immutable=1", SQLITE_OPEN_URI, read);
+}
+
+// Runs read on the scope's store. nullopt when the store, or what read looks for, is missing; a
+// store that cannot be read throws DatabaseError.
+template <class Result, class Read>
+std::optional<Result> ReadStoreFile(StoreConnections& connections, Scope scope, const fs::path& file, Read read) {
+  const auto lock = connections.Lock();
+  if (IsMissing(file)) {
+    connections.Close(scope, true);
     return std::nullopt;
   }
-}
-
-template <class Result, class Read>
-std::optional<Result> ReadFromStore(TRootKey root, Read read) noexcept {
-  ValueState ignored{};
-  return ReadFromStore<Result>(root, read, ignored);
-}
-
-// The stored path of a key: root key, base key, then the key below the base key.
-std::vector<std::string> KeyPieces(const TRegistryEnhanced& registry, std::string_view relativeKeyPath) {
-  std::vector<std::string> pieces{std::string(kRootKeyNames[static_cast<std::size_t>(registry.RootKey)])};
-  for (std::string_view part : {std::string_view(registry.Key), relativeKeyPath})
-    for (std::string& piece : SplitPath(part)) pieces.push_back(std::move(piece));
-  return pieces;
-}
-
-using NameLister = std::vector<std::string> (*)(const StoreConnection&, std::int64_t);
-
-void ListNames(const TRegistryEnhanced& registry, std::string_view path, std::vector<std::string>& list,
-               NameLister lister) {
-  const std::vector<std::string> pieces = KeyPieces(registry, TRegistryEnhanced::NormalizeKeyPath(path));
-  std::optional<std::vector<std::string>> names = ReadFromStore<std::vector<std::string>>(
-      registry.RootKey, [&](const StoreConnection& db) -> std::optional<std::vector<std::string>> {
-        const std::optional<std::int64_t> keyId = FindKey(db, pieces);
-        if (!keyId) return std::nullopt;
-        return lister(db, *keyId);
-      });
-  if (names) list = std::move(*names);
-}
-
-bool GrantsWriting(TAccess access) { return access == TAccess::kAllAccess || access == TAccess::kWrite; }
-
-std::optional<StoreConnection> OpenForWriting(TRootKey root, TAccess access) {
-  const fs::path file = StoreFile(root);
-  if (!GrantsWriting(access)) return StoreConnection::Open(file.string(), SQLITE_OPEN_READONLY);
-  std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be opened
-  fs::create_directories(file.parent_path(), ignored);
-  std::optional<StoreConnection> db =
-      StoreConnection::Open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  // The user's store is written by every running copy of the game; with a write-ahead log
-  // readers never wait for a writer. The machine-wide store keeps the rollback journal, which
-  // (unlike the log) lets readers open it in a folder they cannot write.
-  if (db && root == TRootKey::hkCurrentUser) db->TryExec("PRAGMA journal_mode=WAL");
-  return db;
-}
-
-// Runs change inside one write transaction of the registry's store. A failure raises
-// ERegistryEnhanced or, when the registry has one, goes to its OnWriteError (then false).
-template <class Change>
-bool ChangeStore(const TRegistryEnhanced& registry, Change change) {
   try {
-    std::optional<StoreConnection> db = OpenForWriting(registry.RootKey, registry.Access);
-    if (!db) throw ERegistryEnhanced(std::string(registry.ErrorText(TRegistryError::kCannotOpenFile)));
-    WriteTransaction transaction(*db);
-    db->Exec(kSchema);
-    change(*db);
-    transaction.Commit();
-    return true;
-  } catch (const ERegistryEnhanced& failure) {
-    if (!registry.OnWriteError) throw;
-    registry.OnWriteError(failure.what());
-    return false;
+    const StoreConnection* db = connections.Get(scope, file, false);
+    if (db == nullptr) throw DatabaseError("unable to open database file", SQLITE_CANTOPEN);
+    if (!HasSchema(*db)) return std::nullopt;
+    return read(*db);
+  } catch (const DatabaseError& error) {
+    connections.Close(scope);
+    return ReadAsItStands<Result>(error, file, read);
   }
+}
+
+// The store as a whole, looked at without changing anything.
+std::optional<bool> ReadSoundness(const fs::path& file, bool (*check)(const StoreConnection&)) {
+  try {
+    return ReadOnce<bool>(file.string(), 0, check);
+  } catch (const DatabaseError& error) {
+    return ReadAsItStands<bool>(error, file, check);
+  }
+}
+
+// Every page is looked at: a store damaged past its first page reads until a read reaches it.
+bool PassesQuickCheck(const StoreConnection& db) {
+  Statement check(db, "PRAGMA quick_check");
+  bool ok = true;
+  while (check.Step()) ok = ok && check.Text(0) == "ok";
+  return ok;
 }
 
 // Where a damaged store is kept: its name, ".damaged-", the date and time, and a number
@@ -470,7 +535,20 @@ std::optional<std::int32_t> ParseDecimal(std::string_view text) {
 
 bool HoldsText(const RegValue& value) { return value.type == RegType::Sz || value.type == RegType::ExpandSz; }
 
+// The stored path of a key: the scope's top key, base key, then the key below the base key.
+std::vector<std::string> KeyPieces(const KeyValueTree& registry, std::string_view relativeKeyPath) {
+  std::vector<std::string> pieces{std::string(TopKeyName(registry.RootKey))};
+  for (std::string_view part : {std::string_view(registry.Key), relativeKeyPath})
+    for (std::string& piece : SplitPath(part)) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
 }  // namespace
+
+void SetStoreFaultObserver(StoreFaultObserver observer) {
+  const std::lock_guard lock(faultObserverMutex);
+  faultObserver = std::move(observer);
+}
 
 RegValue RegValue::Dword(std::int32_t value) { return RegValue{RegType::Dword, value, {}, {}}; }
 RegValue RegValue::Sz(std::string value) { return RegValue{RegType::Sz, 0, std::move(value), {}}; }
@@ -504,32 +582,28 @@ std::optional<double> AsDouble(const RegValue& value) {
   return number;
 }
 
-fs::path StoreFile(TRootKey root) {
-  return (root == TRootKey::hkCurrentUser ? UserConfigDir() : MachineConfigDir()) / kStoreFileName;
+fs::path StoreFile(Scope scope) {
+  return (scope == Scope::User ? UserConfigDir() : MachineConfigDir()) / kStoreFileName;
 }
 
-StoreCondition ExamineStore(TRootKey root) {
-  const fs::path file = StoreFile(root);
+StoreCondition ExamineStore(Scope scope) {
+  const fs::path file = StoreFile(scope);
   if (IsMissing(file)) return StoreCondition::kMissing;
   try {
-    // Every page is looked at: a store damaged past its first page reads until a read reaches it.
-    const std::optional<bool> sound = ReadStoreFile<bool>(file, [](const StoreConnection& db) {
-      Statement check(db, "PRAGMA quick_check");
-      bool ok = true;
-      while (check.Step()) ok = ok && check.Text(0) == "ok";
-      return ok;
-    });
+    const std::optional<bool> sound = ReadSoundness(file, PassesQuickCheck);
     return sound.value_or(true) ? StoreCondition::kSound : StoreCondition::kDamaged;
-  } catch (const StoreError& error) {
+  } catch (const DatabaseError& error) {
+    ReportFault(file, "examine", error.what());
     const bool damaged = error.PrimaryCode() == SQLITE_NOTADB || error.PrimaryCode() == SQLITE_CORRUPT;
     return damaged ? StoreCondition::kDamaged : StoreCondition::kUnreadable;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    ReportFault(file, "examine", error.what());
     return StoreCondition::kUnreadable;
   }
 }
 
-MovedStore MoveStoreAside(TRootKey root) {
-  const fs::path file = StoreFile(root);
+MovedStore MoveStoreAside(Scope scope) {
+  const fs::path file = StoreFile(scope);
   const fs::path aside = AsideName(file);
   // The log first: left beside a fresh store it would be read into it.
   for (const char* part : {"-wal", "-journal", ""}) {
@@ -545,7 +619,9 @@ MovedStore MoveStoreAside(TRootKey root) {
   return MovedStore{aside, {}};
 }
 
-std::string TRegistryEnhanced::NormalizeKeyPath(std::string_view path) {
+KeyValueTree::KeyValueTree() : connections_(std::make_shared<StoreConnections>()) {}
+
+std::string KeyValueTree::NormalizeKeyPath(std::string_view path) {
   if (path.empty() || path == "\\") return {};
   std::string normalized(path);
   if (normalized.back() == '\\') normalized.pop_back();
@@ -553,39 +629,106 @@ std::string TRegistryEnhanced::NormalizeKeyPath(std::string_view path) {
   return normalized;
 }
 
-std::string TRegistryEnhanced::ParentPath(std::string_view valuePath) {
+std::string KeyValueTree::ParentPath(std::string_view valuePath) {
   std::vector<std::string> pieces = SplitPath(valuePath);
   if (pieces.size() < 2) return {};
   pieces.pop_back();
-  return "\\" + JoinPath(std::move(pieces));
+  return "\\" + Join(pieces, "\\");
 }
 
-std::string TRegistryEnhanced::LeafName(std::string_view valuePath) {
+std::string KeyValueTree::LeafName(std::string_view valuePath) {
   std::vector<std::string> pieces = SplitPath(valuePath);
   if (pieces.size() < 2) return std::string(valuePath);
   return std::move(pieces.back());
 }
 
-std::string_view TRegistryEnhanced::ErrorText(TRegistryError error) const {
-  return kErrorTexts[static_cast<std::size_t>(LangType)][static_cast<std::size_t>(error)];
+// Reads see a missing store as an empty one; state tells that apart from one that cannot be read.
+template <class Result, class Read>
+std::optional<Result> KeyValueTree::ReadStore(Read read, ValueState& state) const noexcept {
+  const fs::path file = StoreFile(RootKey);
+  try {
+    std::optional<Result> result = ReadStoreFile<Result>(*connections_, RootKey, file, read);
+    state = result ? ValueState::kPresent : ValueState::kMissing;
+    return result;
+  } catch (const std::exception& error) {
+    ReportFault(file, "read", error.what());
+    state = ValueState::kUnreadable;
+    return std::nullopt;
+  }
 }
 
-bool TRegistryEnhanced::KeyExists(std::string_view path) const {
+// Runs change inside one write transaction of the scope's store. A failure raises StoreError
+// or, when the tree has one, goes to its OnWriteError (then false).
+template <class Change>
+bool KeyValueTree::ChangeStore(Change change) const {
+  const fs::path file = StoreFile(RootKey);
+  try {
+    if (Access == StoreAccess::ReadOnly) throw StoreError(kReadOnlyText);
+    const auto lock = connections_->Lock();
+    const StoreConnection* db = connections_->Get(RootKey, file, true);
+    if (db == nullptr) throw StoreError(kCannotOpenText);
+    try {
+      const StoreConnections::Writing writing(*connections_, RootKey);
+      WriteTransaction transaction(*db);
+      db->Exec(kSchema);
+      change(*db);
+      transaction.Commit();
+      // Into the store file at once, as closing after every write used to do, so that the file
+      // alone holds everything: a copy or a replacement of it never meets a log it did not make.
+      if (RootKey == Scope::User) db->TryEmptyLog();
+      connections_->Remember(RootKey);
+    } catch (const DatabaseError&) {
+      // Opened anew at the next use, which then finds the store as it has become.
+      connections_->Close(RootKey);
+      throw;
+    }
+    return true;
+  } catch (const StoreError& failure) {
+    ReportFault(file, "write", failure.what());
+    if (!OnWriteError) throw;
+    OnWriteError(failure.what());
+    return false;
+  }
+}
+
+void KeyValueTree::ListNames(std::string_view path, std::vector<std::string>& list, NameLister lister) const {
   const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(path));
-  return ReadFromStore<bool>(RootKey, [&](const StoreConnection& db) { return FindKey(db, pieces).has_value(); })
+  ValueState ignored{};
+  std::optional<std::vector<std::string>> names = ReadStore<std::vector<std::string>>(
+      [&](const StoreConnection& db) -> std::optional<std::vector<std::string>> {
+        const std::optional<std::int64_t> keyId = FindKey(db, pieces);
+        if (!keyId) return std::nullopt;
+        return lister(db, *keyId);
+      },
+      ignored);
+  if (names) list = std::move(*names);
+}
+
+MovedStore KeyValueTree::MoveAside() {
+  const auto lock = connections_->Lock();
+  connections_->Close(RootKey);
+  MovedStore moved = MoveStoreAside(RootKey);
+  ReportFault(StoreFile(RootKey), "move aside",
+              moved.keptAs ? "damaged, kept as " + moved.keptAs->string() : moved.failure);
+  return moved;
+}
+
+bool KeyValueTree::KeyExists(std::string_view path) const {
+  const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(path));
+  ValueState ignored{};
+  return ReadStore<bool>([&](const StoreConnection& db) { return FindKey(db, pieces).has_value(); }, ignored)
       .value_or(false);
 }
 
-bool TRegistryEnhanced::ValueExists(std::string_view valuePath) const {
+bool KeyValueTree::ValueExists(std::string_view valuePath) const {
   return LookUpValue(valuePath).state == ValueState::kPresent;
 }
 
-StoredValue TRegistryEnhanced::LookUpValue(std::string_view valuePath) const {
+StoredValue KeyValueTree::LookUpValue(std::string_view valuePath) const {
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
   const std::string name = LeafName(valuePath);
   StoredValue stored;
-  std::optional<RegValue> value = ReadFromStore<RegValue>(
-      RootKey,
+  std::optional<RegValue> value = ReadStore<RegValue>(
       [&](const StoreConnection& db) -> std::optional<RegValue> {
         const std::optional<std::int64_t> keyId = FindKey(db, pieces);
         if (!keyId) return std::nullopt;
@@ -596,52 +739,48 @@ StoredValue TRegistryEnhanced::LookUpValue(std::string_view valuePath) const {
   return stored;
 }
 
-void TRegistryEnhanced::WriteValue(std::string_view valuePath, const RegValue& value) {
+void KeyValueTree::WriteValue(std::string_view valuePath, const RegValue& value) {
   if (Key.empty()) return;
-  if (value.type != RegType::None) {
+  if (value.type != RegType::None)
     StoreValue(valuePath, value);
-  } else if (BinaryType == TBinaryType::btExpandString) {
-    StoreValue(valuePath, RegValue::ExpandSz(value.text));
-  } else if (RaiseExceptions) {
-    ThrowError(TRegistryError::kUnknownDataType);
-  }
+  else if (RaiseExceptions)
+    throw StoreError(kUnknownTypeText);
 }
 
-void TRegistryEnhanced::WriteValue(std::string_view valuePath, std::string_view text) {
+void KeyValueTree::WriteValue(std::string_view valuePath, std::string_view text) {
   WriteValue(valuePath, RegValue::Sz(std::string(text)));
 }
 
-void TRegistryEnhanced::WriteValue(std::string_view valuePath, double number) {
+void KeyValueTree::WriteValue(std::string_view valuePath, double number) {
   std::vector<std::uint8_t> bytes(sizeof number);
   std::memcpy(bytes.data(), &number, sizeof number);
   WriteValue(valuePath, RegValue::Binary(std::move(bytes)));
 }
 
-void TRegistryEnhanced::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
+void KeyValueTree::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
   ReplaceKey({}, values);
 }
 
-void TRegistryEnhanced::ReplaceKey(std::string_view name,
-                                   const std::vector<std::pair<std::string, RegValue>>& values) {
+void KeyValueTree::ReplaceKey(std::string_view name, const std::vector<std::pair<std::string, RegValue>>& values) {
   if (Key.empty()) return;
   // Checked before the transaction, so that a refused path leaves the others unwritten too.
   for (const auto& [valuePath, value] : values) CheckDepth(valuePath);
-  Update([&](TRegistryUpdate& update) {
+  Update([&](TreeUpdate& update) {
     update.DeleteKey(name);
     for (const auto& [valuePath, value] : values) update.Write(valuePath, value);
   });
 }
 
-bool TRegistryEnhanced::Update(const std::function<void(TRegistryUpdate&)>& update) {
+bool KeyValueTree::Update(const std::function<void(TreeUpdate&)>& update) {
   if (Key.empty()) return false;
-  return ChangeStore(*this, [&](const StoreConnection& db) {
-    TRegistryUpdate transaction(*this, db);
+  return ChangeStore([&](const StoreConnection& db) {
+    TreeUpdate transaction(*this, db);
     update(transaction);
   });
 }
 
-std::optional<std::int64_t> TRegistryUpdate::FindParent(std::string_view valuePath, bool create) const {
-  const std::string parent = TRegistryEnhanced::ParentPath(valuePath);
+std::optional<std::int64_t> TreeUpdate::FindParent(std::string_view valuePath, bool create) const {
+  const std::string parent = KeyValueTree::ParentPath(valuePath);
   if (const auto known = parents_.find(parent); known != parents_.end()) return known->second;
   const std::vector<std::string> pieces = KeyPieces(registry_, parent);
   const std::optional<std::int64_t> keyId = create ? CreateKey(db_, pieces) : FindKey(db_, pieces);
@@ -649,13 +788,13 @@ std::optional<std::int64_t> TRegistryUpdate::FindParent(std::string_view valuePa
   return keyId;
 }
 
-std::optional<RegValue> TRegistryUpdate::Read(std::string_view valuePath) const {
+std::optional<RegValue> TreeUpdate::Read(std::string_view valuePath) const {
   const std::optional<std::int64_t> keyId = FindParent(valuePath, false);
   if (!keyId) return std::nullopt;
-  return FindValue(db_, *keyId, TRegistryEnhanced::LeafName(valuePath));
+  return FindValue(db_, *keyId, KeyValueTree::LeafName(valuePath));
 }
 
-void TRegistryUpdate::DeleteKey(std::string_view name) {
+void TreeUpdate::DeleteKey(std::string_view name) {
   // Without a name nothing is deleted: never the base key itself.
   if (SplitPath(name).empty()) return;
   if (const std::optional<std::int64_t> keyId = FindKey(db_, KeyPieces(registry_, registry_.NormalizeKeyPath(name)))) {
@@ -664,62 +803,61 @@ void TRegistryUpdate::DeleteKey(std::string_view name) {
   }
 }
 
-void TRegistryUpdate::Write(std::string_view valuePath, const RegValue& value) {
+void TreeUpdate::Write(std::string_view valuePath, const RegValue& value) {
   registry_.CheckDepth(valuePath);
-  PutValue(db_, *FindParent(valuePath, true), TRegistryEnhanced::LeafName(valuePath), value);
+  PutValue(db_, *FindParent(valuePath, true), KeyValueTree::LeafName(valuePath), value);
 }
 
-void TRegistryEnhanced::CheckDepth(std::string_view valuePath) const {
-  if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) ThrowError(TRegistryError::kTooManyEntries);
+void KeyValueTree::CheckDepth(std::string_view valuePath) const {
+  if (KeyPieces(*this, ParentPath(valuePath)).size() > kMaxKeyDepth) throw StoreError(kTooDeepText);
 }
 
-void TRegistryEnhanced::StoreValue(std::string_view valuePath, const RegValue& value) {
+void KeyValueTree::StoreValue(std::string_view valuePath, const RegValue& value) {
   CheckDepth(valuePath);
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
-  ChangeStore(*this,
-              [&](const StoreConnection& db) { PutValue(db, CreateKey(db, pieces), LeafName(valuePath), value); });
+  ChangeStore([&](const StoreConnection& db) { PutValue(db, CreateKey(db, pieces), LeafName(valuePath), value); });
 }
 
-RegValue TRegistryEnhanced::ReadValue(std::string_view valuePath, const RegValue& fallback) const {
+RegValue KeyValueTree::ReadValue(std::string_view valuePath, const RegValue& fallback) const {
   StoredValue stored = LookUpValue(valuePath);
   if (stored.state != ValueState::kPresent) return fallback;
   if (stored.value.type == RegType::None) {
-    if (RaiseExceptions) ThrowError(TRegistryError::kUnknownDataType);
+    if (RaiseExceptions) throw StoreError(kUnknownTypeText);
     return fallback;
   }
   return std::move(stored.value);
 }
 
-int TRegistryEnhanced::ReadInt(std::string_view valuePath, int fallback) const {
+int KeyValueTree::ReadInt(std::string_view valuePath, int fallback) const {
   return AsInt(ReadValue(valuePath, RegValue{})).value_or(fallback);
 }
 
-bool TRegistryEnhanced::ReadBool(std::string_view valuePath, bool fallback) const {
+bool KeyValueTree::ReadBool(std::string_view valuePath, bool fallback) const {
   return AsBool(ReadValue(valuePath, RegValue{})).value_or(fallback);
 }
 
-std::string TRegistryEnhanced::ReadString(std::string_view valuePath, std::string_view fallback) const {
+std::string KeyValueTree::ReadString(std::string_view valuePath, std::string_view fallback) const {
   return AsString(ReadValue(valuePath, RegValue{})).value_or(std::string(fallback));
 }
 
-double TRegistryEnhanced::ReadDouble(std::string_view valuePath, double fallback) const {
+double KeyValueTree::ReadDouble(std::string_view valuePath, double fallback) const {
   return AsDouble(ReadValue(valuePath, RegValue{})).value_or(fallback);
 }
 
-void TRegistryEnhanced::GetKeyNames(std::string_view path, std::vector<std::string>& list) const {
-  ListNames(*this, path, list, SubkeyNames);
+void KeyValueTree::GetKeyNames(std::string_view path, std::vector<std::string>& list) const {
+  ListNames(path, list, SubkeyNames);
 }
 
-void TRegistryEnhanced::GetValueNames(std::string_view path, std::vector<std::string>& list) const {
-  ListNames(*this, path, list, ValueNames);
+void KeyValueTree::GetValueNames(std::string_view path, std::vector<std::string>& list) const {
+  ListNames(path, list, ValueNames);
 }
 
-bool TRegistryEnhanced::DeleteKey(std::string_view name) {
-  // Without a base key or a name this would take a whole root, or the base key itself, with it.
+bool KeyValueTree::DeleteKey(std::string_view name) {
+  // Without a base key or a name this would take a whole scope, or the base key itself, with it.
   if (Key.empty() || SplitPath(name).empty() || !KeyExists(name)) return false;
   const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(name));
   bool deleted = false;
-  ChangeStore(*this, [&](const StoreConnection& db) {
+  ChangeStore([&](const StoreConnection& db) {
     if (const std::optional<std::int64_t> keyId = FindKey(db, pieces)) {
       RemoveKeyTree(db, *keyId);
       deleted = true;
@@ -728,20 +866,16 @@ bool TRegistryEnhanced::DeleteKey(std::string_view name) {
   return deleted;
 }
 
-bool TRegistryEnhanced::DeleteValue(std::string_view valuePath) {
+bool KeyValueTree::DeleteValue(std::string_view valuePath) {
   // Checked first so that deleting from a store that does not exist does not create it.
   if (!ValueExists(valuePath)) return false;
   const std::vector<std::string> pieces = KeyPieces(*this, ParentPath(valuePath));
   bool deleted = false;
-  ChangeStore(*this, [&](const StoreConnection& db) {
+  ChangeStore([&](const StoreConnection& db) {
     if (const std::optional<std::int64_t> keyId = FindKey(db, pieces))
       deleted = RemoveValue(db, *keyId, LeafName(valuePath));
   });
   return deleted;
-}
-
-void TRegistryEnhanced::ThrowError(TRegistryError error) const {
-  throw ERegistryEnhanced(std::string(ErrorText(error)));
 }
 
 }  // namespace meldora

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,20 +15,38 @@
 
 namespace meldora {
 
-enum class TAccess { kAllAccess, kExecute, kRead, kWrite };
-enum class TBinaryType { btNone, btEncryptString, btExpandString, btBinary32BitMax, btBinary32BitMin };
-enum class TLangType { ltFrench, ltEnglish };
-enum class TRootKey {
-  hkClassesRoot, hkCurrentConfig, hkCurrentUser, hkDynData, hkLocalMachine, hkPerformanceData, hkUsers,
+// The two stores: the player's own, and the defaults left for every user of the machine.
+enum class Scope { User, MachineWide };
+// Whether a store may be written.
+enum class StoreAccess { ReadWrite, ReadOnly };
+
+// The scopes and access under the names src/app, src/services and their tests still use;
+// these go once they use Scope and StoreAccess.
+struct TRootKey {
+  static constexpr Scope hkCurrentUser = Scope::User;
+  static constexpr Scope hkLocalMachine = Scope::MachineWide;
+};
+struct TAccess {
+  static constexpr StoreAccess kAllAccess = StoreAccess::ReadWrite;
+  static constexpr StoreAccess kRead = StoreAccess::ReadOnly;
 };
 
-// The store's error texts, by number.
-enum class TRegistryError { kTooManyEntries, kUnknownDataType, kCannotOpenFile };
-
-class ERegistryEnhanced : public std::runtime_error {
+// A write the store cannot take, a key nested too deep, or a value of a type it cannot show.
+class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+using ERegistryEnhanced = StoreError;  // the name src/app still catches
+
+// Something that went wrong with a store file, for a log: never a value, only where and why.
+struct StoreFault {
+  std::string file;
+  std::string action;  // what the store was doing: "read", "write", "examine", "move aside"
+  std::string reason;  // SQLite's words, or the system's
+};
+using StoreFaultObserver = std::function<void(const StoreFault&)>;
+// Installs observer, or none when empty, for every store of the program.
+void SetStoreFaultObserver(StoreFaultObserver observer);
 
 // Stored types, numbered as the registry numbers them; None is any type the store cannot represent.
 enum class RegType : int { None = 0, Sz = 1, ExpandSz = 2, Binary = 3, Dword = 4 };
@@ -60,25 +79,26 @@ struct StoredValue {
   RegValue value;  // when present
 };
 
-// The database file that holds a root key's tree.
-std::filesystem::path StoreFile(TRootKey root);
+// The database file that holds a scope's tree.
+std::filesystem::path StoreFile(Scope scope);
 
-// The state of a root key's store file as a whole.
+// The state of a scope's store file as a whole.
 enum class StoreCondition { kMissing, kSound, kUnreadable, kDamaged };
-StoreCondition ExamineStore(TRootKey root);
-// Renames a root key's store, with its journal, to "<name>.damaged-<date and time>" beside it, so
+StoreCondition ExamineStore(Scope scope);
+// Renames a scope's store, with its journal, to "<name>.damaged-<date and time>" beside it, so
 // that the next write starts a fresh one. Gives the new name, or the reason it could not be moved.
 struct MovedStore {
   std::optional<std::filesystem::path> keptAs;
   std::string failure;
 };
-MovedStore MoveStoreAside(TRootKey root);
+MovedStore MoveStoreAside(Scope scope);
 
-class StoreConnection;  // an open store; known to the store's own code only
-class TRegistryEnhanced;
+class StoreConnection;   // an open store; known to the store's own code only
+class StoreConnections;  // the open stores a tree and its copies share
+class KeyValueTree;
 
-// The reads and writes of one TRegistryEnhanced::Update.
-class TRegistryUpdate {
+// The reads and writes of one KeyValueTree::Update.
+class TreeUpdate {
  public:
   // The value as it is inside the transaction, or nullopt when there is none.
   std::optional<RegValue> Read(std::string_view valuePath) const;
@@ -87,43 +107,43 @@ class TRegistryUpdate {
   void DeleteKey(std::string_view name);
 
  private:
-  friend class TRegistryEnhanced;
-  TRegistryUpdate(const TRegistryEnhanced& registry, const StoreConnection& db)
+  friend class KeyValueTree;
+  TreeUpdate(const KeyValueTree& registry, const StoreConnection& db)
       : registry_(registry), db_(db) {}
   // The key that holds a value, found (or made) once for all the values below it.
   std::optional<std::int64_t> FindParent(std::string_view valuePath, bool create) const;
 
-  const TRegistryEnhanced& registry_;
+  const KeyValueTree& registry_;
   const StoreConnection& db_;
   mutable std::map<std::string, std::int64_t> parents_;
 };
 
-// A registry-like tree of keys and typed values kept in a database, one per scope.
-// Every operation opens the store, does its work in one transaction and closes it again.
-class TRegistryEnhanced {
+// A tree of keys and typed values kept in a database, one per scope. Every write is one
+// transaction. The database of each scope is opened once, at its first use, and kept open by
+// the tree and its copies; it is opened anew only after a failure, or when the file was
+// replaced or moved under it.
+class KeyValueTree {
  public:
-  // kRead and kExecute open the store read-only, so writes fail; a database cannot be
-  // opened write-only, so kWrite reads as well.
-  TAccess Access = TAccess::kAllAccess;
-  TBinaryType BinaryType = TBinaryType::btNone;
-  std::string Key;  // base key path, relative to the root key
-  TLangType LangType = TLangType::ltEnglish;
+  KeyValueTree();
+
+  StoreAccess Access = StoreAccess::ReadWrite;
+  std::string Key;  // base key path, relative to the scope
+  // Reading or writing a value of a type the store cannot represent raises StoreError
+  // instead of reading as missing or being dropped.
   bool RaiseExceptions = false;
-  TRootKey RootKey = TRootKey::hkCurrentUser;
+  Scope RootKey = Scope::User;
   // When set, a write the store cannot take is handed here in words, and the write is dropped,
-  // instead of raising ERegistryEnhanced.
+  // instead of raising StoreError.
   std::function<void(const std::string& reason)> OnWriteError;
 
   static std::string NormalizeKeyPath(std::string_view path);
   static std::string ParentPath(std::string_view valuePath);
   static std::string LeafName(std::string_view valuePath);
 
-  std::string_view ErrorText(TRegistryError error) const;
-
   bool KeyExists(std::string_view path) const;
   bool ValueExists(std::string_view valuePath) const;
 
-  // Writes throw ERegistryEnhanced when the store cannot be changed (see OnWriteError).
+  // Writes throw StoreError when the store cannot be changed (see OnWriteError).
   void WriteValue(std::string_view valuePath, const RegValue& value);
   void WriteValue(std::string_view valuePath, std::string_view text);
   void WriteValue(std::string_view valuePath, double number);
@@ -141,7 +161,7 @@ class TRegistryEnhanced {
   void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
   // Runs update inside one write transaction, so that no other writer comes between its reads
   // and its writes; all its writes are kept or, on failure, none. True when they were kept.
-  bool Update(const std::function<void(TRegistryUpdate&)>& update);
+  bool Update(const std::function<void(TreeUpdate&)>& update);
 
   // Gives the stored value, or fallback when the value or its key is missing or unreadable.
   RegValue ReadValue(std::string_view valuePath, const RegValue& fallback) const;
@@ -156,6 +176,9 @@ class TRegistryEnhanced {
   void GetKeyNames(std::string_view path, std::vector<std::string>& list) const;
   void GetValueNames(std::string_view path, std::vector<std::string>& list) const;
 
+  // MoveStoreAside for the tree's scope, after closing the tree's connection to it.
+  MovedStore MoveAside();
+
   // Deletes the subkey name of the base key with everything below it; false when there was none.
   bool DeleteKey(std::string_view name);
   // DeleteKey (name) and WriteValues (values) in one transaction, so a list rewritten
@@ -164,10 +187,19 @@ class TRegistryEnhanced {
   bool DeleteValue(std::string_view valuePath);
 
  private:
-  friend class TRegistryUpdate;
+  friend class TreeUpdate;
   void StoreValue(std::string_view valuePath, const RegValue& value);
   void CheckDepth(std::string_view valuePath) const;
-  [[noreturn]] void ThrowError(TRegistryError error) const;
+  template <class Result, class Read>
+  std::optional<Result> ReadStore(Read read, ValueState& state) const noexcept;
+  template <class Change>
+  bool ChangeStore(Change change) const;
+  using NameLister = std::vector<std::string> (*)(const StoreConnection&, std::int64_t);
+  void ListNames(std::string_view path, std::vector<std::string>& list, NameLister lister) const;
+
+  std::shared_ptr<StoreConnections> connections_;
 };
+
+using TRegistryUpdate = TreeUpdate;  // the name src/app still takes
 
 }  // namespace meldora

@@ -52,9 +52,10 @@ std::string ReadSettingAs(const SettingsStore& registry, std::string_view valueP
   return registry.ReadSettingString(valuePath, fallback);
 }
 
-TRegistryEnhanced MachineWide(const TRegistryEnhanced& registry) {
-  TRegistryEnhanced machineWide = registry;
-  machineWide.RootKey = TRootKey::hkLocalMachine;
+// Shares the user's tree's connections, so that each store stays opened once.
+KeyValueTree MachineWide(const KeyValueTree& registry) {
+  KeyValueTree machineWide = registry;
+  machineWide.RootKey = Scope::MachineWide;
   machineWide.Key = std::string(kMachineWideKey);
   return machineWide;
 }

@@ -8,7 +8,7 @@
 namespace meldora {
 
 inline constexpr std::string_view kProgramKey = "Software\\Tessaly Works\\Meldora";
-// Under hkLocalMachine: defaults an installer may have left for every user.
+// In the machine-wide scope: defaults an installer may have left for every user.
 inline constexpr std::string_view kMachineWideKey = "Software\\Orvane Studio\\Meldora";
 
 // A font as the settings keep it. The members hold the defaults.
@@ -26,7 +26,7 @@ struct StoredFont {
   bool operator==(const StoredFont&) const = default;
 };
 
-class SettingsStore : public TRegistryEnhanced {
+class SettingsStore : public KeyValueTree {
  public:
   // The user's value if there is one, else the machine-wide one, else fallback.
   RegValue ReadSetting(std::string_view valuePath, const RegValue& fallback) const;

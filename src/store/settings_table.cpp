@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/rules/rules.h"
-#include "store/brkapart.h"
+#include "store/text_split.h"
 
 namespace meldora {
 

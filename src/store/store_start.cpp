@@ -11,12 +11,12 @@ namespace meldora {
 namespace {
 
 std::string WriteFailedText(const std::string& reason) {
-  return "Meldora cannot save its settings in " + StoreFile(TRootKey::hkCurrentUser).string() + " (" + reason +
+  return "Meldora cannot save its settings in " + StoreFile(Scope::User).string() + " (" + reason +
          "). The game goes on, but settings, scores and results changed from now on may not be kept.";
 }
 
 std::string DamagedText(const MovedStore& moved) {
-  const std::string file = StoreFile(TRootKey::hkCurrentUser).string();
+  const std::string file = StoreFile(Scope::User).string();
   if (!moved.keptAs)
     return "The settings file " + file + " is damaged and cannot be read, nor moved aside (" + moved.failure +
            "). Meldora starts with the default settings.";
@@ -32,8 +32,8 @@ void StartSettingsStore(SettingsStore& registry, const StoreNotice& tell) {
     if (std::exchange(*told, true)) return;
     tell(WriteFailedText(reason));
   };
-  if (ExamineStore(TRootKey::hkCurrentUser) == StoreCondition::kDamaged) {
-    const MovedStore moved = MoveStoreAside(TRootKey::hkCurrentUser);
+  if (ExamineStore(Scope::User) == StoreCondition::kDamaged) {
+    const MovedStore moved = registry.MoveAside();
     tell(DamagedText(moved));
     // The damaged store had been brought up to date before; its old settings must not be
     // brought over again, which would delete the saved games.

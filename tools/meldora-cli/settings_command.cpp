@@ -75,7 +75,7 @@ SettingsStore OpenStore(bool machine) {
   // A value of a type the store cannot show is reported rather than read as missing.
   registry.RaiseExceptions = true;
   if (machine) {
-    registry.RootKey = TRootKey::hkLocalMachine;
+    registry.RootKey = Scope::MachineWide;
     registry.Key = std::string(kMachineWideKey);
   }
   return registry;

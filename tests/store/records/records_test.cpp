@@ -169,14 +169,14 @@ TEST_F(RecordsTest, StoredPlayerListReplacesTheOldOne) {
   store.WriteValue("Player Names\\PlayerName3", std::string("Cid,2,0"));
   records.Load();
   const std::vector<Player> edited(records.players.begin() + 1, records.players.end());
-  store.Update([&](TRegistryUpdate& update) { WriteStoredPlayers(update, edited, 1); });
+  store.Update([&](TreeUpdate& update) { WriteStoredPlayers(update, edited, 1); });
   records.Load();
   ASSERT_EQ(records.players.size(), 2u);
   EXPECT_EQ(records.players[0].name, "Cid");
   EXPECT_EQ(records.players[1].name, "Bob");
   EXPECT_EQ(store.ReadString("Player Names\\PlayerName3", "none"), "none");
 
-  store.Update([&](TRegistryUpdate& update) { WriteStoredPlayers(update, {}, -1); });
+  store.Update([&](TreeUpdate& update) { WriteStoredPlayers(update, {}, -1); });
   records.Load();
   EXPECT_TRUE(records.players.empty());
 }
@@ -233,7 +233,7 @@ TEST_F(TwoCopies, EachKeepsTheOthersWinsAndLosses) {
 
 // A player another copy added stays, and comes after this copy's own.
 TEST_F(TwoCopies, APlayerTheOtherCopyAddedStays) {
-  otherStore.Update([&](TRegistryUpdate& update) {
+  otherStore.Update([&](TreeUpdate& update) {
     std::vector<Player> list = other.players;
     list.push_back({"Cid", WinRatio(1, 0)});
     WriteStoredPlayers(update, list, 0);

@@ -186,7 +186,7 @@ TEST_F(MigrationTest, OnlyTheSavedGamesOfOlderVersionsAreDeleted) {
   EXPECT_EQ(FileNames(DataDir()), Names{"autosave.mel"});
 }
 
-fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
+fs::path UserStore() { return StoreFile(Scope::User); }
 
 // Deleting the store is the usual way to reset the settings. The next start finds no version,
 // but the old file was brought over once and is not brought over again, and whatever happens

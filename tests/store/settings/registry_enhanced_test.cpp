@@ -28,7 +28,7 @@ TEST(RegistryPathTest, NormalizeKeyPath) {
       {"\\Player Names\\", "\\Player Names"},
       {"Software\\Tessaly Works\\Meldora", "\\Software\\Tessaly Works\\Meldora"},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(TRegistryEnhanced::NormalizeKeyPath(c.input), c.expected) << c.input;
+  for (const PathCase& c : cases) EXPECT_EQ(KeyValueTree::NormalizeKeyPath(c.input), c.expected) << c.input;
 }
 
 TEST(RegistryPathTest, ParentPath) {
@@ -42,7 +42,7 @@ TEST(RegistryPathTest, ParentPath) {
       {"a\\b\\c", "\\a\\b"},
       {"a\\\\b\\", "\\a"},  // empty pieces are dropped
   };
-  for (const PathCase& c : cases) EXPECT_EQ(TRegistryEnhanced::ParentPath(c.input), c.expected) << c.input;
+  for (const PathCase& c : cases) EXPECT_EQ(KeyValueTree::ParentPath(c.input), c.expected) << c.input;
 }
 
 TEST(RegistryPathTest, LeafName) {
@@ -54,7 +54,7 @@ TEST(RegistryPathTest, LeafName) {
       {"", ""},
       {"\\Level", "\\Level"},  // one piece: the whole path is the name
   };
-  for (const PathCase& c : cases) EXPECT_EQ(TRegistryEnhanced::LeafName(c.input), c.expected) << c.input;
+  for (const PathCase& c : cases) EXPECT_EQ(KeyValueTree::LeafName(c.input), c.expected) << c.input;
 }
 
 TEST_F(SettingsTest, NamesMatchWithoutRegardToCaseAndKeepTheirFirstCase) {
@@ -162,9 +162,9 @@ TEST_F(SettingsTest, ReadsNeverCreateTheStore) {
 }
 
 TEST_F(SettingsTest, WithoutBaseKeyNothingIsWritten) {
-  TRegistryEnhanced bare;
+  KeyValueTree bare;
   bare.WriteValue("Settings\\Delay", 5);
-  EXPECT_FALSE(std::filesystem::exists(StoreFile(TRootKey::hkCurrentUser)));
+  EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::User)));
 }
 
 TEST_F(SettingsTest, GetKeyNamesListsSubkeysAndDeleteKeyTakesEverythingBelow) {
@@ -218,81 +218,67 @@ TEST_F(SettingsTest, DeleteValueRemovesOneValue) {
 TEST_F(SettingsTest, ValueOfUnknownTypeReadsAsDefaultOrRaises) {
   registry_.WriteValue("Settings\\Odd", 1);
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(StoreFile(TRootKey::hkCurrentUser).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(StoreFile(Scope::User).c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "UPDATE vals SET type = 7", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
   EXPECT_TRUE(registry_.ValueExists("Settings\\Odd"));
   EXPECT_EQ(registry_.ReadValue("Settings\\Odd", RegValue::Sz("fallback")), RegValue::Sz("fallback"));
   registry_.RaiseExceptions = true;
-  for (const auto& [language, text] : {std::pair{TLangType::ltEnglish, "Unknown data type."},
-                                       std::pair{TLangType::ltFrench, "Type de donn\xC3\xA9" "e inconnu."}}) {
-    registry_.LangType = language;
-    try {
-      registry_.ReadValue("Settings\\Odd", {});
-      ADD_FAILURE() << "no exception";
-    } catch (const ERegistryEnhanced& error) {
-      EXPECT_STREQ(error.what(), text);
-    }
+  try {
+    registry_.ReadValue("Settings\\Odd", {});
+    ADD_FAILURE() << "no exception";
+  } catch (const StoreError& error) {
+    EXPECT_STREQ(error.what(), "Unknown data type.");
   }
 }
 
-TEST_F(SettingsTest, ValueWithoutRegistryTypeFollowsBinaryType) {
+TEST_F(SettingsTest, ValueWithoutTypeIsDroppedOrRaises) {
   RegValue typeless;
   typeless.text = "%HOME%";
   registry_.WriteValue("Settings\\Typeless", typeless);
   EXPECT_FALSE(registry_.ValueExists("Settings\\Typeless"));
 
   registry_.RaiseExceptions = true;
-  EXPECT_THROW(registry_.WriteValue("Settings\\Typeless", typeless), ERegistryEnhanced);
-
-  registry_.BinaryType = TBinaryType::btExpandString;
-  registry_.WriteValue("Settings\\Typeless", typeless);
-  EXPECT_EQ(registry_.ReadValue("Settings\\Typeless", {}), RegValue::ExpandSz("%HOME%"));
+  EXPECT_THROW(registry_.WriteValue("Settings\\Typeless", typeless), StoreError);
+  EXPECT_FALSE(registry_.ValueExists("Settings\\Typeless"));
 }
 
-TEST_F(SettingsTest, WritesFailWithAnExceptionWhenTheStoreCannotBeChanged) {
-  registry_.Access = TAccess::kRead;
-  try {
-    registry_.WriteValue("Settings\\Delay", 1);
-    ADD_FAILURE() << "no exception";
-  } catch (const ERegistryEnhanced& error) {
-    EXPECT_STREQ(error.what(), "Can't open file.");
-  }
-  registry_.Access = TAccess::kAllAccess;
+TEST_F(SettingsTest, AReadOnlyStoreRefusesWrites) {
+  SettingsStore readOnly = registry_;
+  readOnly.Access = StoreAccess::ReadOnly;
+  EXPECT_THROW(readOnly.WriteValue("Settings\\Delay", 1), StoreError);
+  EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::User))) << "a refused write made the store";
   registry_.WriteValue("Settings\\Delay", 1);
-  registry_.Access = TAccess::kRead;
-  EXPECT_THROW(registry_.WriteValue("Settings\\Delay", 2), ERegistryEnhanced);
-  EXPECT_EQ(registry_.ReadInt("Settings\\Delay", 0), 1);
+  EXPECT_THROW(readOnly.WriteValue("Settings\\Delay", 2), StoreError);
+  EXPECT_EQ(readOnly.ReadInt("Settings\\Delay", 0), 1);
 }
 
-TEST_F(SettingsTest, KeysNestedDeeperThanTheRegistryAllowsAreRefused) {
+TEST_F(SettingsTest, KeysNestedDeeperThanTheStoreAllowsAreRefused) {
   std::string path;
   for (int i = 0; i < 600; ++i) path += "k\\";
-  registry_.LangType = TLangType::ltFrench;
   try {
     registry_.WriteValue(path + "Value", 1);
     ADD_FAILURE() << "no exception";
-  } catch (const ERegistryEnhanced& error) {
-    EXPECT_STREQ(error.what(), "Trop d'entr\xC3\xA9" "es.");
+  } catch (const StoreError& error) {
+    EXPECT_STREQ(error.what(), "Too many entries.");
   }
   EXPECT_FALSE(registry_.KeyExists("k"));
 }
 
-TEST_F(SettingsTest, OtherRootKeysLiveInTheMachineWideStore) {
-  TRegistryEnhanced users;
-  users.RootKey = TRootKey::hkUsers;
-  users.Key = "Software\\Tessaly Works\\Meldora";
-  users.WriteValue("Settings\\Delay", 1);
+TEST_F(SettingsTest, TheScopesLiveInStoresOfTheirOwn) {
+  KeyValueTree machine = MachineWide();
+  machine.Key = std::string(kProgramKey);
+  machine.WriteValue("Settings\\Delay", 1);
   registry_.WriteValue("Settings\\Delay", 2);
-  EXPECT_EQ(users.ReadInt("Settings\\Delay", 0), 1);
+  EXPECT_EQ(machine.ReadInt("Settings\\Delay", 0), 1);
   EXPECT_EQ(registry_.ReadInt("Settings\\Delay", 0), 2);
-  EXPECT_TRUE(std::filesystem::exists(StoreFile(TRootKey::hkUsers)));
-  EXPECT_EQ(StoreFile(TRootKey::hkUsers), StoreFile(TRootKey::hkLocalMachine));
+  EXPECT_NE(StoreFile(Scope::User), StoreFile(Scope::MachineWide));
+  EXPECT_TRUE(std::filesystem::exists(StoreFile(Scope::MachineWide)));
 }
 
 TEST_F(SettingsTest, SeveralValuesInOneWrite) {
-  TRegistryEnhanced registry;
+  KeyValueTree registry;
   registry.Key = "Software\\Test";
   registry.WriteValues({{"A\\One", RegValue::Dword(1)}, {"B\\Two", RegValue::Sz("two")}, {"a\\one", RegValue::Dword(3)}});
   EXPECT_EQ(registry.ReadInt("A\\One", 0), 3) << "a later value of the same name wins";
@@ -321,7 +307,7 @@ TEST_F(SettingsTest, ReplaceKeyRewritesOneKeyWhole) {
   for (int depth = 0; depth < 600; ++depth) tooDeep.insert(0, "k\\");
   EXPECT_THROW(registry_.ReplaceKey("Player Names", {{"Player Names\\PlayerName1", RegValue::Sz("Cid,0,0")},
                                                      {"Player Names\\" + tooDeep, RegValue::Sz("Dan,0,0")}}),
-               ERegistryEnhanced);
+               StoreError);
   EXPECT_EQ(registry_.ReadString("Player Names\\PlayerName1", ""), "Bob,0,1");
 }
 

@@ -15,7 +15,7 @@ using testing_support::SettingsTest;
 namespace fs = std::filesystem;
 
 TEST_F(SettingsTest, MachineWideValueServesUntilTheUserHasOne) {
-  TRegistryEnhanced machine = MachineWide();
+  KeyValueTree machine = MachineWide();
   machine.WriteValue("Settings\\Delay", 100);
   machine.WriteValue("Settings\\Level", "Expert");
 
@@ -30,15 +30,15 @@ TEST_F(SettingsTest, MachineWideValueServesUntilTheUserHasOne) {
 TEST_F(SettingsTest, FallbackReadLeavesTheRegistryAsItWas) {
   MachineWide().WriteValue("Settings\\Delay", 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 100);
-  EXPECT_EQ(registry_.RootKey, TRootKey::hkCurrentUser);
+  EXPECT_EQ(registry_.RootKey, Scope::User);
   EXPECT_EQ(registry_.Key, kProgramKey);
   registry_.WriteValue("Settings\\Level", "Advanced");
   EXPECT_FALSE(MachineWide().ValueExists("Settings\\Level"));
-  EXPECT_TRUE(fs::exists(StoreFile(TRootKey::hkCurrentUser)));
+  EXPECT_TRUE(fs::exists(StoreFile(Scope::User)));
 }
 
 TEST_F(SettingsTest, MachineWideStoreIsOnlyReadUnderItsOwnKey) {
-  TRegistryEnhanced wrongKey = MachineWide();
+  KeyValueTree wrongKey = MachineWide();
   wrongKey.Key = std::string(kProgramKey);
   wrongKey.WriteValue("Settings\\Delay", 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 300);

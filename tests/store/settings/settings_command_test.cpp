@@ -59,7 +59,7 @@ TEST_F(SettingsCommandTest, GetPrintsTheValueAlone) {
 
 TEST_F(SettingsCommandTest, MachineOptionWorksOnTheMachineWideStore) {
   EXPECT_EQ(Run({"--machine", "set", "Settings\\Delay", "100"}), 0) << err_.str();
-  EXPECT_FALSE(std::filesystem::exists(StoreFile(TRootKey::hkCurrentUser)));
+  EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::User)));
   EXPECT_EQ(MachineWide().ReadInt("Settings\\Delay", 0), 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 100);
   EXPECT_EQ(Run({"--machine", "get", "Settings\\Delay"}), 0);
@@ -124,7 +124,7 @@ TEST_F(SettingsCommandTest, BadUsageIsExplained) {
     EXPECT_EQ(Run(args), 2) << (args.empty() ? "(nothing)" : args[0]);
     EXPECT_NE(err_.str().find("usage:"), std::string::npos);
   }
-  EXPECT_FALSE(std::filesystem::exists(StoreFile(TRootKey::hkCurrentUser)));
+  EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::User)));
 }
 
 TEST_F(SettingsCommandTest, StoreFailuresAreReported) {

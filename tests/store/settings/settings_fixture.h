@@ -31,9 +31,9 @@ class SettingsTest : public ::testing::Test {
 
   void TearDown() override { folders_.reset(); }
 
-  static TRegistryEnhanced MachineWide() {
-    TRegistryEnhanced machine;
-    machine.RootKey = TRootKey::hkLocalMachine;
+  static KeyValueTree MachineWide() {
+    KeyValueTree machine;
+    machine.RootKey = Scope::MachineWide;
     machine.Key = std::string(kMachineWideKey);
     return machine;
   }

@@ -22,7 +22,7 @@ using Run = std::function<int(std::ostream&)>;
 constexpr int kStoredDelay = 123;
 constexpr int kDefaultDelay = 300;
 
-fs::path UserStore() { return StoreFile(TRootKey::hkCurrentUser); }
+fs::path UserStore() { return StoreFile(Scope::User); }
 
 // The store of a player who has played before: brought up to date, one setting of their own,
 // and nothing beside it but the database itself.
@@ -154,7 +154,7 @@ TEST_P(DamagedStoreTest, IsKeptAsideAndAFreshOneTakesItsPlace) {
   EXPECT_EQ(registry_.ReadInt("Settings\\Delay", 0), 456);
   EXPECT_EQ(registry_.ReadInt(kVersionSetting, 0), kSettingsVersion);
   EXPECT_EQ(FileNames(DataDir()), std::vector<std::string>{"autosave.mel"}) << "the old settings came over again";
-  EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kSound);
+  EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kSound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,13 +181,13 @@ TEST_F(SettingsTest, ALockedOrUnreadableStoreIsNotTakenForADamagedOne) {
   PlaceStore();
   {
     testing_support::StoreLock lock(UserStore(), testing_support::StoreLock::kWhole);
-    EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kUnreadable);
+    EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kUnreadable);
   }
-  EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kSound);
+  EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kSound);
   fs::remove(UserStore());
-  EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kMissing);
+  EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kMissing);
   fs::create_directory(UserStore());
-  EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kUnreadable);
+  EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kUnreadable);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "services/logging/store_logging.h"
+
+#include "services/logging/logging.h"
+#include "store/registry_enhanced.h"
+
+void InstallStoreLogging() {
+  meldora::SetStoreFaultObserver([](const meldora::StoreFault& fault) {
+    qCWarning(lcStore, "%s, %s: %s", fault.file.c_str(), fault.action.c_str(), fault.reason.c_str());
+  });
+}
