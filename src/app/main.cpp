@@ -9,6 +9,7 @@
 #include "app/dialogs/splash.h"
 #include "app/main_window.h"
 #include "app/screenshot.h"
+#include "services/logging/store_logging.h"
 #include "version.h"
 #ifdef MELDORA_WITH_AUTOMATION
 #include "app/automation.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
   if (!line.screenshotFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  InstallStoreLogging();
   meldora::RegisterResources();
   QApplication::setApplicationName("Meldora");
   QApplication::setApplicationVersion(meldora::kVersion);

@@ -70,13 +70,13 @@ void RemoveFileIfPresent(const fs::path& file) {
 }
 
 void DeleteOldProgramFiles() {
-  const fs::path folder = WindowsDir();
+  const fs::path folder = OldSettingsDir();
   for (std::string_view name : kOldProgramFiles) RemoveFileIfPresent(folder / name);
 }
 
 // When the source cannot be read nothing is copied; the import goes on from the file already read.
 void CopyIniToProgramFolder() {
-  const fs::path source = WindowsDir() / kIniFileName;
+  const fs::path source = OldSettingsDir() / kIniFileName;
   const fs::path programFolder = DataDir();
   std::error_code error;
   fs::create_directories(programFolder, error);
@@ -87,11 +87,11 @@ void CopyIniToProgramFolder() {
 // The old file is read once: afterwards it is kept under another name, so that a fresh store
 // (deleting it is the usual way to reset the settings) does not bring it over again.
 void MarkIniImported() {
-  const fs::path ini = WindowsDir() / kIniFileName;
+  const fs::path ini = OldSettingsDir() / kIniFileName;
   std::error_code error;
   // Where the program folder is the Windows folder, the file is also the program folder's copy.
   if (fs::equivalent(ini, DataDir() / kIniFileName, error)) return;
-  fs::rename(ini, WindowsDir() / kImportedIniFileName, error);
+  fs::rename(ini, OldSettingsDir() / kImportedIniFileName, error);
 }
 
 void UpgradeFrom(int version, SettingsStore& registry, const IniFile* ini) {
@@ -168,7 +168,7 @@ void MigrateSettings(SettingsStore& registry) {
   if (version == kSettingsVersion) return;
   std::optional<IniFile> ini;
   if (version == 0) {
-    ini = IniFile::Open(WindowsDir() / kIniFileName);
+    ini = IniFile::Open(OldSettingsDir() / kIniFileName);
     if (ini) version = ini->ReadInteger(kIniSection, "Version", 0);
   }
   if (version > 0) UpgradeFrom(version, registry, ini ? &*ini : nullptr);

@@ -50,6 +50,10 @@ fs::path MachineConfigDir() {
 
 fs::path DataDir() { return OverriddenOr("MELDORA_DATA_DIR", "XDG_DATA_HOME", fs::path(".local") / "share"); }
 
-fs::path WindowsDir() { return PathFromEnvironment("MELDORA_WINDOWS_DIR").value_or(UserConfigDir()); }
+fs::path OldSettingsDir() {
+  // MELDORA_WINDOWS_DIR is the variable's first name, still taken.
+  if (std::optional<fs::path> dir = PathFromEnvironment("MELDORA_OLD_SETTINGS_DIR")) return *dir;
+  return PathFromEnvironment("MELDORA_WINDOWS_DIR").value_or(UserConfigDir());
+}
 
 }  // namespace meldora

@@ -13,7 +13,8 @@ std::filesystem::path UserConfigDir();
 std::filesystem::path MachineConfigDir();
 // Writable program files such as autosave.mel (MELDORA_DATA_DIR, else $XDG_DATA_HOME/meldora).
 std::filesystem::path DataDir();
-// Where the old meldora.ini and its image libraries are looked for (MELDORA_WINDOWS_DIR, else UserConfigDir()).
-std::filesystem::path WindowsDir();
+// Where the old meldora.ini and its image libraries are looked for
+// (MELDORA_OLD_SETTINGS_DIR or MELDORA_WINDOWS_DIR, else UserConfigDir()).
+std::filesystem::path OldSettingsDir();
 
 }  // namespace meldora

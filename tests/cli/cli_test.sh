@@ -7,7 +7,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # Never touch the real settings: every start migrates the store.
 export MELDORA_CONFIG_DIR="$work/config" MELDORA_MACHINE_CONFIG_DIR="$work/machine"
-export MELDORA_DATA_DIR="$work/data" MELDORA_WINDOWS_DIR="$work/windows"
+export MELDORA_DATA_DIR="$work/data" MELDORA_OLD_SETTINGS_DIR="$work/windows"
 passed=0
 failed=0
 check() {  # check NAME CONDITION...

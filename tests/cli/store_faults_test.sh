@@ -18,8 +18,8 @@ as_user() {
 # Every case on folders of its own.
 folders() {
   export MELDORA_CONFIG_DIR="$work/$1/config" MELDORA_MACHINE_CONFIG_DIR="$work/$1/machine"
-  export MELDORA_DATA_DIR="$work/$1/data" MELDORA_WINDOWS_DIR="$work/$1/windows"
-  mkdir -p "$MELDORA_CONFIG_DIR" "$MELDORA_DATA_DIR" "$MELDORA_WINDOWS_DIR"
+  export MELDORA_DATA_DIR="$work/$1/data" MELDORA_OLD_SETTINGS_DIR="$work/$1/windows"
+  mkdir -p "$MELDORA_CONFIG_DIR" "$MELDORA_DATA_DIR" "$MELDORA_OLD_SETTINGS_DIR"
   chmod 755 "$work/$1"
 }
 script='opponent script\ndeal stock=9S,9H\nstate\n'
@@ -47,15 +47,15 @@ check "damaged: a fresh store" bash -c "'$cli' settings get 'Settings\\Version' 
 # A store in a folder the player cannot write: read as it is, nothing brought over again.
 folders readonly
 "$cli" settings set 'Settings\Delay' 123
-printf '[Meldora Settings]\nVersion=350\n' >"$MELDORA_WINDOWS_DIR/meldora.ini"
+printf '[Meldora Settings]\nVersion=350\n' >"$MELDORA_OLD_SETTINGS_DIR/meldora.ini"
 echo "the last game" >"$MELDORA_DATA_DIR/autosave.mel"
-chmod 777 "$MELDORA_DATA_DIR" "$MELDORA_WINDOWS_DIR"
+chmod 777 "$MELDORA_DATA_DIR" "$MELDORA_OLD_SETTINGS_DIR"
 chmod 555 "$MELDORA_CONFIG_DIR"
 play readonly as_user
 check "read-only folder: the script plays" played readonly
 check "read-only folder: nothing to tell" test "$(lines "$work/readonly.err")" -eq 0
 check "read-only folder: saved games kept" test -f "$MELDORA_DATA_DIR/autosave.mel"
-check "read-only folder: old settings file kept" test -f "$MELDORA_WINDOWS_DIR/meldora.ini"
+check "read-only folder: old settings file kept" test -f "$MELDORA_OLD_SETTINGS_DIR/meldora.ini"
 check "read-only folder: the setting is read" bash -c "as_user() { $(declare -f as_user | tail -n +2); }; as_user '$cli' settings get 'Settings\\Delay' | grep -qx 123"
 
 # A store on a full disk: the first start cannot write the store, says so, and plays.

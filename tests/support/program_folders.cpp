@@ -30,7 +30,7 @@ ProgramFolders::ProgramFolders(const std::string& prefix) {
       {"MELDORA_CONFIG_DIR", config()},
       {"MELDORA_MACHINE_CONFIG_DIR", machine()},
       {"MELDORA_DATA_DIR", data()},
-      {"MELDORA_WINDOWS_DIR", windows()},
+      {"MELDORA_OLD_SETTINGS_DIR", windows()},
   };
   for (const auto& [name, folder] : folders) env_.push_back(std::make_unique<ScopedEnv>(name, folder.string()));
 }

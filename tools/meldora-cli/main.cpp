@@ -21,6 +21,7 @@
 #include "services/http/network_settings.h"
 #include "services/http/qt_event_loop.h"
 #include "services/http/qt_http_client.h"
+#include "services/logging/store_logging.h"
 #include "services/netplay/web_server.h"
 #include "settings_command.h"
 #include "state_view.h"
@@ -259,6 +260,7 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "selfplay") return meldora::RunSelfPlayCommand({args.begin() + 1, args.end()});
   // Old settings are brought over before anything reads the store, as the game does; a store
   // that cannot be written or read is told on one line and the run goes on without it.
+  InstallStoreLogging();
   meldora::SettingsStore store = meldora::MakeMainRegistry();
   meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});

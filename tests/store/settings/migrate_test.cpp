@@ -24,13 +24,13 @@ std::string IniWithVersion(int version) {
 
 class MigrationTest : public SettingsTest {
  protected:
-  fs::path WindowsIni() const { return WindowsDir() / "meldora.ini"; }
+  fs::path WindowsIni() const { return OldSettingsDir() / "meldora.ini"; }
   fs::path ProgramIni() const { return DataDir() / "meldora.ini"; }
 
   void PlaceOldProgram(int version) {
     WriteFile(WindowsIni(), IniWithVersion(version));
     for (const char* name : {"MEL640.DLL", "MEL800.DLL", "MEL1024.DLL", "README.TXT"})
-      WriteFile(WindowsDir() / name, "x");
+      WriteFile(OldSettingsDir() / name, "x");
   }
 
   void PlaceSavedGames() {
@@ -79,14 +79,14 @@ TEST_F(MigrationTest, Version299CopiesTheIniToTheProgramFolderAndImports) {
   ExpectCurrentVersion();
   ExpectImportedValues();
   EXPECT_EQ(ReadFile(ProgramIni()), IniWithVersion(299));
-  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
+  EXPECT_EQ(FileNames(OldSettingsDir()), kImportedOldProgramFolder);
   Names program = kSavedGamesFolder;
   program.insert(program.begin() + 4, "meldora.ini");
   EXPECT_EQ(FileNames(DataDir()), program);
 }
 
 TEST_F(MigrationTest, Version299CopyIsSkippedWhenBothFoldersAreOne) {
-  testing_support::ScopedEnv sameFolder("MELDORA_DATA_DIR", WindowsDir().string());
+  testing_support::ScopedEnv sameFolder("MELDORA_DATA_DIR", OldSettingsDir().string());
   PlaceOldProgram(299);
   MigrateSettings(registry_);
   EXPECT_EQ(ReadFile(WindowsIni()), IniWithVersion(299));
@@ -100,7 +100,7 @@ TEST_F(MigrationTest, Version300Imports) {
   ExpectCurrentVersion();
   ExpectImportedValues();
   EXPECT_FALSE(fs::exists(ProgramIni()));
-  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
+  EXPECT_EQ(FileNames(OldSettingsDir()), kImportedOldProgramFolder);
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
 }
 
@@ -110,7 +110,7 @@ TEST_F(MigrationTest, Version350DeletesOldFilesAndSavedGamesThenImports) {
   MigrateSettings(registry_);
   ExpectCurrentVersion();
   ExpectImportedValues();
-  EXPECT_EQ(FileNames(WindowsDir()), Names{"README.TXT"});
+  EXPECT_EQ(FileNames(OldSettingsDir()), Names{"README.TXT"});
   EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
 }
 
@@ -120,7 +120,7 @@ TEST_F(MigrationTest, Version41000DeletesSavedGamesOnly) {
   MigrateSettings(registry_);
   ExpectCurrentVersion();
   EXPECT_FALSE(Imported());
-  EXPECT_EQ(FileNames(WindowsDir()), kImportedOldProgramFolder);
+  EXPECT_EQ(FileNames(OldSettingsDir()), kImportedOldProgramFolder);
   EXPECT_EQ(FileNames(DataDir()), kWithoutSavedGames);
 }
 
@@ -143,7 +143,7 @@ TEST_F(MigrationTest, CurrentVersionChangesNothing) {
     MigrateSettings(registry_);
     EXPECT_EQ(registry_.ReadValue(kVersionSetting, {}), stored);
     EXPECT_FALSE(Imported());
-    EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+    EXPECT_EQ(FileNames(OldSettingsDir()), kOldProgramFolder);
     EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
   }
 }
@@ -156,7 +156,7 @@ TEST_F(MigrationTest, SecondStartChangesNothing) {
   PlaceSavedGames();
   MigrateSettings(registry_);
   EXPECT_TRUE(registry_.ReadSettingBool("Settings\\Music"));
-  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder);
+  EXPECT_EQ(FileNames(OldSettingsDir()), kOldProgramFolder);
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder);
 }
 
@@ -221,9 +221,9 @@ TEST_P(SettingsResetTest, KeepsEverySavedGame) {
   testing_support::ChildResult result;
   if (GetParam().iniFolderReadOnly) {
     const fs::path root = UserConfigDir().parent_path();
-    for (const fs::path& folder : {DataDir(), WindowsDir(), UserConfigDir()})
+    for (const fs::path& folder : {DataDir(), OldSettingsDir(), UserConfigDir()})
       testing_support::OpenToEveryone(root, folder);
-    testing_support::MakeReadOnly(WindowsDir());
+    testing_support::MakeReadOnly(OldSettingsDir());
     result = testing_support::RunAsUser(resetOnce);
   } else {
     std::ostringstream report;
@@ -232,7 +232,7 @@ TEST_P(SettingsResetTest, KeepsEverySavedGame) {
   }
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "Ann.mel autosave.mel | version 50001");
-  EXPECT_EQ(FileNames(WindowsDir()), GetParam().iniFolderReadOnly ? kOldProgramFolder : kImportedOldProgramFolder);
+  EXPECT_EQ(FileNames(OldSettingsDir()), GetParam().iniFolderReadOnly ? kOldProgramFolder : kImportedOldProgramFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(MigrationTest, SettingsResetTest,
@@ -266,7 +266,7 @@ TEST_P(UnreadableStoreTest, IsNeverMigrated) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(FileNames(DataDir()), kSavedGamesFolder) << "saved games deleted";
-  EXPECT_EQ(FileNames(WindowsDir()), kOldProgramFolder) << "old files deleted";
+  EXPECT_EQ(FileNames(OldSettingsDir()), kOldProgramFolder) << "old files deleted";
   EXPECT_FALSE(fs::exists(ProgramIni()));
 }
 
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const Migrate& migrate) {
                           const fs::path root = UserConfigDir().parent_path();
                           testing_support::OpenToEveryone(root, DataDir());
-                          testing_support::OpenToEveryone(root, WindowsDir());
+                          testing_support::OpenToEveryone(root, OldSettingsDir());
                           testing_support::OpenToEveryone(root, UserConfigDir());
                           testing_support::MakeReadOnly(UserConfigDir());
                           return testing_support::RunAsUser([&](std::ostream&) { return migrate(); }).status;
@@ -361,7 +361,7 @@ TEST(IniFileTest, ReadsIntegersAndText) {
 }
 
 TEST_F(SettingsTest, IniWithCrLfLineEndsMigrates) {
-  WriteFile(WindowsDir() / "meldora.ini",
+  WriteFile(OldSettingsDir() / "meldora.ini",
             "[Meldora Settings]\r\nVersion=300\r\nMusic=On\r\nNumber of Canastas=One\r\n");
   MigrateSettings(registry_);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Background Color"), 128);
@@ -370,7 +370,7 @@ TEST_F(SettingsTest, IniWithCrLfLineEndsMigrates) {
 }
 
 TEST_F(SettingsTest, MissingIniFileCannotBeOpened) {
-  EXPECT_FALSE(IniFile::Open(WindowsDir() / "meldora.ini").has_value());
+  EXPECT_FALSE(IniFile::Open(OldSettingsDir() / "meldora.ini").has_value());
 }
 
 }  // namespace

@@ -48,17 +48,20 @@ TEST(PathsTest, DataDirFollowsOverrideThenXdgThenHome) {
                 });
 }
 
-TEST(PathsTest, MachineAndWindowsFoldersHaveTheirDefaults) {
+TEST(PathsTest, MachineAndOldSettingsFoldersHaveTheirDefaults) {
   ScopedEnv machine("MELDORA_MACHINE_CONFIG_DIR", std::nullopt);
+  ScopedEnv oldSettings("MELDORA_OLD_SETTINGS_DIR", std::nullopt);
   ScopedEnv windows("MELDORA_WINDOWS_DIR", std::nullopt);
   ScopedEnv config("MELDORA_CONFIG_DIR", "/tmp/cfg");
   EXPECT_EQ(MachineConfigDir(), fs::path("/etc/xdg/meldora"));
-  EXPECT_EQ(WindowsDir(), fs::path("/tmp/cfg"));
+  EXPECT_EQ(OldSettingsDir(), fs::path("/tmp/cfg"));
   {
     ScopedEnv machineSet("MELDORA_MACHINE_CONFIG_DIR", "/opt/site");
     ScopedEnv windowsSet("MELDORA_WINDOWS_DIR", "/tmp/win");
     EXPECT_EQ(MachineConfigDir(), fs::path("/opt/site"));
-    EXPECT_EQ(WindowsDir(), fs::path("/tmp/win"));
+    EXPECT_EQ(OldSettingsDir(), fs::path("/tmp/win")) << "the variable's old name is still taken";
+    ScopedEnv oldSettingsSet("MELDORA_OLD_SETTINGS_DIR", "/tmp/old");
+    EXPECT_EQ(OldSettingsDir(), fs::path("/tmp/old")) << "the new name wins";
   }
 }
 

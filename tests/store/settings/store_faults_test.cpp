@@ -137,7 +137,7 @@ TEST_P(DamagedStoreTest, IsKeptAsideAndAFreshOneTakesItsPlace) {
   GetParam().damage(UserStore());
   WriteFile(UserConfigDir() / "settings.sqlite-wal", "a log of the damaged store");
   WriteFile(DataDir() / "autosave.mel", "the last game");
-  WriteFile(WindowsDir() / "meldora.ini", "[Meldora Settings]\nVersion=350\n");
+  WriteFile(OldSettingsDir() / "meldora.ini", "[Meldora Settings]\nVersion=350\n");
   const std::string damaged = ReadFile(UserStore());
 
   std::ostringstream report;
