@@ -123,7 +123,7 @@ TEST_F(WindowTest, KeysDrawMeldByRankAndUndo) {
   EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 2);
   Key(Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 0);
-  EXPECT_FALSE(window->Action("miUndoMeld")->isEnabled());
+  EXPECT_FALSE(window->actions().undoMeld->isEnabled());
 }
 
 TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
@@ -148,13 +148,16 @@ TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
 TEST_F(WindowTest, MenusThatWaitForTheComputerAreGreyedDuringItsTurn) {
   Store("Settings\\Delay", 30);
   StartWindow();
-  const std::vector<const char*> waiting = {"miNew",    "miLoad",   "miSave",  "miHiscores", "miWinRatio",
-                                            "miMatchHistory", "miHint", "miCustomize", "miDecks", "miSound",
-                                            "miRules",  "miLobby"};
-  const std::vector<const char*> working = {"miExit", "miHelpTopics", "miAbout", "miProxySettings"};
-  const auto enabled = [&](const std::vector<const char*>& items) {
+  using Item = QAction* MainActions::*;
+  const std::vector<Item> waiting = {&MainActions::newGame,   &MainActions::load,         &MainActions::save,
+                                     &MainActions::highScores, &MainActions::winRatio,   &MainActions::matchHistory,
+                                     &MainActions::hint,      &MainActions::customize,    &MainActions::decks,
+                                     &MainActions::sound,     &MainActions::rules,        &MainActions::lobby};
+  const std::vector<Item> working = {&MainActions::exit, &MainActions::helpTopics, &MainActions::about,
+                                     &MainActions::proxySettings};
+  const auto enabled = [&](const std::vector<Item>& items) {
     std::string flags;
-    for (const char* item : items) flags += window->Action(item)->isEnabled() ? '1' : '0';
+    for (Item item : items) flags += (window->actions().*item)->isEnabled() ? '1' : '0';
     return flags;
   };
   s().humanStartsNext = false;
@@ -290,7 +293,7 @@ TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWindowShown) {
 TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
   StartWindow();
   Deal({}, {}, "7C");
-  QStatusTipEvent tip(window->Action("miNew")->statusTip());
+  QStatusTipEvent tip(window->actions().newGame->statusTip());
   QApplication::sendEvent(window.get(), &tip);
   EXPECT_EQ(window->panels()->Text(0).toStdString(), "Start a new Meldora game");
   QTest::mouseMove(window->table(), {300, 300});
@@ -300,9 +303,9 @@ TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
 TEST_F(WindowTest, RulesMenuHintFollowsTheLockOfTheRules) {
   StartWindow();
   Deal({}, {}, "7C", {"QH"});
-  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), std::string(kRulesHintFree).substr(1));
+  EXPECT_EQ(window->actions().rules->statusTip().toStdString(), std::string(kRulesHintFree).substr(1));
   Click(Qt::LeftButton, StockPoint());
-  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), kRulesHintLocked);
+  EXPECT_EQ(window->actions().rules->statusTip().toStdString(), kRulesHintLocked);
 }
 
 TEST_F(WindowTest, StatusErrorIsRedAndBold) {
