@@ -103,7 +103,7 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   SizeWindow();
   statusBar()->setVisible(settings_.showStatusbar);
 
-  setWindowTitle("Meldora 5.0");
+  setWindowTitle(tr("Meldora 5.0"));
   game_.state.humanStartsNext = random_.Below(2) == 0;
   QApplication::restoreOverrideCursor();
 
@@ -446,7 +446,7 @@ SaveContext MainWindow::SavingContext(bool silent) {
 
 std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::string& proposal) {
   QFileDialog dialog(this, save ? Qs(std::string(kSaveDialogTitle)) : Qs(std::string(kLoadDialogTitle)));
-  dialog.setNameFilter("Meldora Games (*.mel);;All Files (*)");
+  dialog.setNameFilter(tr("Meldora Games (*.mel);;All Files (*)"));
   dialog.setDefaultSuffix(Qs(std::string(kSavedGameExtension)));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
