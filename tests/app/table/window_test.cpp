@@ -70,6 +70,52 @@ int TextWidth(const QLabel& label, const QString& text) { return QFontMetrics(la
 
 }  // namespace
 
+// The window's session: a close asked for during a match keeps the match's
+// menu until it is handled, a failure overrides a waiting close, and a close
+// the player cancels returns to where the session was.
+TEST(GameSessionTest, MovesBetweenStates) {
+  using S = SessionState;
+  struct Case {
+    const char* name;
+    std::vector<void (GameSession::*)()> steps;
+    S state;
+    bool inMatch;
+    bool closeWaits;
+  };
+  const std::vector<Case> cases = {
+      {"fresh", {}, S::Starting, false, false},
+      {"started", {&GameSession::StartUpFinished}, S::LocalGame, false, false},
+      {"match", {&GameSession::StartUpFinished, &GameSession::MatchStarted}, S::NetworkMatch, true, false},
+      {"match ended (also by a lost connection)",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::MatchEnded}, S::LocalGame, false,
+       false},
+      {"close waits in a match", {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose},
+       S::ClosePending, true, true},
+      {"match ends while a close waits",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose,
+        &GameSession::MatchEnded},
+       S::ClosePending, false, true},
+      {"cancelled close returns to the match",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose,
+        &GameSession::CloseHandled},
+       S::NetworkMatch, true, false},
+      {"failure while a close waits",
+       {&GameSession::StartUpFinished, &GameSession::RequestClose, &GameSession::Stop}, S::Stopped, false, true},
+      {"a stopped game stays stopped", {&GameSession::StartUpFinished, &GameSession::Stop, &GameSession::RequestClose,
+                                        &GameSession::CloseHandled, &GameSession::MatchStarted},
+       S::Stopped, true, true},
+      {"closed", {&GameSession::StartUpFinished, &GameSession::Close, &GameSession::MatchStarted, &GameSession::Stop},
+       S::Closed, false, false},
+  };
+  for (const Case& c : cases) {
+    GameSession session;
+    for (auto step : c.steps) (session.*step)();
+    EXPECT_EQ(session.state(), c.state) << c.name;
+    EXPECT_EQ(session.inMatch(), c.inMatch) << c.name;
+    EXPECT_EQ(session.closeWaits(), c.closeWaits) << c.name;
+  }
+}
+
 TEST_F(WindowTest, ClickOnStockDraws) {
   StartWindow();
   Deal({}, {"9S", "9H", "KD"}, "7C", {"QH"});
