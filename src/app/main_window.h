@@ -23,7 +23,6 @@
 #include "core/rules/random.h"
 #include "core/savegame/saved_game.h"
 #include "services/audio/media_players.h"
-#include "services/netplay/network_host.h"
 #include "store/records.h"
 #include "store/registry_meldora.h"
 
