@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -72,17 +73,20 @@ const std::vector<MenuDef>& MainMenu() {
   return menus;
 }
 
+// The menu is the main window's; its texts are translated as the window's.
+QString Tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
 }  // namespace
 
 MainActions BuildMainMenu(QMenuBar* bar) {
   MainActions actions;
   for (const MenuDef& menuDef : MainMenu()) {
-    QMenu* menu = bar->addMenu(menuDef.caption);
+    QMenu* menu = bar->addMenu(Tr(menuDef.caption));
     for (const ItemDef& item : menuDef.items) {
-      QAction* action = menu->addAction(item.caption);
+      QAction* action = menu->addAction(Tr(item.caption));
       action->setObjectName(item.name);
       action->setShortcut(QKeySequence(item.shortcut));
-      action->setStatusTip(item.hint);
+      action->setStatusTip(Tr(item.hint));
       action->setEnabled(item.enabled);
       if (item.separatorAfter) menu->addSeparator();
       actions.*item.member = action;

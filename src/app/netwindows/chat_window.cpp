@@ -182,7 +182,7 @@ void ChatWindow::ChangeFont() {
 void ChatWindow::ShowContextMenu(QWidget* control, QPoint at) {
   QMenu* menu = control == chatLog_ ? chatLog_->createStandardContextMenu() : chatEntry_->createStandardContextMenu();
   menu->addSeparator();
-  menu->addAction("Change &Font...", this, &ChatWindow::ChangeFont);
+  menu->addAction(tr("Change &Font..."), this, &ChatWindow::ChangeFont);
   menu->exec(control->mapToGlobal(at));
   delete menu;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -43,7 +44,7 @@ void SetBase(QWidget* control, const QColor& color) {
 }
 
 QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
+  auto* button = new QPushButton(QCoreApplication::translate("LobbyWindow", caption), parent);
   button->setObjectName(name);
   button->setAutoDefault(false);
   return button;
@@ -270,7 +271,7 @@ void LobbyWindow::Refresh() {
   loginButton_->setEnabled(c.login);
   logoutButton_->setEnabled(c.logout);
   closeButton_->setEnabled(c.close && !lobby_.busy());
-  closeButton_->setText(c.closeHides ? "Hide, stay avai&lable" : "C&lose");
+  closeButton_->setText(c.closeHides ? tr("Hide, stay avai&lable") : tr("C&lose"));
   inviteButton_->setEnabled(c.invite);
   cancelButton_->setEnabled(c.cancel);
   nickname_->setEnabled(c.nicknameField);
@@ -373,8 +374,8 @@ void LobbyWindow::ChangeColor() {
 
 void LobbyWindow::ShowChatMenu(QPoint at) {
   QMenu menu(this);
-  menu.addAction("&Font...", this, &LobbyWindow::ChangeFont);
-  menu.addAction("Co&lor...", this, &LobbyWindow::ChangeColor);
+  menu.addAction(tr("&Font..."), this, &LobbyWindow::ChangeFont);
+  menu.addAction(tr("Co&lor..."), this, &LobbyWindow::ChangeColor);
   QAction* copy = menu.addAction("Copy to clipboard", this, &LobbyWindow::CopyChat);
   copy->setShortcut(QKeySequence::Copy);
   menu.exec(lobbyChatLog_->mapToGlobal(at));

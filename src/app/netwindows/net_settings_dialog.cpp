@@ -60,10 +60,10 @@ NetSettingsDialog::NetSettingsDialog(SettingsStore& store, SecretStore& secrets,
   user_ = AddField("edUser", Qs(stored.proxy.user));
   password_ = AddField("edPassword", Qs(stored.proxy.password));
   password_->setEchoMode(QLineEdit::Password);
-  proxyForm->addRow("&Address:", address_);
-  proxyForm->addRow("&Port:", port_);
-  proxyForm->addRow("&User:", user_);
-  proxyForm->addRow("Pass&word:", password_);
+  proxyForm->addRow(tr("&Address:"), address_);
+  proxyForm->addRow(tr("&Port:"), port_);
+  proxyForm->addRow(tr("&User:"), user_);
+  proxyForm->addRow(tr("Pass&word:"), password_);
   auto* proxyNote = new QLabel(tr("Leave the address empty when your internet connection needs no proxy."));
   proxyNote->setWordWrap(true);
   proxyForm->addRow(proxyNote);
@@ -78,8 +78,8 @@ NetSettingsDialog::NetSettingsDialog(SettingsStore& store, SecretStore& secrets,
   allowUnencrypted_->setToolTip(
       "Allow a connection without verified encryption to a server that is not on this computer,\n"
       "for example one on your home network. Others on the way could read and change the game.");
-  serverForm->addRow("&Server:", serverName_);
-  serverForm->addRow("P&ort:", serverPort_);
+  serverForm->addRow(tr("&Server:"), serverName_);
+  serverForm->addRow(tr("P&ort:"), serverPort_);
   serverForm->addRow(allowUnencrypted_);
   auto* serverNote = new QLabel(tr("Leave the server empty to look it up on the Meldora web site."));
   serverNote->setWordWrap(true);
