@@ -21,6 +21,7 @@
 #include <map>
 
 #include "app/main_window.h"
+#include "app/network_match.h"
 #include "services/netplay/network_play.h"
 
 namespace meldora {
@@ -87,7 +88,7 @@ QString Automation::Autoplay(const QString& level) {
 void Automation::PlayTurnIfDue() {
   const GameState& s = window_.game().state;
   if (QApplication::activeModalWidget() != nullptr || !SeatAutoplay::HumanToStartTurn(s)) return;
-  if (s.networkGameActive && !window_.Network().MatchHandOnTable()) return;
+  if (s.networkGameActive && !window_.network().play().MatchHandOnTable()) return;
   window_.RunPlayerMove([this](Game& g) { autoplay_.PlayTurn(g, autoplayLevel_); });
 }
 
@@ -109,7 +110,7 @@ void Automation::ReadCommands() {
 }
 
 QObject* Automation::Find(const QString& name) const {
-  if (QAction* action = window_.Action(name)) return action;
+  if (auto* action = window_.findChild<QAction*>(name)) return action;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() == name) return top;
     if (QObject* child = top->findChild<QObject*>(name)) return child;

@@ -50,7 +50,7 @@ void HintControl::Arrived() {
   const std::shared_ptr<Job> job = std::move(job_);
   if (!job || job->cancel || !Fits(job->asked)) return;
   if (!job->result) {
-    window_.ShowMessage(kNoHintText);
+    window_.ShowMessage(tr(kNoHintText));
     return;
   }
   shown_ = std::make_unique<Shown>(Shown{job->asked, *job->result});

@@ -27,7 +27,7 @@ class HintControl : public QObject {
   explicit HintControl(MainWindow& window);
   ~HintControl() override;
 
-  // miHint.
+  // Game > Hint.
   void Ask();
   // After the engine ran: a hint that no longer fits the game is dropped.
   void GameChanged();

@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -11,6 +12,7 @@ namespace meldora {
 namespace {
 
 struct ItemDef {
+  QAction* MainActions::*member;
   const char* name;
   const char* caption;
   const char* shortcut;
@@ -28,67 +30,70 @@ const std::vector<MenuDef>& MainMenu() {
   static const std::vector<MenuDef> menus = {
       {"&Game",
        {
-           {"miNew", "&New", "F2", "Start a new Meldora game"},
-           {"miLoad", "&Load...", "F3", "Load a saved Meldora game from disk"},
-           {"miSave", "&Save...", "F4", "Save the current Meldora game to disk", true, true},
-           {"miHiscores", "&Hiscores...", "", "Show the Top Ten highscores"},
-           {"miWinRatio", "&Win Ratio...", "", "Show the player's win/loss ratio "},
-           {"miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
-           {"miHint", "&Hint", "F12", "Suggest your next move: the card or pile to click is outlined"},
-           {"miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
-           {"miUndoAll", "Undo &All", "Ctrl+Del",
+           {&MainActions::newGame, "miNew", "&New", "F2", "Start a new Meldora game"},
+           {&MainActions::load, "miLoad", "&Load...", "F3", "Load a saved Meldora game from disk"},
+           {&MainActions::save, "miSave", "&Save...", "F4", "Save the current Meldora game to disk", true, true},
+           {&MainActions::highScores, "miHiscores", "&Hiscores...", "", "Show the Top Ten highscores"},
+           {&MainActions::winRatio, "miWinRatio", "&Win Ratio...", "", "Show the player's win/loss ratio "},
+           {&MainActions::matchHistory, "miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
+           {&MainActions::hint, "miHint", "&Hint", "F12", "Suggest your next move: the card or pile to click is outlined"},
+           {&MainActions::undoMeld, "miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
+           {&MainActions::undoAll, "miUndoAll", "Undo &All", "Ctrl+Del",
             "Undo all melds since your last discard or taking of the discard pile, if any", false, true},
-           {"miExit", "E&xit", "", "Exit Meldora"},
+           {&MainActions::exit, "miExit", "E&xit", "", "Exit Meldora"},
        }},
       {"&Options",
        {
-           {"miCustomize", "&Customize...", "",
+           {&MainActions::customize, "miCustomize", "&Customize...", "",
             "Create players, set the computer level and change the window size and color"},
-           {"miDecks", "&Decks...", "", "Select a color or image for the backside of the cards"},
-           {"miSound", "&Sound...", "", "Enable or disable sound and music, and select sound effects and melodies"},
-           {"miRules", "&Rules...", "",
+           {&MainActions::decks, "miDecks", "&Decks...", "", "Select a color or image for the backside of the cards"},
+           {&MainActions::sound, "miSound", "&Sound...", "", "Enable or disable sound and music, and select sound effects and melodies"},
+           {&MainActions::rules, "miRules", "&Rules...", "",
             "Adjust the rules of Canasta to your local variant (only possible when starting a new game)"},
        }},
       {"&Network",
        {
-           {"miLobby", "Lobby...", "F5", "Open the gaming lobby to play network games"},
-           {"miRuleDifferences", "&Rule Differences...", "",
+           {&MainActions::lobby, "miLobby", "Lobby...", "F5", "Open the gaming lobby to play network games"},
+           {&MainActions::ruleDifferences, "miRuleDifferences", "&Rule Differences...", "",
             "Shows the differences in rule settings between you and your opponent, if there are any", false},
-           {"miDisconnect", "&Disconnect", "", "Cancel network connection", false},
-           {"miChatOnTop", "&Chat window always on top", "", "Check this to keep the chat window visible at all times",
+           {&MainActions::disconnect, "miDisconnect", "&Disconnect", "", "Cancel network connection", false},
+           {&MainActions::chatOnTop, "miChatOnTop", "&Chat window always on top", "", "Check this to keep the chat window visible at all times",
             false},
-           {"miProxySettings", "Proxy Settings...", "", "Configure the proxy settings for your internet connection"},
+           {&MainActions::proxySettings, "miProxySettings", "Proxy Settings...", "", "Configure the proxy settings for your internet connection"},
        }},
       {"&Help",
        {
-           {"miHelpTopics", "&Help Topics", "F1", "Opens the index of the Help file"},
-           {"miHomePage", "&Meldora Home Page", "", "Opens the Meldora website in your browser"},
-           {"miCheckUpgrade", "Check for &Upgrade...", "", "Checks online whether a newer version of Meldora is available",
+           {&MainActions::helpTopics, "miHelpTopics", "&Help Topics", "F1", "Opens the index of the Help file"},
+           {&MainActions::homePage, "miHomePage", "&Meldora Home Page", "", "Opens the Meldora website in your browser"},
+           {&MainActions::checkUpgrade, "miCheckUpgrade", "Check for &Upgrade...", "", "Checks online whether a newer version of Meldora is available",
             true, true},
-           {"miAbout", "&About...", "", ""},
+           {&MainActions::about, "miAbout", "&About...", "", ""},
        }},
   };
   return menus;
 }
 
+// The menu is the main window's; its texts are translated as the window's.
+QString Tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
 }  // namespace
 
-QHash<QString, QAction*> BuildMainMenu(QMenuBar* bar) {
-  QHash<QString, QAction*> actions;
+MainActions BuildMainMenu(QMenuBar* bar) {
+  MainActions actions;
   for (const MenuDef& menuDef : MainMenu()) {
-    QMenu* menu = bar->addMenu(menuDef.caption);
+    QMenu* menu = bar->addMenu(Tr(menuDef.caption));
     for (const ItemDef& item : menuDef.items) {
-      QAction* action = menu->addAction(item.caption);
+      QAction* action = menu->addAction(Tr(item.caption));
       action->setObjectName(item.name);
       action->setShortcut(QKeySequence(item.shortcut));
-      action->setStatusTip(item.hint);
+      action->setStatusTip(Tr(item.hint));
       action->setEnabled(item.enabled);
       if (item.separatorAfter) menu->addSeparator();
-      actions.insert(item.name, action);
+      actions.*item.member = action;
     }
   }
   // A check item; the window checks it from "Network\\Chat on Top".
-  actions["miChatOnTop"]->setCheckable(true);
+  actions.chatOnTop->setCheckable(true);
   return actions;
 }
 

@@ -25,14 +25,12 @@
 #include "app/dialogs/help_window.h"
 #include "app/dialogs/highscores_dialog.h"
 #include "app/dialogs/records_dialogs.h"
-#include "app/dialogs/rules_dialog.h"
 #include "app/dialogs/splash.h"
 #include "app/hint_control.h"
 #include "app/main_menu.h"
 #include "app/netwindows/chat_window.h"
-#include "app/netwindows/lobby_window.h"
-#include "app/netwindows/rule_differences_window.h"
-#include "app/netwindows/switchable_game_server.h"
+#include "app/network_match.h"
+#include "app/options_menu.h"
 #include "app/table/motion.h"
 #include "app/table/status_panels.h"
 #include "app/table/whose_turn.h"
@@ -40,6 +38,7 @@
 #include "core/players/strategy.h"
 #include "core/util/atomic_file.h"
 #include "services/keyring/keyring_secret_store.h"
+#include "services/logging/logging.h"
 #include "services/netplay/network_play.h"
 #include "services/web/home_page.h"
 #include "services/web/messenger.h"
@@ -74,7 +73,6 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   setObjectName("fmMelMain");
   actions_ = BuildMainMenu(menuBar());
   hint_ = std::make_unique<HintControl>(*this);
-  ConnectMenu();
   panels_ = new StatusPanels;
   statusBar()->addWidget(panels_, 1);
   statusBar()->setSizeGripEnabled(false);
@@ -89,8 +87,9 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   }
   links_ = std::make_unique<WebLinks>(store_,
                                       MakeSecretStore([this](const std::string& text) { TellAboutSecrets(text); }));
-  SetUpNetwork();
-  ConnectNetworkMenu();
+  network_ = std::make_unique<NetworkMatch>(*this);
+  optionsMenu_ = std::make_unique<OptionsMenu>(*this);
+  ConnectMenu();
   ReadSettings();
   StartMedia();
   PlaceWindow();
@@ -104,17 +103,17 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   SizeWindow();
   statusBar()->setVisible(settings_.showStatusbar);
 
-  setWindowTitle("Meldora 5.0");
+  setWindowTitle(tr("Meldora 5.0"));
   game_.state.humanStartsNext = random_.Below(2) == 0;
   QApplication::restoreOverrideCursor();
 
-  tmWhoseTurn_.setSingleShot(true);
-  tmWhoseTurn_.callOnTimeout(this, [this] { tmWhoseTurnTimer(); });
-  tmSplash_.setSingleShot(true);
-  tmSplash_.callOnTimeout(this, [this] { FinishStartUp(); });
+  whoseTurnTimer_.setSingleShot(true);
+  whoseTurnTimer_.callOnTimeout(this, [this] { HideWhoseTurn(); });
+  splashTimer_.setSingleShot(true);
+  splashTimer_.callOnTimeout(this, [this] { FinishStartUp(); });
   if (splash_) {
     CentreOn(splash_.get(), this);
-    tmSplash_.start(kSplashMs);
+    splashTimer_.start(kSplashMs);
   }
 }
 
@@ -127,7 +126,7 @@ void MainWindow::ReadSettings() {
   s.options = LoadPlayOptions(store_);
   records_.Load();
   s.rules = LoadRules(store_);
-  actions_["miChatOnTop"]->setChecked(store_.ReadSettingBool("Network\\Chat on Top"));
+  actions_.chatOnTop->setChecked(store_.ReadSettingBool("Network\\Chat on Top"));
   if (options_.screenshotSize) {
     // A still picture: no window in front of the table, nothing in motion.
     s.options.showTurns = false;
@@ -142,7 +141,6 @@ void MainWindow::PlaceWindow() {
   const WindowPlacement placement = ParseResolutionSetting(stored, ScreenSize(), maxResolution_);
   resolution_ = options_.screenshotSize.value_or(placement.resolution);
   game_.state.geometry = ComputeTableGeometry(resolution_);
-  lastLayout_ = game_.state.geometry;
   move(placement.topLeft);
 }
 
@@ -180,7 +178,7 @@ void MainWindow::KeepOnScreen() {
   move(to);
 }
 
-void MainWindow::LoadCardImages() {
+void MainWindow::ReloadCardImages() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TableGeometry& g = game_.state.geometry;
   images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF(), settings_.cardBacks);
@@ -189,23 +187,23 @@ void MainWindow::LoadCardImages() {
 
 void MainWindow::FinishStartUp() {
   splash_.reset();
-  holdStoreNotices_ = false;
-  for (const std::string& text : std::exchange(storeNotices_, {})) TellAboutStore(text);
+  const std::vector<std::string> notices = std::move(*heldStoreNotices_);
+  heldStoreNotices_.reset();
+  for (const std::string& text : notices) TellAboutStore(text);
   game_.state.geometry = ComputeTableGeometry(resolution_);
-  lastLayout_ = game_.state.geometry;
-  LoadCardImages();
+  ReloadCardImages();
   if (!options_.screenshotSize && records_.players.size() > 1 && settings_.selectPlayerOnStartup)
     SelectPlayerDialog(records_, this).exec();
-  startingUp_ = false;
+  session_.StartUpFinished();
   table_->SetStartingUp(false);
   // "/ip:" (the messenger starts the program so): the lobby with automatic login instead of the autosave.
-  if (ClassifyParameter(options_.parameter) == StartParameter::kLobby) OpenLobby(true);
+  if (ClassifyParameter(options_.parameter) == StartParameter::kLobby) network_->OpenLobby(true);
   if (!game_.state.networkGameActive) ResumeOrDeal();
 }
 
 // Until the window is up, a notice waits for the end of the splash.
 void MainWindow::TellAboutStore(const std::string& text) {
-  if (holdStoreNotices_) storeNotices_.push_back(text);
+  if (heldStoreNotices_) heldStoreNotices_->push_back(text);
   else MessageBox(MessageKind::Warning, text, Buttons::Ok);
 }
 
@@ -240,37 +238,43 @@ void MainWindow::ResumeOrDeal() {
     }
     if (!loaded) DealHand(g, true);
   });
-  autosaveResumed_ = loaded && file && resumeFile_ == AutosaveFile().string();
+  if (loaded && file && resumeFile_ == AutosaveFile().string()) unresumedAutosave_ = false;
   resumeFile_ = context.resumeFile;
+  if (loaded) qCInfo(lcApp) << "game loaded from" << resumeFile_.c_str();
   table_->update();
 }
 
 void MainWindow::ApplyResolution(int resolution) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (resolution != lastLayout_.resolution) {
+  const TableGeometry from = game_.state.geometry;
+  if (resolution != from.resolution) {
     resolution_ = resolution;
-    MoveCardsToGeometry(game_.state, lastLayout_, ComputeTableGeometry(resolution_));
+    MoveCardsToGeometry(game_.state, from, ComputeTableGeometry(resolution_));
     table_->ApplyGeometry();
     SizeWindow();
     KeepOnScreen();
-    LoadCardImages();
+    ReloadCardImages();
     table_->update();
   }
   statusBar()->setVisible(settings_.showStatusbar);
-  lastLayout_ = game_.state.geometry;
   QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::RunPlayerMove(const std::function<void(Game&)>& action) {
   const std::array<int, 6> before = PileCounts(game_.state);
   RunEngine(action);
-  if (PileCounts(game_.state) != before) playerMoved_ = true;
+  if (PileCounts(game_.state) != before) unresumedAutosave_ = false;
+}
+
+void MainWindow::ApplyOptions(int resolution) {
+  table_->SetBackground(settings_.background);
+  ApplyResolution(resolution);
 }
 
 void MainWindow::RunEngine(const std::function<void(Game&)>& action) {
-  if (engineBusy_ || networkBusy_ || startingUp_) return;
+  if (engineBusy_ || network_->busy() || session_.starting()) return;
   engineBusy_ = true;
-  network_->SetEngineRunning(true);
+  network_->play().SetEngineRunning(true);
   EnableIdleMenus();
   try {
     action(game_);
@@ -278,44 +282,69 @@ void MainWindow::RunEngine(const std::function<void(Game&)>& action) {
     StopAfterFailure();
   }
   engineBusy_ = false;
-  network_->SetEngineRunning(false);
+  network_->play().SetEngineRunning(false);
   EnableIdleMenus();
   hint_->GameChanged();
-  RunHeldEvents();
-  if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
+  network_->RunHeldEvents();
+  if (session_.closeWaits()) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::WorkDone() {
+  hint_->GameChanged();
+  if (session_.closeWaits() && !engineBusy_ && !network_->busy()) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::StopAfterFailure() { session_.Stop(); }
+
+void MainWindow::EnableIdleMenus() {
+  // Moves of the player's own wait for the game to be still; the windows of
+  // the records and options only for the engine.
+  const bool engineIdle = !engineBusy_;
+  const bool still = engineIdle && !network_->busy();
+  for (QAction* item : {actions_.newGame, actions_.load, actions_.save}) item->setEnabled(still);
+  for (QAction* item : {actions_.highScores, actions_.winRatio, actions_.matchHistory, actions_.hint, actions_.customize,
+                        actions_.decks, actions_.sound, actions_.rules})
+    item->setEnabled(engineIdle);
+  actions_.lobby->setEnabled(still && !session_.inMatch());
 }
 
 // ---- The close ---------------------------------------------------------------
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (engineBusy_ || networkBusy_) {
+  if (session_.closed()) {
+    event->accept();
+    return;
+  }
+  if (engineBusy_ || network_->busy()) {
     // The engine is in the middle of a move: close once it has returned.
-    closeRequested_ = true;
+    session_.RequestClose();
     event->ignore();
     return;
   }
-  closeRequested_ = false;
-  if (!gameStopped_ && network_->connectionStatus() == 2 &&
-      MessageBox(MessageKind::Confirmation, "You have a network game running. Are you sure you want to quit?",
+  session_.CloseHandled();
+  if (!session_.stopped() && network_->play().connectionStatus() == 2 &&
+      MessageBox(MessageKind::Confirmation,
+                 tr("You have a network game running. Are you sure you want to quit?").toStdString(),
                  Buttons::YesNo) != Answer::Yes) {
     event->ignore();
     return;
   }
-  if (lobbyWindow_) lobbyWindow_->CloseForExit();
-  RunNetworkWork([this] { network_->Disconnect(); });
-  FormDestroy();
+  network_->CloseForExit();
+  SaveAtExit();
+  session_.Close();
   event->accept();
 }
 
-void MainWindow::FormDestroy() {
+// The autosave, the window's place, and the closing sound.
+void MainWindow::SaveAtExit() {
   if (options_.screenshotSize) return;
   media_->MusicOff();
   PlaySoundEvent(Sound::Exit);
   // A stopped game is not worth resuming; the autosave of the last sound one stays.
-  if (!gameStopped_ && !KeepsUnresumedAutosave()) {
+  if (!session_.stopped() && !KeepsUnresumedAutosave()) {
     if (settings_.autoSave && game_.state.gameInProgress) {
       SaveContext context = SavingContext(true);
-      SaveGame(game_, context, nullptr);
+      if (SaveGame(game_, context, nullptr)) qCInfo(lcApp) << "game saved to" << AutosaveFile().c_str();
     } else {
       std::error_code ignored;
       std::filesystem::remove(AutosaveFile(), ignored);
@@ -334,7 +363,7 @@ void MainWindow::FormDestroy() {
 // parameter given, a damaged autosave), is not given up for a game never played.
 bool MainWindow::KeepsUnresumedAutosave() const {
   std::error_code ignored;
-  return settings_.autoSave && !autosaveResumed_ && !playerMoved_ && std::filesystem::exists(AutosaveFile(), ignored);
+  return settings_.autoSave && unresumedAutosave_ && std::filesystem::exists(AutosaveFile(), ignored);
 }
 
 // ---- Input -------------------------------------------------------------------
@@ -348,8 +377,9 @@ void MainWindow::TableKey(const std::string& key, Modifiers mods) {
 }
 
 bool MainWindow::TableTyped(const QString& text) {
-  if (!chat_ || !TypedKeysGoToChat(game_.state)) return false;
-  chat_->TypeIn(text);
+  ChatWindow* chat = network_->chatWindow();
+  if (chat == nullptr || !TypedKeysGoToChat(game_.state)) return false;
+  chat->TypeIn(text);
   return true;
 }
 
@@ -362,7 +392,7 @@ void MainWindow::ShowMessage(const QString& text) {
 
 // After a menu hint the phase message comes back as soon as the mouse is over the table.
 void MainWindow::TableMouseMoved() {
-  if (!hintShown_ || startingUp_) return;
+  if (!hintShown_ || session_.starting()) return;
   hintShown_ = false;
   panels_->ShowMessage(Qs(PhaseText(game_.state, game_.state.turnPhase)));
 }
@@ -382,37 +412,33 @@ bool MainWindow::event(QEvent* event) {
 // ---- The menu ----------------------------------------------------------------
 
 void MainWindow::ConnectMenu() {
-  const auto on = [this](const char* name, void (MainWindow::*click)()) {
-    connect(actions_[name], &QAction::triggered, this, [this, click] { (this->*click)(); });
+  const auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, slot); };
+  const auto onEngine = [this](QAction* action, void (*operation)(Game&)) {
+    connect(action, &QAction::triggered, this, [this, operation] { RunEngine(operation); });
   };
-  const auto onEngine = [this](const char* name, void (*operation)(Game&)) {
-    connect(actions_[name], &QAction::triggered, this, [this, operation] { RunEngine(operation); });
-  };
-  onEngine("miNew", NewGame);
-  on("miLoad", &MainWindow::miLoadClick);
-  on("miSave", &MainWindow::miSaveClick);
-  on("miHiscores", &MainWindow::miHiscoresClick);
-  on("miWinRatio", &MainWindow::miWinRatioClick);
-  on("miMatchHistory", &MainWindow::miMatchHistoryClick);
-  connect(actions_["miHint"], &QAction::triggered, this, [this] { hint_->Ask(); });
-  onEngine("miUndoMeld", UndoMeld);
-  onEngine("miUndoAll", UndoAll);
-  connect(actions_["miExit"], &QAction::triggered, this, &QWidget::close);
-  on("miCustomize", &MainWindow::miCustomizeClick);
-  on("miDecks", &MainWindow::miDecksClick);
-  on("miSound", &MainWindow::miSoundClick);
-  on("miRules", &MainWindow::miRulesClick);
-  on("miHelpTopics", &MainWindow::miHelpTopicsClick);
-  on("miHomePage", &MainWindow::miHomePageClick);
-  connect(actions_["miCheckUpgrade"], &QAction::triggered, this, [this] { links_->CheckForUpgrade(this); });
-  on("miAbout", &MainWindow::miAboutClick);
+  onEngine(actions_.newGame, NewGame);
+  on(actions_.load, [this] { loadGame(); });
+  on(actions_.save, [this] { saveGame(); });
+  on(actions_.highScores, [this] { showHighScores(); });
+  on(actions_.winRatio, [this] { showWinRatio(); });
+  on(actions_.matchHistory, [this] { showMatchHistory(); });
+  on(actions_.hint, [this] { hint_->Ask(); });
+  onEngine(actions_.undoMeld, UndoMeld);
+  onEngine(actions_.undoAll, UndoAll);
+  on(actions_.exit, [this] { close(); });
+  optionsMenu_->ConnectMenu();
+  network_->ConnectMenu();
+  on(actions_.helpTopics, [this] { showHelpTopics(); });
+  on(actions_.homePage, [this] { openHomePage(); });
+  on(actions_.checkUpgrade, [this] { links_->CheckForUpgrade(this); });
+  on(actions_.about, [this] { showAbout(); });
 }
 
 SaveContext MainWindow::SavingContext(bool silent) {
   SaveContext context;
   context.resumeFile = resumeFile_;
   context.resumePending = silent;
-  context.startingUp = startingUp_;
+  context.startingUp = session_.starting();
   context.programFolder = DataDir();
   context.currentPlayerName = records_.currentPlayer < 0 ? std::string() : records_.CurrentPlayerName();
   return context;
@@ -420,7 +446,7 @@ SaveContext MainWindow::SavingContext(bool silent) {
 
 std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::string& proposal) {
   QFileDialog dialog(this, save ? Qs(std::string(kSaveDialogTitle)) : Qs(std::string(kLoadDialogTitle)));
-  dialog.setNameFilter("Meldora Games (*.mel);;All Files (*)");
+  dialog.setNameFilter(tr("Meldora Games (*.mel);;All Files (*)"));
   dialog.setDefaultSuffix(Qs(std::string(kSavedGameExtension)));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -430,57 +456,40 @@ std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::stri
   return dialog.selectedFiles().first().toStdString();
 }
 
-void MainWindow::miLoadClick() {
+void MainWindow::loadGame() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
-    LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); });
+    if (LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); }))
+      qCInfo(lcApp) << "game loaded from" << context.resumeFile.c_str();
     resumeFile_ = context.resumeFile;
   });
 }
 
-void MainWindow::miSaveClick() {
+void MainWindow::saveGame() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
-    SaveGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(true, proposal); });
+    if (SaveGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(true, proposal); }))
+      qCInfo(lcApp) << "game saved to" << context.resumeFile.c_str();
     resumeFile_ = context.resumeFile;
   });
 }
 
-void MainWindow::miHiscoresClick() {
+void MainWindow::showHighScores() {
   if (engineBusy_) return;
   HighscoresDialog(records_, game_.state.options.level, kHandScore, 0, this).exec();
 }
 
-void MainWindow::miWinRatioClick() {
+void MainWindow::showWinRatio() {
   if (engineBusy_) return;
   WinRatioDialog(records_, this).exec();
 }
 
-void MainWindow::miMatchHistoryClick() {
+void MainWindow::showMatchHistory() {
   if (engineBusy_) return;
   MatchHistoryDialog(records_, this).exec();
 }
 
-void MainWindow::miRulesClick() {
-  if (engineBusy_) return;
-  GameState& s = game_.state;
-  RulesDialog dialog(s.rules, s.gameInProgress, rulesPage_, this);
-  const int result = dialog.exec();
-  rulesPage_ = dialog.Page();
-  if (result != QDialog::Accepted) return;
-  const RuleSettings rules = dialog.Rules();
-  SaveRules(store_, rules);
-  const bool freezeChanged = rules.initiallyFrozen != s.rules.initiallyFrozen;
-  s.rules = rules;
-  if (freezeChanged) {
-    s.pileFrozen = rules.initiallyFrozen;
-    table_->update();
-  }
-  // A network peer learns the new rules, and the two sides compare them.
-  network_->AnnounceRules();
-}
-
-void MainWindow::miHelpTopicsClick() {
+void MainWindow::showHelpTopics() {
   // The help sounds take turns: events 2, 3 and 4.
   PlaySoundEvent(static_cast<Sound>(static_cast<int>(Sound::HelpFirst) + helpSoundsPlayed_++ % 3));
   if (!help_) {
@@ -493,15 +502,15 @@ void MainWindow::miHelpTopicsClick() {
   help_->activateWindow();
 }
 
-void MainWindow::miHomePageClick() { QDesktopServices::openUrl(QUrl(kHomePage)); }
+void MainWindow::openHomePage() { QDesktopServices::openUrl(QUrl(kHomePage)); }
 
-void MainWindow::miAboutClick() {
+void MainWindow::showAbout() {
   if (media_->settings.sound) media_->PlayFile("about.wav");
   AboutBox(this).exec();
 }
 
-void MainWindow::tmWhoseTurnTimer() {
-  tmWhoseTurn_.stop();
+void MainWindow::HideWhoseTurn() {
+  whoseTurnTimer_.stop();
   if (whoseTurn_) whoseTurn_->close();
   // The windows of the hand's end stay in front.
   if (QWidget* modal = QApplication::activeModalWidget()) modal->raise();

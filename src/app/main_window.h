@@ -1,20 +1,19 @@
 #pragma once
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/dialogs/splash.h"
+#include "app/game_session.h"
+#include "app/main_menu.h"
 #include "app/table/card_images.h"
 #include "app/table/table_settings.h"
 #include "app/table/table_widget.h"
@@ -24,7 +23,6 @@
 #include "core/rules/random.h"
 #include "core/savegame/saved_game.h"
 #include "services/audio/media_players.h"
-#include "services/netplay/network_host.h"
 #include "store/records.h"
 #include "store/registry_meldora.h"
 
@@ -33,14 +31,10 @@ class QAction;
 namespace meldora {
 
 class GameServerApi;
-class EventLoop;
-class SwitchableGameServer;
-class NetworkPlay;
+class NetworkMatch;
+class OptionsMenu;
 class HintControl;
 class StatusPanels;
-class ChatWindow;
-class LobbyWindow;
-class RuleDifferencesWindow;
 class WhoseTurnWindow;
 class HelpWindow;
 class WebLinks;
@@ -58,17 +52,19 @@ struct StartOptions {
   std::shared_ptr<AudioDevice> audio;
 };
 
-// The main window: owns the one game, is its host, and draws it; it runs
-// network play and shows it.
-class MainWindow : public QMainWindow, public Host, public TableInput, public NetworkHost {
+// The main window: owns the one game, is its host, and draws it. Network play
+// (NetworkMatch) and the options dialogs (OptionsMenu) are its collaborators.
+class MainWindow : public QMainWindow, public Host, public TableInput {
  public:
   MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen> splash = nullptr);
   ~MainWindow() override;
 
-  // tmSplashTimer: the rest of the start-up once the splash has been seen.
+  // The rest of the start-up once the splash has been seen.
   void FinishStartUp();
   // Moves every card into the layout of another table size and redraws.
   void ApplyResolution(int resolution);
+  // The options dialog's settings on the table: its colour, size and status bar.
+  void ApplyOptions(int resolution);
   // Runs an engine operation. While one runs (a computer turn, a flight, a
   // pause) the window paints but game input is dropped, as clicks are
   // ignored during the computer's turn.
@@ -79,18 +75,29 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   TableSettings& tableSettings() { return settings_; }
   Game& game() { return game_; }
   Records& records() { return records_; }
+  SettingsStore& store() { return store_; }
   MediaPlayers& media() { return *media_; }
   TableWidget* table() const { return table_; }
   StatusPanels* panels() const { return panels_; }
-  QAction* Action(const QString& name) const { return actions_.value(name); }
-  WebLinks& Links() { return *links_; }
-  NetworkPlay& Network() { return *network_; }
-  LobbyWindow* lobbyWindow() const;
-  ChatWindow* chatWindow() const { return chat_.get(); }
-  RuleDifferencesWindow* ruleDifferencesWindow() const { return ruleDifferences_.get(); }
-  // "Lobby...": the lobby window, modal; with autoLogin it logs in at once.
-  void OpenLobby(bool autoLogin);
+  const MainActions& actions() const { return actions_; }
+  WebLinks& links() { return *links_; }
+  NetworkMatch& network() { return *network_; }
+  GameSession& session() { return session_; }
+  const StartOptions& startOptions() const { return options_; }
+  int resolution() const { return resolution_; }
+  int maxResolution() const { return maxResolution_; }
   bool EngineBusy() const { return engineBusy_; }
+  void ReloadCardImages();
+  // Greys the menu items that can do nothing while a move runs (the computer's
+  // turn, a flight, the peer's move), so that the player sees why.
+  void EnableIdleMenus();
+  // After work that may have changed the game: a hint that no longer fits
+  // goes, and a close that waited for the work follows.
+  void WorkDone();
+  // The message box has been shown; the game cannot go on.
+  void StopAfterFailure();
+  // Waits with the windows painted and timers running; game input meanwhile is dropped.
+  static void WaitMs(int ms);
 
   // Host: motion and painting.
   void AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) override;
@@ -129,23 +136,6 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   void DeferCommands() override;
   void PostProcessCommands() override;
 
-  // NetworkHost: the lobby window.
-  void LobbyLine(const std::string& line) override;
-  void ClearLobbyChat() override;
-  void LobbyChanged() override;
-  void CloseLobbyWindow() override;
-  void SetWaitCursor(bool wait) override;
-  void AlertInvitation() override;
-  void ShowLobbyActive(bool shown) override;
-  // NetworkHost: the match.
-  void MatchStarted(NetworkRole role, const std::string& opponent) override;
-  void MatchEnded() override;
-  void ShowConnectionStatus(const std::string& text) override;
-  void ChatLine(const std::string& line, bool fromPeer) override;
-  void PrepareRuleDifferences() override;
-  void ShowRuleDifferences(const std::vector<RuleDifference>& rows) override;
-  void HideRuleDifferences() override;
-
   // TableInput.
   void TableMouseUp(MouseButton button, QPoint at, Modifiers mods) override;
   void TableMouseMoved() override;
@@ -167,48 +157,26 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   void PlaceWindow();
   void SizeWindow();
   void KeepOnScreen();
-  void LoadCardImages();
   void ConnectMenu();
   void TellAboutStore(const std::string& text);
   void TellAboutSecrets(const std::string& text);
   void ResumeOrDeal();
-  void SetUpNetwork();
-  void ConnectNetworkMenu();
-  void EnableMatchMenu(bool match);
-  // Greys the menu items that can do nothing while a move runs (the computer's
-  // turn, a flight, the peer's move), so that the player sees why.
-  void EnableIdleMenus();
-  // Network work: the game-server's events and the calls network play posts.
-  // Game input waits meanwhile; events that come while the engine runs wait
-  // until it has returned.
-  void RunNetworkWork(const std::function<void()>& work);
-  void OnServerEvent(const GameServerEvent& event);
-  void RunHeldEvents();
-  void StopAfterFailure();
-  void FormDestroy();
+  void SaveAtExit();
   bool KeepsUnresumedAutosave() const;
-  void WaitMs(int ms);
-  void tmWhoseTurnTimer();
+  void HideWhoseTurn();
   SaveContext SavingContext(bool silent);
   std::optional<std::string> ChooseGameFile(bool save, const std::string& proposal);
-
-  void miNewClick();
-  void miLoadClick();
-  void miSaveClick();
-  void miHiscoresClick();
-  void miWinRatioClick();
-  void miMatchHistoryClick();
-  void miRulesClick();
-  // The options, card-back and sound dialogs (main_window_options.cpp).
-  void miCustomizeClick();
-  void miDecksClick();
-  void miSoundClick();
-  void ApplyOptions(int resolution);
   void StartMedia();
   void StopMediaAtExit();
-  void miHelpTopicsClick();
-  void miHomePageClick();
-  void miAboutClick();
+
+  void loadGame();
+  void saveGame();
+  void showHighScores();
+  void showWinRatio();
+  void showMatchHistory();
+  void showHelpTopics();
+  void openHomePage();
+  void showAbout();
 
   StartOptions options_;
   SettingsStore store_;
@@ -217,45 +185,35 @@ class MainWindow : public QMainWindow, public Host, public TableInput, public Ne
   Records records_;
   CardImages images_;
   TableSettings settings_;
+  GameSession session_;
   std::unique_ptr<SplashScreen> splash_;
   TableWidget* table_ = nullptr;
   StatusPanels* panels_ = nullptr;
-  QHash<QString, QAction*> actions_;
+  MainActions actions_;
   QPointer<WhoseTurnWindow> whoseTurn_;
   QPointer<HelpWindow> help_;
   std::unique_ptr<WebLinks> links_;
-  std::unique_ptr<SwitchableGameServer> server_;
-  std::unique_ptr<EventLoop> loop_;
-  std::unique_ptr<NetworkPlay> network_;
-  std::deque<GameServerEvent> heldEvents_;
-  QPointer<LobbyWindow> lobbyWindow_;
-  std::unique_ptr<ChatWindow> chat_;
-  std::unique_ptr<RuleDifferencesWindow> ruleDifferences_;
+  std::unique_ptr<NetworkMatch> network_;
+  std::unique_ptr<OptionsMenu> optionsMenu_;
 
   int maxResolution_ = 0;
   int resolution_ = 0;
-  TableGeometry lastLayout_;
   std::string resumeFile_;
-  std::vector<std::string> storeNotices_;
-  bool holdStoreNotices_ = true;  // until the splash is gone
-  int rulesPage_ = 0;
-  int customizePage_ = 0;
+  // What the store said while the splash was up, told once it has gone.
+  std::optional<std::vector<std::string>> heldStoreNotices_{std::in_place};
   int helpSoundsPlayed_ = 0;
 
-  bool startingUp_ = true;
-  bool animating_ = false;
-  bool engineBusy_ = false;
-  bool networkBusy_ = false;
-  bool matchMenu_ = false;  // the network menu is set up for a match
-  bool waitCursor_ = false;
-  bool hintShown_ = false;
-  bool closeRequested_ = false;
-  bool gameStopped_ = false;
-  bool autosaveResumed_ = false;  // the start loaded autosave.mel
-  bool playerMoved_ = false;      // the player has moved cards since the start
+  // Independent of the session: what runs right now, what the status bar
+  // shows, and a fact about the autosave on disk.
+  bool animating_ = false;     // a flight never interrupts another
+  bool engineBusy_ = false;    // an engine operation runs (RunEngine is not re-entered)
+  bool hintShown_ = false;     // the status bar shows a menu item's hint, not the phase
+  // The autosave on disk is from an earlier run, was not resumed, and the
+  // player has not moved since: the close leaves it for the next start.
+  bool unresumedAutosave_ = true;
 
-  QTimer tmSplash_;
-  QTimer tmWhoseTurn_;
+  QTimer splashTimer_;
+  QTimer whoseTurnTimer_;
   // After the game, so that a hint still being worked out stops before the game goes.
   std::unique_ptr<HintControl> hint_;
   // Last, so that it goes first: the end of a song is posted to this window.

@@ -1,6 +1,7 @@
 // The window as the engine's host: every effect the rules ask for.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -10,15 +11,22 @@
 #include "app/dialogs/highscores_dialog.h"
 #include "app/dialogs/score_windows.h"
 #include "app/main_window.h"
+#include "app/network_match.h"
 #include "app/table/motion.h"
 #include "app/table/status_panels.h"
 #include "app/table/whose_turn.h"
 #include "app/web_links.h"
+#include "services/audio/sdl_audio.h"
+#include "services/netplay/network_play.h"
 #include "store/paths.h"
 
 namespace meldora {
 
 namespace {
+
+// The closing sound is heard to its end, but the program never hangs on it.
+constexpr int kLongestExitSoundMs = 5000;
+constexpr int kExitSoundPollMs = 20;
 
 bool BusyCursorShown() {
   const QCursor* cursor = QApplication::overrideCursor();
@@ -39,7 +47,6 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 
 // ---- Motion and painting -------------------------------------------------------
 
-// Waits with the windows painted and timers running; game input meanwhile is dropped.
 void MainWindow::WaitMs(int ms) {
   if (ms <= 0) return;
   QEventLoop loop;
@@ -48,7 +55,7 @@ void MainWindow::WaitMs(int ms) {
 }
 
 void MainWindow::AnimateCard(const Card& card, int fromX, int fromY, int toX, int toY, bool blink) {
-  if (animating_) return;  // a flight never interrupts another
+  if (animating_) return;
   animating_ = true;
   const bool showBusy = !BusyCursorShown();
   if (showBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -115,11 +122,11 @@ void MainWindow::ShowPhase(int /*phase*/, const std::string& text) {
 
 void MainWindow::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }
 
-void MainWindow::SetRulesHint(const std::string& hint) { actions_["miRules"]->setStatusTip(LongHint(Qs(hint))); }
+void MainWindow::SetRulesHint(const std::string& hint) { actions_.rules->setStatusTip(LongHint(Qs(hint))); }
 
 void MainWindow::EnableUndo(bool enabled) {
-  actions_["miUndoMeld"]->setEnabled(enabled);
-  actions_["miUndoAll"]->setEnabled(enabled);
+  actions_.undoMeld->setEnabled(enabled);
+  actions_.undoAll->setEnabled(enabled);
 }
 
 void MainWindow::ShowEndHand(bool visible, bool enabled) {
@@ -149,7 +156,7 @@ std::string MainWindow::InputBox(const std::string& title, const std::string& pr
 }
 
 void MainWindow::ShowWhoseTurn(const std::string& text) {
-  if (tmWhoseTurn_.isActive()) tmWhoseTurnTimer();
+  if (whoseTurnTimer_.isActive()) HideWhoseTurn();
   // Not "is the main window active": after a hand the deal follows the
   // scoring window at once, before the main window is active again.
   if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
@@ -158,7 +165,7 @@ void MainWindow::ShowWhoseTurn(const std::string& text) {
   CentreOn(window, this);
   window->show();
   whoseTurn_ = window;
-  tmWhoseTurn_.start(kWhoseTurnMs);
+  whoseTurnTimer_.start(kWhoseTurnMs);
 }
 
 void MainWindow::ShowScoring(const HandResultView& view) {
@@ -192,7 +199,7 @@ void MainWindow::QuitAfterGame() {
   std::error_code ignored;
   std::filesystem::remove(DataDir() / kAutosaveFileName, ignored);
   settings_.autoSave = false;
-  closeRequested_ = true;
+  session_.RequestClose();
 }
 
 // ---- Records -------------------------------------------------------------------
@@ -221,5 +228,45 @@ void MainWindow::SavePlayers() { records_.SavePlayers(); }
 void MainWindow::ShowHighScores(int level, int kind, int place) {
   HighscoresDialog(records_, level, kind, place, this).exec();
 }
+
+// ---- Network ---------------------------------------------------------------------
+
+void MainWindow::SendGameCommand(PeerToken token, const std::string& payload) {
+  network_->play().SendGameCommand(token, payload);
+}
+
+void MainWindow::SavedGameLoaded(const std::string& file) { network_->play().SavedGameLoaded(file); }
+
+void MainWindow::DeferCommands() { network_->play().DeferCommands(); }
+
+void MainWindow::PostProcessCommands() { network_->play().PostProcessCommands(); }
+
+// ---- Sound and music ---------------------------------------------------------------
+
+// The sounds and music as stored, and the music started when it is on.
+void MainWindow::StartMedia() {
+  std::shared_ptr<AudioDevice> device = options_.audio ? options_.audio : std::make_shared<SdlAudioDevice>();
+  // Songs and sounds are picked with dice of their own, so a seed replays the
+  // same game with the sound on or off.
+  const std::uint64_t mediaSeed =
+      options_.seed ? *options_.seed + 1 : static_cast<std::uint64_t>(random_.Below(1 << 30));
+  auto dice = std::make_unique<Random>(mediaSeed);
+  media_ = std::make_unique<MediaPlayers>(
+      device, std::move(dice), FindMediaFolders(),
+      [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); });
+  media_->Load(store_);
+  if (options_.screenshotSize) media_->settings.sound = media_->settings.music = false;
+  if (media_->settings.music) media_->NextMusic();
+}
+
+// After the closing sound, whatever else the exit does meanwhile.
+void MainWindow::StopMediaAtExit() {
+  QElapsedTimer waited;
+  waited.start();
+  while (media_->settings.sound && media_->EffectPlaying() && waited.elapsed() < kLongestExitSoundMs)
+    WaitMs(kExitSoundPollMs);
+}
+
+void MainWindow::PlaySoundEvent(Sound sound) { media_->PlaySoundEvent(static_cast<int>(sound)); }
 
 }  // namespace meldora

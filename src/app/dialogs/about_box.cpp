@@ -11,15 +11,15 @@
 namespace meldora {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("About Meldora");
+  setWindowTitle(tr("About Meldora"));
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(":/icons/meldora.svg").pixmap(64, 64));
-  auto* name = new QLabel("<b><big>Meldora</big></b>", this);
-  auto* version = new QLabel("Version 5.0", this);
+  auto* name = new QLabel(tr("<b><big>Meldora</big></b>"), this);
+  auto* version = new QLabel(tr("Version 5.0"), this);
   version->setObjectName("lbVersion");
   auto* build = new QLabel(QString("Build ") + kVersion, this);
   build->setObjectName("lbBuild");
-  auto* text = new QLabel("Two-hand canasta against the computer.", this);
+  auto* text = new QLabel(tr("Two-hand canasta against the computer."), this);
   QPushButton* ok = AddResultButton(this, "OK", QDialog::Accepted, "bnOK");
   ok->setDefault(true);
 

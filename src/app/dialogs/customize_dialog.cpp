@@ -102,27 +102,27 @@ QWidget* SliderRow(QSlider* slider, const QString& low, const QString& high) {
 
 CustomizeDialog::CustomizeDialog(CustomizeTarget target, int page, QWidget* parent)
     : QDialog(parent), target_(std::move(target)), pages_(new QTabWidget(this)),
-      rgWindowSize_(new QButtonGroup(this)), rgLevel_(new QButtonGroup(this)), rgDiscard_(new QButtonGroup(this)) {
+      windowSize_(new QButtonGroup(this)), level_(new QButtonGroup(this)), discardClicks_(new QButtonGroup(this)) {
   setObjectName("fmCustomize");
-  setWindowTitle("Customize Meldora");
-  pages_->addTab(BuildScreenPage(), "Screen");
-  pages_->addTab(BuildPlayersPage(), "Players");
-  pages_->addTab(BuildLevelPage(), "Level");
-  pages_->addTab(BuildGeneralPage(), "General");
+  setWindowTitle(tr("Customize Meldora"));
+  pages_->addTab(BuildScreenPage(), tr("Screen"));
+  pages_->addTab(BuildPlayersPage(), tr("Players"));
+  pages_->addTab(BuildLevelPage(), tr("Level"));
+  pages_->addTab(BuildGeneralPage(), tr("General"));
   pages_->setCurrentIndex(std::clamp(page, 0, pages_->count() - 1));
 
-  auto* ok = Named(new QPushButton("OK", this), "bnOk");
-  auto* cancel = Named(new QPushButton("Cancel", this), "bnCancel");
-  bnApply_ = Named(new QPushButton("&Apply", this), "bnApply");
+  auto* ok = Named(new QPushButton(tr("OK"), this), "bnOk");
+  auto* cancel = Named(new QPushButton(tr("Cancel"), this), "bnCancel");
+  applyButton_ = Named(new QPushButton(tr("&Apply"), this), "bnApply");
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(ok, &QPushButton::clicked, this, [this] { acceptChanges(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bnApply_, &QPushButton::clicked, this, [this] { bnApplyClick(); });
+  connect(applyButton_, &QPushButton::clicked, this, [this] { applyChanges(); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
-  layout->addLayout(ButtonRow({ok, cancel, bnApply_}));
+  layout->addLayout(ButtonRow({ok, cancel, applyButton_}));
 
-  FormActivate();
+  showSettings();
   ConnectApplyEnabling();
 }
 
@@ -130,33 +130,33 @@ CustomizeDialog::CustomizeDialog(CustomizeTarget target, int page, QWidget* pare
 
 QWidget* CustomizeDialog::BuildScreenPage() {
   auto* page = new QWidget;
-  auto* background = Named(new QGroupBox("Background Color"), "gbBackground");
-  shBackground_ = Named(new QFrame(background), "shBackground");
-  shBackground_->setFrameShape(QFrame::Box);
-  shBackground_->setFixedSize(64, 32);
-  shBackground_->setAutoFillBackground(true);
-  auto* change = Named(new QPushButton("&Change...", background), "bnChange");
-  connect(change, &QPushButton::clicked, this, [this] { bnChangeClick(); });
+  auto* background = Named(new QGroupBox(tr("Background Color")), "gbBackground");
+  backgroundSwatch_ = Named(new QFrame(background), "shBackground");
+  backgroundSwatch_->setFrameShape(QFrame::Box);
+  backgroundSwatch_->setFixedSize(64, 32);
+  backgroundSwatch_->setAutoFillBackground(true);
+  auto* change = Named(new QPushButton(tr("&Change..."), background), "bnChange");
+  connect(change, &QPushButton::clicked, this, [this] { changeColor(); });
   auto* backgroundLayout = new QHBoxLayout(background);
-  backgroundLayout->addWidget(shBackground_);
+  backgroundLayout->addWidget(backgroundSwatch_);
   backgroundLayout->addWidget(change);
   backgroundLayout->addStretch();
 
-  ckShowStatusbar_ = Named(new QCheckBox("&Show statusbar"), "ckShowStatusbar");
-  ckShowWhoseTurn_ = Named(new QCheckBox("Show my turn/your turn &messages"), "ckShowWhoseTurn");
-  ckShowHighscores_ = Named(new QCheckBox("Show &highscores"), "ckShowHighscores");
+  showStatusbar_ = Named(new QCheckBox(tr("&Show statusbar")), "ckShowStatusbar");
+  showWhoseTurn_ = Named(new QCheckBox(tr("Show my turn/your turn &messages")), "ckShowWhoseTurn");
+  showHighscores_ = Named(new QCheckBox(tr("Show &highscores")), "ckShowHighscores");
 
   QStringList sizes;
   for (const TableSize& size : kTableSizes) sizes << QString::fromUtf8(size.optionCaption.data(), size.optionCaption.size());
-  QGroupBox* windowSize = RadioGroup("gbWindowSize", "&Window Size", sizes, rgWindowSize_);
+  QGroupBox* windowSize = RadioGroup("gbWindowSize", "&Window Size", sizes, windowSize_);
   constexpr std::array<const char*, 4> kSizeNames = {"rb640", "rb800", "rb1024", "rb1280"};
-  for (int i = 0; i < 4; ++i) rgWindowSize_->button(i)->setObjectName(kSizeNames[i]);
+  for (int i = 0; i < 4; ++i) windowSize_->button(i)->setObjectName(kSizeNames[i]);
 
   auto* left = new QVBoxLayout;
   left->addWidget(background);
-  left->addWidget(ckShowStatusbar_);
-  left->addWidget(ckShowWhoseTurn_);
-  left->addWidget(ckShowHighscores_);
+  left->addWidget(showStatusbar_);
+  left->addWidget(showWhoseTurn_);
+  left->addWidget(showHighscores_);
   left->addStretch();
   auto* layout = new QHBoxLayout(page);
   layout->addLayout(left);
@@ -166,72 +166,72 @@ QWidget* CustomizeDialog::BuildScreenPage() {
 
 QWidget* CustomizeDialog::BuildPlayersPage() {
   auto* page = new QWidget;
-  auto* current = Named(new QGroupBox("Current Player"), "gbCurrentPlayer");
-  lbCurrentPlayer_ = Named(new QLabel(kNoPlayer, current), "lbCurrentPlayer");
-  (new QHBoxLayout(current))->addWidget(lbCurrentPlayer_);
+  auto* current = Named(new QGroupBox(tr("Current Player")), "gbCurrentPlayer");
+  currentPlayer_ = Named(new QLabel(kNoPlayer, current), "lbCurrentPlayer");
+  (new QHBoxLayout(current))->addWidget(currentPlayer_);
 
-  auto* list = Named(new QGroupBox("&Player List"), "gbPlayerList");
-  lbPlayers_ = Named(new QListWidget(list), "lbPlayers");
-  bnSetCurrent_ = Named(new QPushButton("Set as &Current Player", list), "bnSetCurrent");
-  bnResetStats_ = Named(new QPushButton("Reset &Stats", list), "bnResetStats");
-  bnPlayerDelete_ = Named(new QPushButton("&Delete", list), "bnPlayerDelete");
-  bnPlayerRename_ = Named(new QPushButton("&Rename...", list), "bnPlayerRename");
-  bnPlayerNew_ = Named(new QPushButton("&New...", list), "bnPlayerNew");
+  auto* list = Named(new QGroupBox(tr("&Player List")), "gbPlayerList");
+  playerList_ = Named(new QListWidget(list), "lbPlayers");
+  setCurrentButton_ = Named(new QPushButton(tr("Set as &Current Player"), list), "bnSetCurrent");
+  resetStatsButton_ = Named(new QPushButton(tr("Reset &Stats"), list), "bnResetStats");
+  deletePlayerButton_ = Named(new QPushButton(tr("&Delete"), list), "bnPlayerDelete");
+  renamePlayerButton_ = Named(new QPushButton(tr("&Rename..."), list), "bnPlayerRename");
+  newPlayerButton_ = Named(new QPushButton(tr("&New..."), list), "bnPlayerNew");
   auto* listButtons = new QVBoxLayout;
-  for (QPushButton* button : {bnSetCurrent_, bnResetStats_, bnPlayerDelete_, bnPlayerRename_, bnPlayerNew_})
+  for (QPushButton* button : {setCurrentButton_, resetStatsButton_, deletePlayerButton_, renamePlayerButton_, newPlayerButton_})
     listButtons->addWidget(button);
   listButtons->addStretch();
   auto* listLayout = new QHBoxLayout(list);
-  listLayout->addWidget(lbPlayers_, 1);
+  listLayout->addWidget(playerList_, 1);
   listLayout->addLayout(listButtons);
 
-  ckSelectPlayer_ = Named(new QCheckBox("Select player when starting Meldora"), "ckSelectPlayer");
+  selectPlayer_ = Named(new QCheckBox(tr("Select player when starting Meldora")), "ckSelectPlayer");
 
-  connect(bnSetCurrent_, &QPushButton::clicked, this, [this] { bnSetCurrentClick(); });
-  connect(bnResetStats_, &QPushButton::clicked, this, [this] { bnResetStatsClick(); });
-  connect(bnPlayerDelete_, &QPushButton::clicked, this, [this] { bnPlayerDeleteClick(); });
-  connect(bnPlayerRename_, &QPushButton::clicked, this, [this] { bnPlayerRenameClick(); });
-  connect(bnPlayerNew_, &QPushButton::clicked, this, [this] { bnPlayerNewClick(); });
+  connect(setCurrentButton_, &QPushButton::clicked, this, [this] { setCurrentPlayer(); });
+  connect(resetStatsButton_, &QPushButton::clicked, this, [this] { resetStatistics(); });
+  connect(deletePlayerButton_, &QPushButton::clicked, this, [this] { deletePlayer(); });
+  connect(renamePlayerButton_, &QPushButton::clicked, this, [this] { renamePlayer(); });
+  connect(newPlayerButton_, &QPushButton::clicked, this, [this] { newPlayer(); });
   // Clicking the list (or moving in it with the keys) offers the buttons for the player chosen.
   const auto offerButtons = [this] {
-    if (selecting_ || lbPlayers_->currentRow() < 0) return;
-    bnSetCurrent_->setEnabled(true);
-    bnResetStats_->setEnabled(true);
+    if (selecting_ || playerList_->currentRow() < 0) return;
+    setCurrentButton_->setEnabled(true);
+    resetStatsButton_->setEnabled(true);
   };
-  connect(lbPlayers_, &QListWidget::currentRowChanged, this, offerButtons);
-  connect(lbPlayers_, &QListWidget::itemClicked, this, offerButtons);
+  connect(playerList_, &QListWidget::currentRowChanged, this, offerButtons);
+  connect(playerList_, &QListWidget::itemClicked, this, offerButtons);
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(current);
   layout->addWidget(list, 1);
-  layout->addWidget(ckSelectPlayer_);
+  layout->addWidget(selectPlayer_);
   return page;
 }
 
 QWidget* CustomizeDialog::BuildLevelPage() {
   auto* page = new QWidget;
-  QGroupBox* level = RadioGroup("rgLevel", "Computer &Level", {"&Beginner", "&Advanced", "&Expert"}, rgLevel_);
-  connect(rgLevel_, &QButtonGroup::idClicked, this, [this] { rgLevelClick(); });
+  QGroupBox* level = RadioGroup("rgLevel", "Computer &Level", {"&Beginner", "&Advanced", "&Expert"}, level_);
+  connect(level_, &QButtonGroup::idClicked, this, [this] { levelChanged(); });
 
-  auto* aggression = Named(new QGroupBox("&Aggressiveness"), "gbAggression");
-  tbAggressive_ = Slider("tbAggressive", 100, 10);
-  lbAgressive_ = Named(new QLabel("0", aggression), "lbAgressive");
-  lbAgressive_->setMinimumWidth(24);
-  lbAgressive_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  connect(tbAggressive_, &QSlider::valueChanged, this, [this](int value) { lbAgressive_->setNum(value); });
+  auto* aggression = Named(new QGroupBox(tr("&Aggressiveness")), "gbAggression");
+  aggressiveness_ = Slider("tbAggressive", 100, 10);
+  aggressivenessValue_ = Named(new QLabel(tr("0"), aggression), "lbAgressive");
+  aggressivenessValue_->setMinimumWidth(24);
+  aggressivenessValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  connect(aggressiveness_, &QSlider::valueChanged, this, [this](int value) { aggressivenessValue_->setNum(value); });
   auto* aggressionLayout = new QHBoxLayout(aggression);
-  aggressionLayout->addWidget(SliderRow(tbAggressive_, "Low", "High"), 1);
-  aggressionLayout->addWidget(lbAgressive_);
-  aggressionLayout->addWidget(new QLabel("%"));
+  aggressionLayout->addWidget(SliderRow(aggressiveness_, "Low", "High"), 1);
+  aggressionLayout->addWidget(aggressivenessValue_);
+  aggressionLayout->addWidget(new QLabel(tr("%")));
 
-  lbWarning_ = Named(new QLabel(kLevelWarning), "lbWarning");
-  lbWarning_->setWordWrap(true);
-  lbWarning_->setStyleSheet("color: red;");
+  warning_ = Named(new QLabel(kLevelWarning), "lbWarning");
+  warning_->setWordWrap(true);
+  warning_->setStyleSheet("color: red;");
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(level);
   layout->addWidget(aggression);
-  layout->addWidget(lbWarning_);
+  layout->addWidget(warning_);
   layout->addStretch();
   return page;
 }
@@ -239,100 +239,100 @@ QWidget* CustomizeDialog::BuildLevelPage() {
 QWidget* CustomizeDialog::BuildGeneralPage() {
   auto* page = new QWidget;
   QGroupBox* discard =
-      RadioGroup("rgDiscard", "D&iscarding", {"&One Right Click", "&Two Right Clicks"}, rgDiscard_);
+      RadioGroup("rgDiscard", "D&iscarding", {"&One Right Click", "&Two Right Clicks"}, discardClicks_);
 
-  auto* delay = Named(new QGroupBox("Computer &Melding"), "gbDelay");
-  tbDelay_ = Slider("tbDelay", 10, 1);
-  (new QVBoxLayout(delay))->addWidget(SliderRow(tbDelay_, "Slow", "Fast"));
+  auto* delay = Named(new QGroupBox(tr("Computer &Melding")), "gbDelay");
+  delay_ = Slider("tbDelay", 10, 1);
+  (new QVBoxLayout(delay))->addWidget(SliderRow(delay_, "Slow", "Fast"));
 
-  auto* cardMove = Named(new QGroupBox("&Card Animation"), "gbCardMove");
-  tbCardMoves_ = Slider("tbCardMoves", 10, 1);
-  ckCardMoves_ = Named(new QCheckBox("&No Animation", cardMove), "ckCardMoves");
-  connect(ckCardMoves_, &QCheckBox::clicked, this, [this] { ckCardMovesClick(); });
+  auto* cardMove = Named(new QGroupBox(tr("&Card Animation")), "gbCardMove");
+  cardSpeed_ = Slider("tbCardMoves", 10, 1);
+  noCardMoves_ = Named(new QCheckBox(tr("&No Animation"), cardMove), "ckCardMoves");
+  connect(noCardMoves_, &QCheckBox::clicked, this, [this] { cardMovesToggled(); });
   auto* cardMoveLayout = new QVBoxLayout(cardMove);
-  cardMoveLayout->addWidget(SliderRow(tbCardMoves_, "Slow", "Fast"));
-  cardMoveLayout->addWidget(ckCardMoves_);
+  cardMoveLayout->addWidget(SliderRow(cardSpeed_, "Slow", "Fast"));
+  cardMoveLayout->addWidget(noCardMoves_);
 
-  ckSaveExit_ = Named(new QCheckBox("&AutoSave on Exit and AutoLoad on Start"), "ckSaveExit");
+  saveOnExit_ = Named(new QCheckBox(tr("&AutoSave on Exit and AutoLoad on Start")), "ckSaveExit");
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(discard);
   layout->addWidget(delay);
   layout->addWidget(cardMove);
-  layout->addWidget(ckSaveExit_);
+  layout->addWidget(saveOnExit_);
   layout->addStretch();
   return page;
 }
 
 // ---- Activation ----------------------------------------------------------------
 
-void CustomizeDialog::FormActivate() {
+void CustomizeDialog::showSettings() {
   const TableSettings& settings = target_.settings;
   const PlayOptions& options = target_.options;
   const Records& records = target_.records;
 
-  rgWindowSize_->button(std::clamp(target_.resolution, 0, 3))->setChecked(true);
-  for (int size = 0; size < 4; ++size) rgWindowSize_->button(size)->setEnabled(size <= target_.maxResolution);
+  windowSize_->button(std::clamp(target_.resolution, 0, 3))->setChecked(true);
+  for (int size = 0; size < 4; ++size) windowSize_->button(size)->setEnabled(size <= target_.maxResolution);
 
   swatch_ = settings.background;
   ShowSwatch();
 
   working_.clear();
-  lbPlayers_->clear();
+  playerList_->clear();
   for (size_t i = 0; i < records.players.size(); ++i) {
     working_.push_back({records.players[i].name, static_cast<int>(i)});
-    lbPlayers_->addItem(Qs(records.players[i].name));
+    playerList_->addItem(Qs(records.players[i].name));
   }
   const bool anyPlayer = !working_.empty();
-  bnPlayerRename_->setEnabled(anyPlayer);
-  bnPlayerDelete_->setEnabled(anyPlayer);
-  bnSetCurrent_->setEnabled(false);
-  bnResetStats_->setEnabled(false);
+  renamePlayerButton_->setEnabled(anyPlayer);
+  deletePlayerButton_->setEnabled(anyPlayer);
+  setCurrentButton_->setEnabled(false);
+  resetStatsButton_->setEnabled(false);
   if (anyPlayer && records.currentPlayer >= 0) {
-    lbCurrentPlayer_->setText(Qs(records.players[records.currentPlayer].name));
+    currentPlayer_->setText(Qs(records.players[records.currentPlayer].name));
     SelectRow(records.currentPlayer);
   } else {
-    lbCurrentPlayer_->setText(kNoPlayer);
+    currentPlayer_->setText(kNoPlayer);
   }
 
-  ckSelectPlayer_->setChecked(settings.selectPlayerOnStartup);
-  ckSelectPlayer_->setEnabled(working_.size() > 1);
+  selectPlayer_->setChecked(settings.selectPlayerOnStartup);
+  selectPlayer_->setEnabled(working_.size() > 1);
 
-  rgLevel_->button(std::clamp(options.localLevel, 0, 2))->setChecked(true);
-  tbAggressive_->setValue(options.aggression);
-  lbAgressive_->setNum(options.aggression);
-  rgDiscard_->button(options.discardClicks == 1 ? 0 : 1)->setChecked(true);
-  tbDelay_->setValue(std::clamp(10 - options.delayMs / kDelayStepMs, 0, 10));
-  ckSaveExit_->setChecked(settings.autoSave);
-  ckShowStatusbar_->setChecked(settings.showStatusbar);
-  ckCardMoves_->setChecked(!settings.cardMovement);
+  level_->button(std::clamp(options.localLevel, 0, 2))->setChecked(true);
+  aggressiveness_->setValue(options.aggression);
+  aggressivenessValue_->setNum(options.aggression);
+  discardClicks_->button(options.discardClicks == 1 ? 0 : 1)->setChecked(true);
+  delay_->setValue(std::clamp(10 - options.delayMs / kDelayStepMs, 0, 10));
+  saveOnExit_->setChecked(settings.autoSave);
+  showStatusbar_->setChecked(settings.showStatusbar);
+  noCardMoves_->setChecked(!settings.cardMovement);
   // The speed is shown even while animation is off, so OK never forgets it.
-  tbCardMoves_->setValue(settings.cardSpeed);
-  tbCardMoves_->setEnabled(settings.cardMovement);
+  cardSpeed_->setValue(settings.cardSpeed);
+  cardSpeed_->setEnabled(settings.cardMovement);
 
-  for (QAbstractButton* button : rgLevel_->buttons())
+  for (QAbstractButton* button : level_->buttons())
     button->setEnabled(!target_.gameInProgress && !target_.networkGameActive);
-  tbAggressive_->setEnabled(options.level == kExpert && !target_.gameInProgress);
-  lbWarning_->setVisible(target_.gameInProgress);
+  aggressiveness_->setEnabled(options.level == kExpert && !target_.gameInProgress);
+  warning_->setVisible(target_.gameInProgress);
 
-  ckShowHighscores_->setChecked(records.showHighscores);
-  ckShowWhoseTurn_->setChecked(options.showTurns);
-  bnApply_->setEnabled(false);
+  showHighscores_->setChecked(records.showHighscores);
+  showWhoseTurn_->setChecked(options.showTurns);
+  applyButton_->setEnabled(false);
 }
 
 // Any other change of a control only offers "&Apply".
 void CustomizeDialog::ConnectApplyEnabling() {
-  for (QCheckBox* check : {ckShowStatusbar_, ckShowWhoseTurn_, ckShowHighscores_, ckSelectPlayer_, ckSaveExit_})
+  for (QCheckBox* check : {showStatusbar_, showWhoseTurn_, showHighscores_, selectPlayer_, saveOnExit_})
     connect(check, &QCheckBox::toggled, this, [this] { EnableApply(); });
-  for (QButtonGroup* group : {rgWindowSize_, rgDiscard_})
+  for (QButtonGroup* group : {windowSize_, discardClicks_})
     connect(group, &QButtonGroup::idToggled, this, [this] { EnableApply(); });
-  for (QSlider* slider : {tbAggressive_, tbDelay_, tbCardMoves_})
+  for (QSlider* slider : {aggressiveness_, delay_, cardSpeed_})
     connect(slider, &QSlider::valueChanged, this, [this] { EnableApply(); });
 }
 
 // ---- The controls --------------------------------------------------------------
 
-void CustomizeDialog::bnChangeClick() {
+void CustomizeDialog::changeColor() {
   QColorDialog dialog(swatch_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   swatch_ = dialog.selectedColor();
@@ -341,9 +341,9 @@ void CustomizeDialog::bnChangeClick() {
 }
 
 void CustomizeDialog::ShowSwatch() {
-  QPalette palette = shBackground_->palette();
+  QPalette palette = backgroundSwatch_->palette();
   palette.setColor(QPalette::Window, swatch_);
-  shBackground_->setPalette(palette);
+  backgroundSwatch_->setPalette(palette);
 }
 
 // Names are stored with their wins and losses after commas, so a comma is
@@ -357,7 +357,7 @@ std::optional<std::string> CustomizeDialog::AskName(const QString& title, const 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QString name = dialog.textValue();
   if (name.contains(',')) {
-    QMessageBox::warning(this, "Meldora", "Please do not use commas in the name.");
+    QMessageBox::warning(this, "Meldora", tr("Please do not use commas in the name."));
     return std::nullopt;
   }
   return name.toStdString();
@@ -369,97 +369,97 @@ bool CustomizeDialog::Confirmed(const QString& question) {
 
 void CustomizeDialog::SelectRow(int row) {
   selecting_ = true;
-  lbPlayers_->setCurrentRow(row);
-  if (row < 0) lbPlayers_->clearSelection();
+  playerList_->setCurrentRow(row);
+  if (row < 0) playerList_->clearSelection();
   selecting_ = false;
 }
 
 void CustomizeDialog::MakeCurrent(int row) {
-  lbCurrentPlayer_->setText(Qs(working_[row].name));
+  currentPlayer_->setText(Qs(working_[row].name));
   EnableApply();
 }
 
-void CustomizeDialog::bnPlayerNewClick() {
-  const std::optional<std::string> name = AskName("New Player", "Enter the name of the new player:", "");
+void CustomizeDialog::newPlayer() {
+  const std::optional<std::string> name = AskName(tr("New Player"), tr("Enter the name of the new player:"), QString());
   if (!name) return;
   working_.push_back({*name, -1});
-  lbPlayers_->addItem(Qs(*name));
-  for (QPushButton* button : {bnPlayerRename_, bnPlayerDelete_, bnResetStats_, bnSetCurrent_}) button->setEnabled(true);
+  playerList_->addItem(Qs(*name));
+  for (QPushButton* button : {renamePlayerButton_, deletePlayerButton_, resetStatsButton_, setCurrentButton_}) button->setEnabled(true);
   if (working_.size() == 1) {
     SelectRow(0);
     MakeCurrent(0);
   }
-  ckSelectPlayer_->setEnabled(working_.size() > 1);
+  selectPlayer_->setEnabled(working_.size() > 1);
   EnableApply();
 }
 
-void CustomizeDialog::bnPlayerRenameClick() {
-  const int row = lbPlayers_->currentRow();
+void CustomizeDialog::renamePlayer() {
+  const int row = playerList_->currentRow();
   if (row < 0) return;
   const std::optional<std::string> name =
-      AskName("Rename Player", "Enter the new name of the player:", Qs(working_[row].name));
+      AskName(tr("Rename Player"), tr("Enter the new name of the player:"), Qs(working_[row].name));
   if (!name) return;
   working_[row].name = *name;
-  lbPlayers_->item(row)->setText(Qs(*name));
+  playerList_->item(row)->setText(Qs(*name));
   MakeCurrent(row);
 }
 
-void CustomizeDialog::bnPlayerDeleteClick() {
-  const int row = lbPlayers_->currentRow();
-  if (row < 0 || !Confirmed(Qs("Do you want to delete the player " + working_[row].name + "?"))) return;
+void CustomizeDialog::deletePlayer() {
+  const int row = playerList_->currentRow();
+  if (row < 0 || !Confirmed(tr("Do you want to delete the player %1?").arg(Qs(working_[row].name)))) return;
   working_.erase(working_.begin() + row);
-  delete lbPlayers_->takeItem(row);
+  delete playerList_->takeItem(row);
   SelectRow(-1);
-  bnSetCurrent_->setEnabled(false);
+  setCurrentButton_->setEnabled(false);
   if (!working_.empty()) {
     SelectRow(0);
     MakeCurrent(0);
   } else {
-    lbCurrentPlayer_->setText(kNoPlayer);
-    for (QPushButton* button : {bnPlayerDelete_, bnPlayerRename_, bnResetStats_, bnSetCurrent_})
+    currentPlayer_->setText(kNoPlayer);
+    for (QPushButton* button : {deletePlayerButton_, renamePlayerButton_, resetStatsButton_, setCurrentButton_})
       button->setEnabled(false);
   }
-  ckSelectPlayer_->setEnabled(working_.size() > 1);
+  selectPlayer_->setEnabled(working_.size() > 1);
   EnableApply();
 }
 
-void CustomizeDialog::bnSetCurrentClick() {
-  const int row = lbPlayers_->currentRow();
+void CustomizeDialog::setCurrentPlayer() {
+  const int row = playerList_->currentRow();
   if (row >= 0) MakeCurrent(row);
 }
 
 // The reset goes to the main window's list at once: a player added here and
 // not yet applied has no statistics to reset.
-void CustomizeDialog::bnResetStatsClick() {
-  const int row = lbPlayers_->currentRow();
+void CustomizeDialog::resetStatistics() {
+  const int row = playerList_->currentRow();
   if (row < 0) return;
   const std::string name = working_[row].name;
   std::vector<Player>& players = target_.records.players;
   const auto found = std::find_if(players.begin(), players.end(), [&](const Player& p) { return p.name == name; });
   if (found == players.end()) return;
-  if (!Confirmed(Qs("Do you want to reset the win ratio statistics for player " + name + "?"))) return;
+  if (!Confirmed(tr("Do you want to reset the win ratio statistics for player %1?").arg(Qs(name)))) return;
   const int index = static_cast<int>(found - players.begin());
   if (SavedOrWarned(this, [&] { target_.records.ResetPlayer(index); })) EnableApply();
 }
 
-void CustomizeDialog::rgLevelClick() {
-  tbAggressive_->setEnabled(rgLevel_->checkedId() == kExpert);
+void CustomizeDialog::levelChanged() {
+  aggressiveness_->setEnabled(level_->checkedId() == kExpert);
   EnableApply();
 }
 
-void CustomizeDialog::ckCardMovesClick() {
-  const bool animate = !ckCardMoves_->isChecked();
-  tbCardMoves_->setEnabled(animate);
-  if (animate) tbCardMoves_->setValue(target_.settings.cardSpeed);
+void CustomizeDialog::cardMovesToggled() {
+  const bool animate = !noCardMoves_->isChecked();
+  cardSpeed_->setEnabled(animate);
+  if (animate) cardSpeed_->setValue(target_.settings.cardSpeed);
   EnableApply();
 }
 
-void CustomizeDialog::EnableApply() { bnApply_->setEnabled(true); }
+void CustomizeDialog::EnableApply() { applyButton_->setEnabled(true); }
 
 int CustomizeDialog::Page() const { return pages_->currentIndex(); }
 
 int CustomizeDialog::ChosenResolution() const {
-  const int checked = rgWindowSize_->checkedId();
+  const int checked = windowSize_->checkedId();
   return checked < 0 ? 3 : checked;
 }
 
@@ -472,13 +472,13 @@ bool CustomizeDialog::TakeOver() {
   PlayOptions& options = target_.options;
   Records& records = target_.records;
 
-  const int level = rgLevel_->checkedId();
-  const int discardClicks = rgDiscard_->checkedId() + 1;
-  const int delayMs = kSlowestDelayMs - kDelayStepMs * tbDelay_->value();
+  const int level = level_->checkedId();
+  const int discardClicks = discardClicks_->checkedId() + 1;
+  const int delayMs = kSlowestDelayMs - kDelayStepMs * delay_->value();
   std::vector<Player> players;
   for (const WorkingPlayer& player : working_)
     players.push_back({player.name, player.source >= 0 ? records.players[player.source].record : WinRatio()});
-  const QString currentName = lbCurrentPlayer_->text();
+  const QString currentName = currentPlayer_->text();
   const auto current = std::find_if(players.begin(), players.end(),
                                     [&](const Player& p) { return Qs(p.name) == currentName; });
   const int currentPlayer = current == players.end() ? -1 : static_cast<int>(current - players.begin());
@@ -486,17 +486,17 @@ bool CustomizeDialog::TakeOver() {
   std::vector<std::pair<std::string, RegValue>> values = {
       {std::string(kBackgroundColorSetting), RegValue::Dword(StoredFromColor(swatch_))}};
   if (!target_.networkGameActive) values.emplace_back("Settings\\Level", RegValue::Sz(LevelName(level)));
-  values.emplace_back("Settings\\Aggression", RegValue::Dword(tbAggressive_->value()));
+  values.emplace_back("Settings\\Aggression", RegValue::Dword(aggressiveness_->value()));
   values.emplace_back("Settings\\Mouse Options",
                       RegValue::Sz(discardClicks == 1 ? "Single Right Click" : "Double Right Click"));
   values.emplace_back("Settings\\Delay", RegValue::Dword(delayMs));
-  values.emplace_back("Settings\\AutoSave", RegValue::Dword(ckSaveExit_->isChecked()));
-  values.emplace_back("Settings\\Show Statusbar", RegValue::Dword(ckShowStatusbar_->isChecked()));
-  values.emplace_back("Settings\\Card Movement", RegValue::Dword(!ckCardMoves_->isChecked()));
-  values.emplace_back("Settings\\Card Speed", RegValue::Dword(tbCardMoves_->value()));
-  values.emplace_back("Settings\\Show Highscores", RegValue::Dword(ckShowHighscores_->isChecked()));
-  values.emplace_back("Settings\\Show Turns", RegValue::Dword(ckShowWhoseTurn_->isChecked()));
-  values.emplace_back("Settings\\Select Player on startup", RegValue::Dword(ckSelectPlayer_->isChecked()));
+  values.emplace_back("Settings\\AutoSave", RegValue::Dword(saveOnExit_->isChecked()));
+  values.emplace_back("Settings\\Show Statusbar", RegValue::Dword(showStatusbar_->isChecked()));
+  values.emplace_back("Settings\\Card Movement", RegValue::Dword(!noCardMoves_->isChecked()));
+  values.emplace_back("Settings\\Card Speed", RegValue::Dword(cardSpeed_->value()));
+  values.emplace_back("Settings\\Show Highscores", RegValue::Dword(showHighscores_->isChecked()));
+  values.emplace_back("Settings\\Show Turns", RegValue::Dword(showWhoseTurn_->isChecked()));
+  values.emplace_back("Settings\\Select Player on startup", RegValue::Dword(selectPlayer_->isChecked()));
   const auto store = [&](TRegistryUpdate& update) {
     // Another copy of the game may have counted games since this one read the list: a player
     // known before keeps the figures stored for it, under its new name too.
@@ -517,35 +517,35 @@ bool CustomizeDialog::TakeOver() {
   settings.background = swatch_;
   target_.resolution = ChosenResolution();
   if (!target_.networkGameActive) options.level = options.localLevel = level;
-  options.aggression = tbAggressive_->value();
+  options.aggression = aggressiveness_->value();
   options.discardClicks = discardClicks;
   options.delayMs = delayMs;
-  settings.autoSave = ckSaveExit_->isChecked();
+  settings.autoSave = saveOnExit_->isChecked();
   if (!settings.autoSave) {
     std::error_code ignored;
     std::filesystem::remove(target_.autosaveFile, ignored);
   }
-  settings.showStatusbar = ckShowStatusbar_->isChecked();
+  settings.showStatusbar = showStatusbar_->isChecked();
   records.players = std::move(players);
   records.currentPlayer = currentPlayer;
   // The list now is the main window's, player by player.
   for (size_t i = 0; i < working_.size(); ++i) working_[i].source = static_cast<int>(i);
-  settings.cardMovement = !ckCardMoves_->isChecked();
-  settings.cardSpeed = tbCardMoves_->value();
-  records.showHighscores = ckShowHighscores_->isChecked();
-  options.showTurns = ckShowWhoseTurn_->isChecked();
-  settings.selectPlayerOnStartup = ckSelectPlayer_->isChecked();
+  settings.cardMovement = !noCardMoves_->isChecked();
+  settings.cardSpeed = cardSpeed_->value();
+  records.showHighscores = showHighscores_->isChecked();
+  options.showTurns = showWhoseTurn_->isChecked();
+  settings.selectPlayerOnStartup = selectPlayer_->isChecked();
   return true;
 }
 
-void CustomizeDialog::OKBtnClick() {
+void CustomizeDialog::acceptChanges() {
   if (TakeOver()) accept();
 }
 
-void CustomizeDialog::bnApplyClick() {
+void CustomizeDialog::applyChanges() {
   if (!TakeOver()) return;
   if (target_.applied) target_.applied(target_.resolution);
-  bnApply_->setEnabled(false);
+  applyButton_->setEnabled(false);
   raise();
   activateWindow();
 }

@@ -26,11 +26,11 @@ constexpr QSize kPreviewSize(PatternGrid::kImageWidth, PatternGrid::kImageHeight
 DecksDialog::DecksDialog(SettingsStore& store, std::function<void(const CardBacks&)> apply, QWidget* parent)
     : QDialog(parent), store_(store), apply_(std::move(apply)), backs_(LoadCardBacks(store)),
       preview_(new QLabel(this)), decks_(new QButtonGroup(this)), types_(new QButtonGroup(this)),
-      bnApply_(Named(new QPushButton("&Apply", this), "bnApply")) {
+      applyButton_(Named(new QPushButton(tr("&Apply"), this), "bnApply")) {
   setObjectName("fmDeck");
-  setWindowTitle("Select Card Back");
+  setWindowTitle(tr("Select Card Back"));
 
-  auto* current = new QGroupBox("Current Cardback", this);
+  auto* current = new QGroupBox(tr("Current Cardback"), this);
   current->setObjectName("gbCurrentCardback");
   preview_->setObjectName("imCardback");
   preview_->setFixedSize(kPreviewSize);
@@ -40,16 +40,16 @@ DecksDialog::DecksDialog(SettingsStore& store, std::function<void(const CardBack
   QGroupBox* deckBox = RadioGroup("rgDeck", "Select Deck", {"Deck One", "Deck Two"}, decks_);
   QGroupBox* typeBox = RadioGroup("rgCardbackType", "Cardback Type",
                                   {"&Solid Color", "S&tandard Pattern", "C&ustom Pattern"}, types_);
-  auto* change = Named(new QPushButton("&Change...", this), "bnChange");
-  auto* ok = Named(new QPushButton("OK", this), "bnOK");
-  auto* cancel = Named(new QPushButton("Cancel", this), "bnCancel");
+  auto* change = Named(new QPushButton(tr("&Change..."), this), "bnChange");
+  auto* ok = Named(new QPushButton(tr("OK"), this), "bnOK");
+  auto* cancel = Named(new QPushButton(tr("Cancel"), this), "bnCancel");
   ok->setDefault(true);
 
-  connect(decks_, &QButtonGroup::idClicked, this, [this](int deck) { rgDeckClick(deck); });
-  connect(types_, &QButtonGroup::idClicked, this, [this](int kind) { rgCardbackTypeClick(kind); });
-  connect(change, &QPushButton::clicked, this, [this] { bnChangeClick(); });
-  connect(bnApply_, &QPushButton::clicked, this, [this] { bnApplyClick(); });
-  connect(ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(decks_, &QButtonGroup::idClicked, this, [this](int deck) { showDeck(deck); });
+  connect(types_, &QButtonGroup::idClicked, this, [this](int kind) { setBackKind(kind); });
+  connect(change, &QPushButton::clicked, this, [this] { changeBack(); });
+  connect(applyButton_, &QPushButton::clicked, this, [this] { applyChanges(); });
+  connect(ok, &QPushButton::clicked, this, [this] { acceptChanges(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* choices = new QVBoxLayout;
@@ -61,33 +61,33 @@ DecksDialog::DecksDialog(SettingsStore& store, std::function<void(const CardBack
   top->addLayout(choices);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(ButtonRow({ok, cancel, bnApply_}));
+  layout->addLayout(ButtonRow({ok, cancel, applyButton_}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   decks_->button(0)->setChecked(true);
-  rgDeckClick(0);
+  showDeck(0);
 }
 
 void DecksDialog::showEvent(QShowEvent* event) {
-  bnApply_->setEnabled(false);
+  applyButton_->setEnabled(false);
   QDialog::showEvent(event);
 }
 
 QPixmap DecksDialog::Preview() const { return preview_->pixmap(); }
 
-void DecksDialog::rgDeckClick(int deck) {
+void DecksDialog::showDeck(int deck) {
   deck_ = deck;
   types_->button(backs_[deck_].kind)->setChecked(true);
   ShowPreview();
 }
 
-void DecksDialog::rgCardbackTypeClick(int kind) {
+void DecksDialog::setBackKind(int kind) {
   backs_[deck_].kind = kind;
   ShowPreview();
   Changed();
 }
 
-void DecksDialog::bnChangeClick() {
+void DecksDialog::changeBack() {
   CardBack& back = backs_[deck_];
   switch (back.kind) {
     case CardBack::kColor: {
@@ -103,7 +103,7 @@ void DecksDialog::bnChangeClick() {
       break;
     }
     default: {
-      QFileDialog dialog(this, "Open");
+      QFileDialog dialog(this, tr("Open"));
       dialog.setNameFilters({"Pictures (*.bmp *.png *.jpg *.jpeg *.svg)", "Bitmaps (*.bmp)", "All Files (*)"});
       dialog.setDefaultSuffix("bmp");
       dialog.setFileMode(QFileDialog::ExistingFile);
@@ -135,21 +135,21 @@ void DecksDialog::ShowPreview() {
   preview_->setPixmap(image);
 }
 
-void DecksDialog::Changed() { bnApply_->setEnabled(true); }
+void DecksDialog::Changed() { applyButton_->setEnabled(true); }
 
 bool DecksDialog::Store() {
   return SavedOrWarned(this, [this] { SaveCardBacks(store_, backs_); });
 }
 
-void DecksDialog::bnApplyClick() {
+void DecksDialog::applyChanges() {
   if (!Store()) return;
   apply_(backs_);
-  bnApply_->setEnabled(false);
+  applyButton_->setEnabled(false);
   raise();
   activateWindow();
 }
 
-void DecksDialog::OKBtnClick() {
+void DecksDialog::acceptChanges() {
   if (Store()) accept();
 }
 

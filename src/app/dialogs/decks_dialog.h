@@ -30,11 +30,11 @@ class DecksDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void rgDeckClick(int deck);
-  void rgCardbackTypeClick(int kind);
-  void bnChangeClick();
-  void bnApplyClick();
-  void OKBtnClick();
+  void showDeck(int deck);
+  void setBackKind(int kind);
+  void changeBack();
+  void applyChanges();
+  void acceptChanges();
   bool Store();
   void ShowPreview();
   void Changed();
@@ -46,7 +46,7 @@ class DecksDialog : public QDialog {
   QLabel* preview_;
   QButtonGroup* decks_;
   QButtonGroup* types_;
-  QPushButton* bnApply_;
+  QPushButton* applyButton_;
 };
 
 }  // namespace meldora

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,7 +19,7 @@ bool SavedOrWarned(QWidget* parent, const std::function<void()>& write) {
     return true;
   } catch (const ERegistryEnhanced& error) {
     QMessageBox::warning(parent, "Meldora",
-                         QString("The settings could not be saved: %1").arg(QString::fromUtf8(error.what())));
+                         QCoreApplication::translate("Meldora", "The settings could not be saved: %1").arg(QString::fromUtf8(error.what())));
     return false;
   }
 }

@@ -54,7 +54,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), contents_(new QTreeWidget), keyword_(new QLineEdit), index_(new QListWidget),
       browser_(new QTextBrowser) {
   setObjectName("fmHelp");
-  setWindowTitle("Meldora Help");
+  setWindowTitle(tr("Meldora Help"));
   browser_->setObjectName("helpBrowser");
   browser_->setSearchPaths({":/help"});
   browser_->setOpenExternalLinks(true);
@@ -62,12 +62,12 @@ HelpWindow::HelpWindow(QWidget* parent)
   BuildIndex();
 
   auto* tabs = new QTabWidget;
-  tabs->addTab(contents_, "&Contents");
+  tabs->addTab(contents_, tr("&Contents"));
   auto* indexPage = new QWidget;
   auto* indexLayout = new QVBoxLayout(indexPage);
   indexLayout->addWidget(keyword_);
   indexLayout->addWidget(index_);
-  tabs->addTab(indexPage, "&Index");
+  tabs->addTab(indexPage, tr("&Index"));
 
   auto* splitter = new QSplitter;
   splitter->addWidget(tabs);

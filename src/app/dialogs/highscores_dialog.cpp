@@ -41,7 +41,7 @@ QLabel* Cell(const QString& name, Qt::Alignment alignment = Qt::AlignLeft) {
 
 HighscoresDialog::HighscoresDialog(Records& records, int level, int kind, int boldPlace, QWidget* parent)
     : QDialog(parent), records_(records), levels_(new QButtonGroup(this)), kinds_(new QButtonGroup(this)) {
-  setWindowTitle("Meldora Hall of Fame");
+  setWindowTitle(tr("Meldora Hall of Fame"));
   auto* table = new QGridLayout;
   table->setHorizontalSpacing(16);
   const std::array<const char*, 4> headers = {"Ranking", "Player", "Date", "Score"};
@@ -68,9 +68,9 @@ HighscoresDialog::HighscoresDialog(Records& records, int level, int kind, int bo
   connect(levels_, &QButtonGroup::idClicked, this, [this] { Fill(0); });
   connect(kinds_, &QButtonGroup::idClicked, this, [this] { Fill(0); });
 
-  auto* clear = new QPushButton("&Clear", this);
+  auto* clear = new QPushButton(tr("&Clear"), this);
   clear->setObjectName("bnClear");
-  connect(clear, &QPushButton::clicked, this, [this] { ClearClick(); });
+  connect(clear, &QPushButton::clicked, this, [this] { clearHighScores(); });
   QPushButton* ok = AddResultButton(this, "OK", QDialog::Accepted, "bnOK");
   ok->setDefault(true);
   auto* buttons = new QHBoxLayout;
@@ -106,8 +106,8 @@ void HighscoresDialog::Fill(int boldPlace) {
   }
 }
 
-void HighscoresDialog::ClearClick() {
-  const QString question = QString("Are you sure you want to clear all highscores for the %1 level?")
+void HighscoresDialog::clearHighScores() {
+  const QString question = tr("Are you sure you want to clear all highscores for the %1 level?")
                                .arg(kRecordLevelNames[Level()]);
   if (QMessageBox::question(this, "Meldora", question) != QMessageBox::Yes) return;
   records_.ClearHighScores(Kind(), Level());

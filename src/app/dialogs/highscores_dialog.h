@@ -20,7 +20,7 @@ class HighscoresDialog : public QDialog {
 
  private:
   void Fill(int boldPlace);
-  void ClearClick();
+  void clearHighScores();
   int Level() const;
   int Kind() const;
 

@@ -97,9 +97,9 @@ void PatternGrid::keyPressEvent(QKeyEvent* event) {
 
 PatternDialog::PatternDialog(int selected, QWidget* parent) : QDialog(parent), grid_(new PatternGrid(selected, this)) {
   setObjectName("fmPattern");
-  setWindowTitle("Select Card Back Pattern");
-  auto* ok = Named(new QPushButton("OK", this), "bnOK");
-  auto* cancel = Named(new QPushButton("Cancel", this), "bnCancel");
+  setWindowTitle(tr("Select Card Back Pattern"));
+  auto* ok = Named(new QPushButton(tr("OK"), this), "bnOK");
+  auto* cancel = Named(new QPushButton(tr("Cancel"), this), "bnCancel");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

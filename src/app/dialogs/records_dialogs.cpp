@@ -33,64 +33,64 @@ QPushButton* DefaultButton(QDialog* dialog, const QString& caption) {
 }  // namespace
 
 WinRatioDialog::WinRatioDialog(Records& records, QWidget* parent)
-    : QDialog(parent), records_(records), cbPlayers_(new QComboBox(this)), bnReset_(new QPushButton("&Reset", this)) {
-  setWindowTitle("Win Ratio");
-  cbPlayers_->setObjectName("cbPlayers");
-  cbPlayers_->setMinimumWidth(180);
+    : QDialog(parent), records_(records), playerChoice_(new QComboBox(this)), resetButton_(new QPushButton(tr("&Reset"), this)) {
+  setWindowTitle(tr("Win Ratio"));
+  playerChoice_->setObjectName("cbPlayers");
+  playerChoice_->setMinimumWidth(180);
   // A sorted list that still knows each name's place in the player list.
   for (size_t i = 0; i < records_.players.size(); ++i)
-    cbPlayers_->addItem(Qs(records_.players[i].name), static_cast<int>(i));
-  cbPlayers_->model()->sort(0);
-  cbPlayers_->setCurrentIndex(cbPlayers_->findData(records_.currentPlayer));
+    playerChoice_->addItem(Qs(records_.players[i].name), static_cast<int>(i));
+  playerChoice_->model()->sort(0);
+  playerChoice_->setCurrentIndex(playerChoice_->findData(records_.currentPlayer));
 
   auto* grid = new QGridLayout;
-  auto* playerCaption = new QLabel("&Player:");
-  playerCaption->setBuddy(cbPlayers_);
+  auto* playerCaption = new QLabel(tr("&Player:"));
+  playerCaption->setBuddy(playerChoice_);
   grid->addWidget(playerCaption, 0, 0);
-  grid->addWidget(cbPlayers_, 0, 1, 1, 2);
-  lbWins_ = AddValueRow(grid, 1, "Wins:", {}, "lbWins");
-  lbLosses_ = AddValueRow(grid, 2, "Losses:", {}, "lbLosses");
-  lbRatio_ = AddValueRow(grid, 3, "Ratio:", {}, "lbRatio");
-  grid->addWidget(new QLabel("%"), 3, 2);
+  grid->addWidget(playerChoice_, 0, 1, 1, 2);
+  wins_ = AddValueRow(grid, 1, "Wins:", {}, "lbWins");
+  losses_ = AddValueRow(grid, 2, "Losses:", {}, "lbLosses");
+  ratio_ = AddValueRow(grid, 3, "Ratio:", {}, "lbRatio");
+  grid->addWidget(new QLabel(tr("%")), 3, 2);
   for (int row = 1; row <= 3; ++row)
     for (int column = 0; column <= 2; ++column)
       if (QLayoutItem* item = grid->itemAtPosition(row, column)) figures_.push_back(item->widget());
   // Without a player there are no figures to show, rather than blanks and a lone "%".
-  lbNoGames_ = new QLabel("No games yet");
-  lbNoGames_->setObjectName("lbNoGames");
-  lbNoGames_->setAlignment(Qt::AlignCenter);
-  grid->addWidget(lbNoGames_, 1, 0, 3, 3);
+  noGames_ = new QLabel(tr("No games yet"));
+  noGames_->setObjectName("lbNoGames");
+  noGames_->setAlignment(Qt::AlignCenter);
+  grid->addWidget(noGames_, 1, 0, 3, 3);
 
-  bnReset_->setObjectName("bnReset");
-  bnReset_->setEnabled(!records_.players.empty());
-  connect(bnReset_, &QPushButton::clicked, this, [this] { ResetClick(); });
-  connect(cbPlayers_, &QComboBox::currentIndexChanged, this, [this] { ShowFigures(); });
+  resetButton_->setObjectName("bnReset");
+  resetButton_->setEnabled(!records_.players.empty());
+  connect(resetButton_, &QPushButton::clicked, this, [this] { resetStatistics(); });
+  connect(playerChoice_, &QComboBox::currentIndexChanged, this, [this] { ShowFigures(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(RightAligned({bnReset_, DefaultButton(this, "OK")}));
+  layout->addLayout(RightAligned({resetButton_, DefaultButton(this, "OK")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
   WidenToTitle(this);
   ShowFigures();
 }
 
-int WinRatioDialog::SelectedPlayer() const { return cbPlayers_->currentIndex() < 0 ? -1 : cbPlayers_->currentData().toInt(); }
+int WinRatioDialog::SelectedPlayer() const { return playerChoice_->currentIndex() < 0 ? -1 : playerChoice_->currentData().toInt(); }
 
 void WinRatioDialog::ShowFigures() {
   const int player = SelectedPlayer();
   for (QWidget* figure : figures_) figure->setVisible(player >= 0);
-  lbNoGames_->setVisible(player < 0);
+  noGames_->setVisible(player < 0);
   if (player < 0) return;
   const WinRatio& record = records_.players[player].record;
-  lbWins_->setText(QString::number(record.wins));
-  lbLosses_->setText(QString::number(record.losses));
-  lbRatio_->setText(Qs(record.RatioText()));
+  wins_->setText(QString::number(record.wins));
+  losses_->setText(QString::number(record.losses));
+  ratio_->setText(Qs(record.RatioText()));
 }
 
-void WinRatioDialog::ResetClick() {
+void WinRatioDialog::resetStatistics() {
   const int player = SelectedPlayer();
   if (player < 0) return;
-  const QString question = QString("Do you want to reset the win ratio statistics for player %1?")
+  const QString question = tr("Do you want to reset the win ratio statistics for player %1?")
                                .arg(Qs(records_.players[player].name));
   if (QMessageBox::question(this, "Meldora", question) != QMessageBox::Yes) return;
   records_.ResetPlayer(player);
@@ -98,25 +98,25 @@ void WinRatioDialog::ResetClick() {
 }
 
 SelectPlayerDialog::SelectPlayerDialog(Records& records, QWidget* parent)
-    : QDialog(parent), records_(records), lbPlayers_(new QListWidget(this)) {
-  setWindowTitle("Select Player");
-  lbPlayers_->setObjectName("lbPlayers");
-  for (const Player& player : records_.players) lbPlayers_->addItem(Qs(player.name));
-  lbPlayers_->setCurrentRow(records_.currentPlayer);
-  connect(lbPlayers_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    : QDialog(parent), records_(records), playerList_(new QListWidget(this)) {
+  setWindowTitle(tr("Select Player"));
+  playerList_->setObjectName("lbPlayers");
+  for (const Player& player : records_.players) playerList_->addItem(Qs(player.name));
+  playerList_->setCurrentRow(records_.currentPlayer);
+  connect(playerList_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lbPlayers_);
+  layout->addWidget(playerList_);
   layout->addLayout(RightAligned({DefaultButton(this, "&OK")}));
   resize(260, 240);
 }
 
 void SelectPlayerDialog::accept() {
-  if (lbPlayers_->currentRow() >= 0) records_.currentPlayer = lbPlayers_->currentRow();
+  if (playerList_->currentRow() >= 0) records_.currentPlayer = playerList_->currentRow();
   QDialog::accept();
 }
 
 MatchHistoryDialog::MatchHistoryDialog(const Records& records, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Match History");
+  setWindowTitle(tr("Match History"));
   auto* history = new QListWidget(this);
   history->setObjectName("lbHistory");
   // The lines of the games played, without the empty places of the hundred.

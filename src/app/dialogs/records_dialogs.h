@@ -22,16 +22,16 @@ class WinRatioDialog : public QDialog {
  private:
   int SelectedPlayer() const;
   void ShowFigures();
-  void ResetClick();
+  void resetStatistics();
 
   Records& records_;
-  QComboBox* cbPlayers_;
-  QLabel* lbWins_;
-  QLabel* lbLosses_;
-  QLabel* lbRatio_;
-  QLabel* lbNoGames_;
+  QComboBox* playerChoice_;
+  QLabel* wins_;
+  QLabel* losses_;
+  QLabel* ratio_;
+  QLabel* noGames_;
   std::vector<QWidget*> figures_;  // the rows of the figures, captions and "%" included
-  QPushButton* bnReset_;
+  QPushButton* resetButton_;
 };
 
 // "Select Player": who plays, asked at start-up.
@@ -43,7 +43,7 @@ class SelectPlayerDialog : public QDialog {
 
  private:
   Records& records_;
-  QListWidget* lbPlayers_;
+  QListWidget* playerList_;
 };
 
 // "Match History": the last hundred games, newest first; "No games yet"

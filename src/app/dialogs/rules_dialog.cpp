@@ -57,8 +57,8 @@ const char* kWarning =
 
 RulesDialog::RulesDialog(const RuleSettings& rules, bool gameInProgress, int page, QWidget* parent)
     : QDialog(parent), gameInProgress_(gameInProgress), pages_(new QTabWidget(this)),
-      hoyle_(new QPushButton("Hoyle Rules", this)) {
-  setWindowTitle("Rules");
+      hoyle_(new QPushButton(tr("Hoyle Rules"), this)) {
+  setWindowTitle(tr("Rules"));
   for (int p = 0; p < static_cast<int>(kPageCaptions.size()); ++p) pages_->addTab(BuildPage(p), kPageCaptions[p]);
   pages_->setCurrentIndex(page);
   ShowRules(rules);

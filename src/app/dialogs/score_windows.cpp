@@ -1,5 +1,6 @@
 #include "app/dialogs/score_windows.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,13 +50,16 @@ constexpr std::array<DetailRow, 6> kDetailRows = {{
     {"TOTAL", -1, HandScore::kTotal},
 }};
 
+// The details window's texts; these helpers are outside the window's class.
+QString Tr(const char* text) { return QCoreApplication::translate("DetailsWindow", text); }
+
 void AddBreakdownColumns(QGridLayout* grid, int firstColumn, const QString& side, const QString& name,
                          const HandScore& score) {
   auto* heading = new QLabel("<b>" + side.toHtmlEscaped() + "</b>");
   heading->setAlignment(Qt::AlignCenter);
   grid->addWidget(heading, 0, firstColumn, 1, 2);
-  grid->addWidget(new QLabel("Number"), 1, firstColumn, Qt::AlignRight);
-  grid->addWidget(new QLabel("Value"), 1, firstColumn + 1, Qt::AlignRight);
+  grid->addWidget(new QLabel(Tr("Number")), 1, firstColumn, Qt::AlignRight);
+  grid->addWidget(new QLabel(Tr("Value")), 1, firstColumn + 1, Qt::AlignRight);
   for (size_t i = 0; i < kDetailRows.size(); ++i) {
     const DetailRow& row = kDetailRows[i];
     const int gridRow = static_cast<int>(i) + 2;
@@ -72,7 +76,7 @@ void AddBreakdownColumns(QGridLayout* grid, int firstColumn, const QString& side
 }  // namespace
 
 ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Scoring Results");
+  setWindowTitle(tr("Scoring Results"));
   const int human = view.human[HandScore::kTotal];
   const int opponent = view.opponent[HandScore::kTotal];
   auto* grid = new QGridLayout;
@@ -93,11 +97,11 @@ ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent) : QDia
 }
 
 DetailsWindow::DetailsWindow(const HandResultView& view, const QString& playerColumn, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Detailed Scoring Results");
+  setWindowTitle(tr("Detailed Scoring Results"));
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(14);
   for (size_t i = 0; i < kDetailRows.size(); ++i)
-    grid->addWidget(new QLabel(kDetailRows[i].caption), static_cast<int>(i) + 2, 0);
+    grid->addWidget(new QLabel(tr(kDetailRows[i].caption)), static_cast<int>(i) + 2, 0);
   AddBreakdownColumns(grid, 1, playerColumn, "player", view.human);
   AddBreakdownColumns(grid, 3, Qs(view.opponentColumn), "opponent", view.opponent);
   QPushButton* ok = AddResultButton(this, "OK", QDialog::Accepted, "bnOK");
@@ -111,7 +115,7 @@ DetailsWindow::DetailsWindow(const HandResultView& view, const QString& playerCo
 
 GameOverWindow::GameOverWindow(const GameOverView& view, QWidget* parent, std::function<void()> sendResult)
     : QDialog(parent) {
-  setWindowTitle("Game Over");
+  setWindowTitle(tr("Game Over"));
   auto* comment = new QLabel(Qs(view.verdict));
   comment->setObjectName("lbComment");
   comment->setWordWrap(true);
@@ -128,16 +132,16 @@ GameOverWindow::GameOverWindow(const GameOverView& view, QWidget* parent, std::f
   layout->addWidget(comment);
   layout->addLayout(grid);
   if (view.network) {
-    layout->addWidget(new QLabel("Press OK to continue."), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(tr("Press OK to continue.")), 0, Qt::AlignCenter);
     QPushButton* ok = AddResultButton(this, "&OK", QDialog::Accepted, "bnOK");
     ok->setDefault(true);
-    auto* send = new QPushButton("Send &Result", this);
+    auto* send = new QPushButton(tr("Send &Result"), this);
     send->setObjectName("btSendResult");
     send->setEnabled(static_cast<bool>(sendResult));
     connect(send, &QPushButton::clicked, this, [sendResult] { sendResult(); });
     layout->addLayout(ButtonRow({ok, send}));
   } else {
-    layout->addWidget(new QLabel("Do you want to play another game?"), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(tr("Do you want to play another game?")), 0, Qt::AlignCenter);
     QPushButton* yes = AddResultButton(this, "&Yes", QDialog::Accepted, "bnYes");
     yes->setDefault(true);
     layout->addLayout(ButtonRow({yes, AddResultButton(this, "&No", QDialog::Rejected, "bnNo")}));

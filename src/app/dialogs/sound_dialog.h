@@ -32,33 +32,33 @@ class SoundDialog : public QDialog {
  private:
   QWidget* BuildSoundPage();
   QWidget* BuildMusicPage();
-  void lbEventsClick();
+  void showEventFiles();
   void ShowFiles(int select);
   void UpdateButtons();
-  void bnAddClick();
-  void bnRemoveClick();
-  void bnDefaultClick();
-  void bnPlayClick();
-  void bnMusicFileClick();
-  void bnJukeboxDirClick();
-  void OKBtnClick();
+  void addSoundFile();
+  void removeSoundFile();
+  void restoreDefaultSounds();
+  void playSoundFile();
+  void chooseMusicFile();
+  void chooseJukeboxFolder();
+  void acceptChanges();
   SoundEvent& Event();
 
   MediaPlayers& media_;
   SettingsStore& store_;
   QTabWidget* pages_;
-  QCheckBox* ckSound_;
-  QListWidget* lbEvents_;
-  QListWidget* lbAssociated_;
-  QPushButton* bnAdd_;
-  QPushButton* bnPlay_;
-  QPushButton* bnRemove_;
-  QPushButton* bnDefault_;
-  QCheckBox* ckMusic_;
-  QRadioButton* ckJukebox_;
-  QRadioButton* ckFile_;
-  QLineEdit* edJukeboxDir_;
-  QLineEdit* edMusicFile_;
+  QCheckBox* sound_;
+  QListWidget* eventList_;
+  QListWidget* fileList_;
+  QPushButton* addButton_;
+  QPushButton* playButton_;
+  QPushButton* removeButton_;
+  QPushButton* defaultButton_;
+  QCheckBox* music_;
+  QRadioButton* jukebox_;
+  QRadioButton* singleFile_;
+  QLineEdit* jukeboxFolder_;
+  QLineEdit* musicFile_;
 };
 
 }  // namespace meldora

@@ -9,7 +9,7 @@ namespace meldora {
 SplashScreen::SplashScreen() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("fmSplash");
   setFixedSize(229, 141);
-  auto* version = new QLabel("Version 5.0", this);
+  auto* version = new QLabel(tr("Version 5.0"), this);
   version->setObjectName("lbVersion");
   version->setStyleSheet("color: white;");
   version->setGeometry(0, 112, 229, 20);

@@ -17,24 +17,24 @@ namespace meldora {
 
 UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
                                  QWidget* parent)
-    : QDialog(parent), webServer_(webServer), lbCurrent_(new QLabel(this)), lbLatest_(new QLabel(this)),
-      lbLater_(new QLabel("There is a later version available.", this)),
-      btDownload_(new QPushButton("Download Now", this)) {
+    : QDialog(parent), webServer_(webServer), current_(new QLabel(this)), latest_(new QLabel(this)),
+      later_(new QLabel(tr("There is a later version available."), this)),
+      downloadButton_(new QPushButton(tr("Download Now"), this)) {
   setObjectName("fmCheckUpgrade");
-  setWindowTitle("Meldora");
-  lbCurrent_->setObjectName("lbCurrent");
-  lbCurrent_->setText(QString("You currently have version ") + kVersion);
-  lbLatest_->setObjectName("lbLatest");
-  lbLatest_->setText("Looking for the latest version...");
-  lbLater_->setObjectName("lbLater");
-  lbLater_->setVisible(false);
-  QFont bold = lbLater_->font();
+  setWindowTitle(tr("Meldora"));
+  current_->setObjectName("lbCurrent");
+  current_->setText(QString("You currently have version ") + kVersion);
+  latest_->setObjectName("lbLatest");
+  latest_->setText(tr("Looking for the latest version..."));
+  later_->setObjectName("lbLater");
+  later_->setVisible(false);
+  QFont bold = later_->font();
   bold.setBold(true);
-  lbLater_->setFont(bold);
+  later_->setFont(bold);
 
-  btDownload_->setObjectName("btDownload");
-  btDownload_->setEnabled(false);
-  connect(btDownload_, &QPushButton::clicked, this, [this] {
+  downloadButton_->setObjectName("btDownload");
+  downloadButton_->setEnabled(false);
+  connect(downloadButton_, &QPushButton::clicked, this, [this] {
     QDesktopServices::openUrl(QUrl(Qs(WebAddress(webServer_, kSetupPath))));
     accept();
   });
@@ -42,13 +42,13 @@ UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, con
   close->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(btDownload_);
+  buttons->addWidget(downloadButton_);
   buttons->addWidget(close);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lbCurrent_);
-  layout->addWidget(lbLatest_);
-  layout->addWidget(lbLater_);
+  layout->addWidget(current_);
+  layout->addWidget(latest_);
+  layout->addWidget(later_);
   layout->addLayout(buttons);
   setMinimumWidth(300);
 
@@ -66,11 +66,11 @@ UpgradeWindow::~UpgradeWindow() {
 void UpgradeWindow::ShowLatest(const QString& latest) {
   checking_ = false;
   QApplication::restoreOverrideCursor();
-  lbLatest_->setText("The latest version is " + latest);
+  latest_->setText("The latest version is " + latest);
   const bool later = LaterVersionAvailable(kVersion, latest);
-  lbLater_->setVisible(later);
-  btDownload_->setEnabled(later);
-  if (later) btDownload_->setDefault(true);
+  later_->setVisible(later);
+  downloadButton_->setEnabled(later);
+  if (later) downloadButton_->setDefault(true);
 }
 
 }  // namespace meldora

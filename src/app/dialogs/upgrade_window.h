@@ -27,10 +27,10 @@ class UpgradeWindow : public QDialog {
 
   std::string webServer_;
   bool checking_ = true;
-  QLabel* lbCurrent_;
-  QLabel* lbLatest_;
-  QLabel* lbLater_;
-  QPushButton* btDownload_;
+  QLabel* current_;
+  QLabel* latest_;
+  QLabel* later_;
+  QPushButton* downloadButton_;
 };
 
 }  // namespace meldora

@@ -48,21 +48,21 @@ QPoint KeptOnScreen(QPoint stored, QSize screen, QPoint mainWindow) {
 ChatWindow::ChatWindow(SettingsStore& store, QWidget* mainWindow, QWidget* keyTarget, bool stayOnTop,
                  std::function<void(const std::string& typed)> send)
     : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), store_(store),
-      mainWindow_(mainWindow), keyTarget_(keyTarget), send_(std::move(send)), mmChat_(new QPlainTextEdit(this)),
-      edChat_(new QLineEdit(this)) {
+      mainWindow_(mainWindow), keyTarget_(keyTarget), send_(std::move(send)), chatLog_(new QPlainTextEdit(this)),
+      chatEntry_(new QLineEdit(this)) {
   setObjectName("fmChat");
-  setWindowTitle("Meldora Chat");
+  setWindowTitle(tr("Meldora Chat"));
   setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
 
-  mmChat_->setObjectName("mmChat");
-  mmChat_->setReadOnly(true);
-  mmChat_->setUndoRedoEnabled(false);
-  mmChat_->setMaximumBlockCount(kMaxLines);
-  mmChat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mmChat_->setToolTip("This area shows the messages that your partner sent you.");
-  edChat_->setObjectName("edChat");
-  connect(edChat_, &QLineEdit::returnPressed, this, &ChatWindow::SendTyped);
-  for (QWidget* control : {static_cast<QWidget*>(mmChat_), static_cast<QWidget*>(edChat_)}) {
+  chatLog_->setObjectName("mmChat");
+  chatLog_->setReadOnly(true);
+  chatLog_->setUndoRedoEnabled(false);
+  chatLog_->setMaximumBlockCount(kMaxLines);
+  chatLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  chatLog_->setToolTip(tr("This area shows the messages that your partner sent you."));
+  chatEntry_->setObjectName("edChat");
+  connect(chatEntry_, &QLineEdit::returnPressed, this, &ChatWindow::SendTyped);
+  for (QWidget* control : {static_cast<QWidget*>(chatLog_), static_cast<QWidget*>(chatEntry_)}) {
     control->installEventFilter(this);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
@@ -71,12 +71,12 @@ ChatWindow::ChatWindow(SettingsStore& store, QWidget* mainWindow, QWidget* keyTa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(mmChat_);
-  layout->addWidget(edChat_);
+  layout->addWidget(chatLog_);
+  layout->addWidget(chatEntry_);
 
-  tmMessage_.setSingleShot(true);
-  tmMessage_.setInterval(kHighlightMs);
-  tmMessage_.callOnTimeout(this, [this] { tmMessageTimer(); });
+  messageTimer_.setSingleShot(true);
+  messageTimer_.setInterval(kHighlightMs);
+  messageTimer_.callOnTimeout(this, [this] { endMessageAlert(); });
 
   ApplyStoredFont();
   resize(store_.ReadSettingInt("Chat\\Width"), store_.ReadSettingInt("Chat\\Height"));
@@ -96,19 +96,19 @@ ChatWindow::~ChatWindow() {
   }
 }
 
-void ChatWindow::AddChatLine(const QString& text) { mmChat_->appendPlainText(text); }
+void ChatWindow::AddChatLine(const QString& text) { chatLog_->appendPlainText(text); }
 
 void ChatWindow::ShowIncoming(const std::string& line) {
   show();
   raise();
-  SetMemoBackground(mmChat_, kHighlight);
-  tmMessage_.start();
+  SetMemoBackground(chatLog_, kHighlight);
+  messageTimer_.start();
   AddChatLine(ChatLineText(line));
 }
 
-void ChatWindow::tmMessageTimer() {
-  tmMessage_.stop();
-  SetMemoBackground(mmChat_, QApplication::palette().color(QPalette::Base));
+void ChatWindow::endMessageAlert() {
+  messageTimer_.stop();
+  SetMemoBackground(chatLog_, QApplication::palette().color(QPalette::Base));
 }
 
 void ChatWindow::SetStayOnTop(bool onTop) {
@@ -121,13 +121,13 @@ void ChatWindow::TypeIn(const QString& text) {
   show();
   raise();
   activateWindow();
-  edChat_->setFocus();
-  edChat_->insert(text);
+  chatEntry_->setFocus();
+  chatEntry_->insert(text);
 }
 
 void ChatWindow::SendTyped() {
-  send_(edChat_->text().toStdString());
-  edChat_->clear();
+  send_(chatEntry_->text().toStdString());
+  chatEntry_->clear();
 }
 
 // The game's keyboard commands work while the player types here.
@@ -155,22 +155,22 @@ void ChatWindow::resizeEvent(QResizeEvent* event) {
 }
 
 // The input is as tall as its font plus 9 pixels; the memo takes the rest.
-void ChatWindow::LayOut() { edChat_->setFixedHeight(9 + QFontInfo(edChat_->font()).pixelSize()); }
+void ChatWindow::LayOut() { chatEntry_->setFixedHeight(9 + QFontInfo(chatEntry_->font()).pixelSize()); }
 
 void ChatWindow::ApplyStoredFont() {
   const StoredFont font = store_.ReadFont(kFontGroup);
-  ApplyFont(mmChat_, font);
-  ApplyFont(edChat_, font);
+  ApplyFont(chatLog_, font);
+  ApplyFont(chatEntry_, font);
   LayOut();
 }
 
 void ChatWindow::ChangeFont() {
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, mmChat_->font(), this, "Font");
+  const QFont chosen = QFontDialog::getFont(&ok, chatLog_->font(), this, "Font");
   if (!ok) return;
-  const StoredFont font = StoredFromFont(chosen, mmChat_->palette().color(QPalette::Text));
-  ApplyFont(mmChat_, font);
-  ApplyFont(edChat_, font);
+  const StoredFont font = StoredFromFont(chosen, chatLog_->palette().color(QPalette::Text));
+  ApplyFont(chatLog_, font);
+  ApplyFont(chatEntry_, font);
   LayOut();
   try {
     store_.WriteFont(kFontGroup, font);
@@ -180,9 +180,9 @@ void ChatWindow::ChangeFont() {
 }
 
 void ChatWindow::ShowContextMenu(QWidget* control, QPoint at) {
-  QMenu* menu = control == mmChat_ ? mmChat_->createStandardContextMenu() : edChat_->createStandardContextMenu();
+  QMenu* menu = control == chatLog_ ? chatLog_->createStandardContextMenu() : chatEntry_->createStandardContextMenu();
   menu->addSeparator();
-  menu->addAction("Change &Font...", this, &ChatWindow::ChangeFont);
+  menu->addAction(tr("Change &Font..."), this, &ChatWindow::ChangeFont);
   menu->exec(control->mapToGlobal(at));
   delete menu;
 }

@@ -43,8 +43,8 @@ class ChatWindow : public QWidget {
   // the typing goes on here.
   void TypeIn(const QString& text);
 
-  QPlainTextEdit* Memo() const { return mmChat_; }
-  QLineEdit* Input() const { return edChat_; }
+  QPlainTextEdit* Memo() const { return chatLog_; }
+  QLineEdit* Input() const { return chatEntry_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,15 +57,15 @@ class ChatWindow : public QWidget {
   void ApplyStoredFont();
   void LayOut();
   void ShowContextMenu(QWidget* control, QPoint at);
-  void tmMessageTimer();
+  void endMessageAlert();
 
   SettingsStore& store_;
   QWidget* mainWindow_;
   QWidget* keyTarget_;
   std::function<void(const std::string& typed)> send_;
-  QPlainTextEdit* mmChat_;
-  QLineEdit* edChat_;
-  QTimer tmMessage_;
+  QPlainTextEdit* chatLog_;
+  QLineEdit* chatEntry_;
+  QTimer messageTimer_;
 };
 
 }  // namespace meldora

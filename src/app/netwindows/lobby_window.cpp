@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -43,7 +44,7 @@ void SetBase(QWidget* control, const QColor& color) {
 }
 
 QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
+  auto* button = new QPushButton(QCoreApplication::translate("LobbyWindow", caption), parent);
   button->setObjectName(name);
   button->setAutoDefault(false);
   return button;
@@ -64,15 +65,15 @@ LobbyWindow::LobbyWindow(Lobby& lobby, SettingsStore& store, const std::string& 
                        QWidget* parent)
     : QDialog(parent), lobby_(lobby), store_(store), hooks_(std::move(hooks)) {
   setObjectName("fmLobbyGS");
-  setWindowTitle("Meldora Online Lobby");
+  setWindowTitle(tr("Meldora Online Lobby"));
   auto* middle = new QHBoxLayout;
   middle->addWidget(BuildChat(), 3);
   middle->addWidget(BuildLists(), 2);
-  btClose_ = Button("C&lose", "btClose", this);
-  connect(btClose_, &QPushButton::clicked, this, &QDialog::reject);
+  closeButton_ = Button("C&lose", "btClose", this);
+  connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  bottom->addWidget(btClose_);
+  bottom->addWidget(closeButton_);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(BuildAccountBox());
@@ -92,126 +93,126 @@ QWidget* LobbyWindow::BuildAccountBox() {
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
 
-  edNickname_ = new QLineEdit(box);
-  edNickname_->setObjectName("edNickname");
-  auto* nicknameLabel = new QLabel("&Nickname:", box);
-  nicknameLabel->setBuddy(edNickname_);
-  connect(edNickname_, &QLineEdit::textChanged, this, &LobbyWindow::Refresh);
-  connect(edNickname_, &QLineEdit::editingFinished, this, [this] {
-    const QString ruled = QString::fromStdString(ApplyNicknameRule(edNickname_->text().toStdString()));
-    if (ruled != edNickname_->text()) edNickname_->setText(ruled);
+  nickname_ = new QLineEdit(box);
+  nickname_->setObjectName("edNickname");
+  auto* nicknameLabel = new QLabel(tr("&Nickname:"), box);
+  nicknameLabel->setBuddy(nickname_);
+  connect(nickname_, &QLineEdit::textChanged, this, &LobbyWindow::Refresh);
+  connect(nickname_, &QLineEdit::editingFinished, this, [this] {
+    const QString ruled = QString::fromStdString(ApplyNicknameRule(nickname_->text().toStdString()));
+    if (ruled != nickname_->text()) nickname_->setText(ruled);
   });
 
-  auto* types = new QGroupBox("Lobby", box);
+  auto* types = new QGroupBox(tr("Lobby"), box);
   types->setObjectName("rgLobbyType");
   auto* typesLayout = new QHBoxLayout(types);
-  rgLobbyType_ = new QButtonGroup(this);
+  lobbyTypes_ = new QButtonGroup(this);
   for (int type = 0; type < static_cast<int>(kLobbyTypes.size()); ++type) {
     auto* radio = new QRadioButton(kLobbyTypes[type], types);
     radio->setObjectName(QString("rbLobbyType%1").arg(type));
-    rgLobbyType_->addButton(radio, type);
+    lobbyTypes_->addButton(radio, type);
     typesLayout->addWidget(radio);
   }
-  edPrivateRoom_ = new QLineEdit(types);
-  edPrivateRoom_->setObjectName("edPrivateRoom");
-  edPrivateRoom_->setToolTip("Only people who know this name can log in to the private lobby.");
-  typesLayout->addWidget(edPrivateRoom_, 1);
-  connect(rgLobbyType_, &QButtonGroup::idClicked, this, [this](int type) {
+  privateRoom_ = new QLineEdit(types);
+  privateRoom_->setObjectName("edPrivateRoom");
+  privateRoom_->setToolTip(tr("Only people who know this name can log in to the private lobby."));
+  typesLayout->addWidget(privateRoom_, 1);
+  connect(lobbyTypes_, &QButtonGroup::idClicked, this, [this](int type) {
     lobbyType_ = type;
     lobby_.ChangeLobbyType(Fields());
     Refresh();
   });
 
-  lbServer_ = new QLabel(box);
-  lbServer_->setObjectName("lbServer");
-  lbServer_->setTextFormat(Qt::PlainText);
-  btSettings_ = Button("Network &Settings...", "btSettings", box);
-  btSettings_->setToolTip("The game server, and the proxy of your internet connection");
-  connect(btSettings_, &QPushButton::clicked, this, [this] {
+  serverLabel_ = new QLabel(box);
+  serverLabel_->setObjectName("lbServer");
+  serverLabel_->setTextFormat(Qt::PlainText);
+  settingsButton_ = Button("Network &Settings...", "btSettings", box);
+  settingsButton_->setToolTip(tr("The game server, and the proxy of your internet connection"));
+  connect(settingsButton_, &QPushButton::clicked, this, [this] {
     if (hooks_.editSettings && hooks_.editSettings(this)) TakeStoredServer();
   });
 
-  btLogin_ = Button("Log&in", "btLogin", box);
-  btLogout_ = Button("Log&out", "btLogout", box);
-  connect(btLogin_, &QPushButton::clicked, this, [this] { lobby_.Login(Fields()); });
-  connect(btLogout_, &QPushButton::clicked, this, [this] { lobby_.Logout(); });
+  loginButton_ = Button("Log&in", "btLogin", box);
+  logoutButton_ = Button("Log&out", "btLogout", box);
+  connect(loginButton_, &QPushButton::clicked, this, [this] { lobby_.Login(Fields()); });
+  connect(logoutButton_, &QPushButton::clicked, this, [this] { lobby_.Logout(); });
 
   grid->addWidget(nicknameLabel, 0, 0);
-  grid->addWidget(edNickname_, 0, 1);
-  grid->addWidget(btLogin_, 0, 2);
-  grid->addWidget(btLogout_, 0, 3);
+  grid->addWidget(nickname_, 0, 1);
+  grid->addWidget(loginButton_, 0, 2);
+  grid->addWidget(logoutButton_, 0, 3);
   grid->addWidget(types, 1, 0, 1, 4);
-  grid->addWidget(lbServer_, 2, 0, 1, 3);
-  grid->addWidget(btSettings_, 2, 3);
+  grid->addWidget(serverLabel_, 2, 0, 1, 3);
+  grid->addWidget(settingsButton_, 2, 3);
   grid->setColumnStretch(1, 1);
   return box;
 }
 
 QWidget* LobbyWindow::BuildChat() {
   auto* box = new QWidget(this);
-  mmLobbyChat_ = new QPlainTextEdit(box);
-  mmLobbyChat_->setObjectName("mmLobbyChat");
-  mmLobbyChat_->setReadOnly(true);
-  mmLobbyChat_->setUndoRedoEnabled(false);
-  mmLobbyChat_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(mmLobbyChat_, &QWidget::customContextMenuRequested, this, &LobbyWindow::ShowChatMenu);
-  auto* copy = new QShortcut(QKeySequence::Copy, mmLobbyChat_, nullptr, nullptr, Qt::WidgetShortcut);
+  lobbyChatLog_ = new QPlainTextEdit(box);
+  lobbyChatLog_->setObjectName("mmLobbyChat");
+  lobbyChatLog_->setReadOnly(true);
+  lobbyChatLog_->setUndoRedoEnabled(false);
+  lobbyChatLog_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lobbyChatLog_, &QWidget::customContextMenuRequested, this, &LobbyWindow::ShowChatMenu);
+  auto* copy = new QShortcut(QKeySequence::Copy, lobbyChatLog_, nullptr, nullptr, Qt::WidgetShortcut);
   connect(copy, &QShortcut::activated, this, &LobbyWindow::CopyChat);
 
-  edLobbyChat_ = new QLineEdit(box);
-  edLobbyChat_->setObjectName("edLobbyChat");
-  btSend_ = new QPushButton("Send", box);
-  btSend_->setObjectName("btSend");
-  btSend_->setDefault(true);
-  connect(btSend_, &QPushButton::clicked, this, &LobbyWindow::SendChat);
-  connect(edLobbyChat_, &QLineEdit::returnPressed, this, &LobbyWindow::SendChat);
+  lobbyChatEntry_ = new QLineEdit(box);
+  lobbyChatEntry_->setObjectName("edLobbyChat");
+  sendButton_ = new QPushButton(tr("Send"), box);
+  sendButton_->setObjectName("btSend");
+  sendButton_->setDefault(true);
+  connect(sendButton_, &QPushButton::clicked, this, &LobbyWindow::SendChat);
+  connect(lobbyChatEntry_, &QLineEdit::returnPressed, this, &LobbyWindow::SendChat);
 
   auto* line = new QHBoxLayout;
-  line->addWidget(edLobbyChat_, 1);
-  line->addWidget(btSend_);
+  line->addWidget(lobbyChatEntry_, 1);
+  line->addWidget(sendButton_);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(mmLobbyChat_, 1);
+  layout->addWidget(lobbyChatLog_, 1);
   layout->addLayout(line);
   return box;
 }
 
 QWidget* LobbyWindow::BuildLists() {
   auto* box = new QWidget(this);
-  lbLobby_ = List("lbLobby", box);
-  lbCurrentMatches_ = List("lbCurrentMatches", box);
-  lbCurrentMatches_->setSelectionMode(QAbstractItemView::NoSelection);
-  connect(lbLobby_, &QListWidget::itemSelectionChanged, this, &LobbyWindow::Refresh);
-  connect(lbLobby_, &QListWidget::itemClicked, this, &LobbyWindow::Refresh);
-  connect(lbLobby_, &QListWidget::itemDoubleClicked, this, [this] {
-    if (btInvite_->isEnabled()) btInvite_->click();
+  lobbyList_ = List("lbLobby", box);
+  matchList_ = List("lbCurrentMatches", box);
+  matchList_->setSelectionMode(QAbstractItemView::NoSelection);
+  connect(lobbyList_, &QListWidget::itemSelectionChanged, this, &LobbyWindow::Refresh);
+  connect(lobbyList_, &QListWidget::itemClicked, this, &LobbyWindow::Refresh);
+  connect(lobbyList_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (inviteButton_->isEnabled()) inviteButton_->click();
   });
 
-  btInvite_ = Button("In&vite", "btInvite", box);
-  btCancel_ = Button("&Cancel", "btCancel", box);
-  connect(btInvite_, &QPushButton::clicked, this, [this] { lobby_.Invite(SelectedName().toStdString()); });
-  connect(btCancel_, &QPushButton::clicked, this, [this] { lobby_.CancelInvite(); });
+  inviteButton_ = Button("In&vite", "btInvite", box);
+  cancelButton_ = Button("&Cancel", "btCancel", box);
+  connect(inviteButton_, &QPushButton::clicked, this, [this] { lobby_.Invite(SelectedName().toStdString()); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { lobby_.CancelInvite(); });
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btInvite_);
-  buttons->addWidget(btCancel_);
+  buttons->addWidget(inviteButton_);
+  buttons->addWidget(cancelButton_);
 
-  auto* players = new QLabel("&Players:", box);
-  players->setBuddy(lbLobby_);
+  auto* players = new QLabel(tr("&Players:"), box);
+  players->setBuddy(lobbyList_);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(players);
-  layout->addWidget(lbLobby_, 3);
+  layout->addWidget(lobbyList_, 3);
   layout->addLayout(buttons);
-  layout->addWidget(new QLabel("Now Playing:", box));
-  layout->addWidget(lbCurrentMatches_, 2);
+  layout->addWidget(new QLabel(tr("Now Playing:"), box));
+  layout->addWidget(matchList_, 2);
   return box;
 }
 
 // ---- Settings -------------------------------------------------------------------
 
 void LobbyWindow::ReadSettings(const std::string& playerName) {
-  edNickname_->setText(QString::fromStdString(store_.ReadSettingString("Network\\Username", playerName)));
-  edPrivateRoom_->setText(QString::fromStdString(store_.ReadSettingString("Network\\PrivateLobbyRoom", "")));
+  nickname_->setText(QString::fromStdString(store_.ReadSettingString("Network\\Username", playerName)));
+  privateRoom_->setText(QString::fromStdString(store_.ReadSettingString("Network\\PrivateLobbyRoom", "")));
   background_ = ColorFromStored(store_.ReadSettingInt("Network\\Background Color", StoredFromColor(SystemWindowColor())));
   if (lobby_.state == kOffline) {
     lobbyType_ = std::clamp(store_.ReadSettingInt("Network\\GameType", kJustForFun), 0, 2);
@@ -221,7 +222,7 @@ void LobbyWindow::ReadSettings(const std::string& playerName) {
     lobbyType_ = lobby_.lobbyType;
     ShowServer();
   }
-  rgLobbyType_->button(lobbyType_)->setChecked(true);
+  lobbyTypes_->button(lobbyType_)->setChecked(true);
 }
 
 // The game server as stored; while it is unknown, the lobby asks the web server.
@@ -235,7 +236,7 @@ void LobbyWindow::TakeStoredServer() {
 
 void LobbyWindow::ShowServer() {
   const bool known = !lobby_.serverHost.empty() && lobby_.serverPort != 0;
-  lbServer_->setText(known ? QString("Game server: %1, port %2").arg(Qs(lobby_.serverHost)).arg(lobby_.serverPort)
+  serverLabel_->setText(known ? tr("Game server: %1, port %2").arg(Qs(lobby_.serverHost)).arg(lobby_.serverPort)
                            : QString("Game server: looked up on the Meldora web site"));
 }
 
@@ -244,7 +245,7 @@ void LobbyWindow::WriteSettings() {
     store_.WriteValues({{"Network\\GameType", RegValue::Dword(lobbyType_)},
                         {"Network\\Server", RegValue::Sz(lobby_.serverHost)},
                         {"Network\\Port", RegValue::Dword(lobby_.serverPort)},
-                        {"Network\\PrivateLobbyRoom", RegValue::Sz(edPrivateRoom_->text().toStdString())},
+                        {"Network\\PrivateLobbyRoom", RegValue::Sz(privateRoom_->text().toStdString())},
                         {"Network\\Background Color", RegValue::Dword(StoredFromColor(background_))}});
   } catch (const ERegistryEnhanced&) {
     // The lobby keeps working; it opens with the old choices next time.
@@ -253,38 +254,38 @@ void LobbyWindow::WriteSettings() {
 
 LobbyFields LobbyWindow::Fields() const {
   LobbyFields fields;
-  fields.nickname = ApplyNicknameRule(edNickname_->text().toStdString());
-  fields.privateRoom = edPrivateRoom_->text().toStdString();
+  fields.nickname = ApplyNicknameRule(nickname_->text().toStdString());
+  fields.privateRoom = privateRoom_->text().toStdString();
   fields.lobbyType = lobbyType_;
   return fields;
 }
 
 // ---- What the lobby reports -----------------------------------------------------
 
-void LobbyWindow::AddLine(const std::string& line) { mmLobbyChat_->appendPlainText(ChatLineText(line)); }
+void LobbyWindow::AddLine(const std::string& line) { lobbyChatLog_->appendPlainText(ChatLineText(line)); }
 
-void LobbyWindow::ClearChat() { mmLobbyChat_->clear(); }
+void LobbyWindow::ClearChat() { lobbyChatLog_->clear(); }
 
 void LobbyWindow::Refresh() {
-  const LobbyControls c = lobby_.Controls(edNickname_->text().toStdString(), SelectedName().toStdString());
-  btLogin_->setEnabled(c.login);
-  btLogout_->setEnabled(c.logout);
-  btClose_->setEnabled(c.close && !lobby_.busy());
-  btClose_->setText(c.closeHides ? "Hide, stay avai&lable" : "C&lose");
-  btInvite_->setEnabled(c.invite);
-  btCancel_->setEnabled(c.cancel);
-  edNickname_->setEnabled(c.nicknameField);
-  edPrivateRoom_->setEnabled(c.privateRoomField);
-  btSettings_->setEnabled(lobby_.state == kOffline);
+  const LobbyControls c = lobby_.Controls(nickname_->text().toStdString(), SelectedName().toStdString());
+  loginButton_->setEnabled(c.login);
+  logoutButton_->setEnabled(c.logout);
+  closeButton_->setEnabled(c.close && !lobby_.busy());
+  closeButton_->setText(c.closeHides ? tr("Hide, stay avai&lable") : tr("C&lose"));
+  inviteButton_->setEnabled(c.invite);
+  cancelButton_->setEnabled(c.cancel);
+  nickname_->setEnabled(c.nicknameField);
+  privateRoom_->setEnabled(c.privateRoomField);
+  settingsButton_->setEnabled(lobby_.state == kOffline);
   const bool inRoom = InLobbyRoom(lobby_.state);
-  edLobbyChat_->setEnabled(inRoom);
-  btSend_->setEnabled(inRoom);
+  lobbyChatEntry_->setEnabled(inRoom);
+  sendButton_->setEnabled(inRoom);
   if (c.chatColored) {
-    FillList(lbLobby_, lobby_.users);
-    FillList(lbCurrentMatches_, lobby_.currentMatches);
+    FillList(lobbyList_, lobby_.users);
+    FillList(matchList_, lobby_.currentMatches);
   } else {
-    lbLobby_->clear();
-    lbCurrentMatches_->clear();
+    lobbyList_->clear();
+    matchList_->clear();
   }
   ApplyColors(c.chatColored, c.privateRoomField);
   ShowServer();
@@ -309,7 +310,7 @@ bool LobbyWindow::MayClose() const {
 }
 
 QString LobbyWindow::SelectedName() const {
-  const QListWidgetItem* item = lbLobby_->currentItem();
+  const QListWidgetItem* item = lobbyList_->currentItem();
   return item != nullptr && item->isSelected() ? item->text() : QString();
 }
 
@@ -329,35 +330,35 @@ void LobbyWindow::FillList(QListWidget* list, const std::vector<std::string>& it
 }
 
 void LobbyWindow::ApplyColors(bool chatColored, bool privateRoomEnabled) {
-  SetBase(mmLobbyChat_, chatColored ? background_ : ButtonFaceColor());
-  SetBase(edLobbyChat_, chatColored ? background_ : ButtonFaceColor());
-  SetBase(lbLobby_, background_);
-  SetBase(lbCurrentMatches_, background_);
-  SetBase(edPrivateRoom_, privateRoomEnabled ? SystemWindowColor() : ButtonFaceColor());
+  SetBase(lobbyChatLog_, chatColored ? background_ : ButtonFaceColor());
+  SetBase(lobbyChatEntry_, chatColored ? background_ : ButtonFaceColor());
+  SetBase(lobbyList_, background_);
+  SetBase(matchList_, background_);
+  SetBase(privateRoom_, privateRoomEnabled ? SystemWindowColor() : ButtonFaceColor());
 }
 
 // ---- Chat ---------------------------------------------------------------------
 
 void LobbyWindow::SendChat() {
-  if (!btSend_->isEnabled() || edLobbyChat_->text().isEmpty()) return;
-  lobby_.SendChat(edLobbyChat_->text().toStdString());
-  edLobbyChat_->clear();
+  if (!sendButton_->isEnabled() || lobbyChatEntry_->text().isEmpty()) return;
+  lobby_.SendChat(lobbyChatEntry_->text().toStdString());
+  lobbyChatEntry_->clear();
 }
 
-void LobbyWindow::CopyChat() { QApplication::clipboard()->setText(mmLobbyChat_->toPlainText()); }
+void LobbyWindow::CopyChat() { QApplication::clipboard()->setText(lobbyChatLog_->toPlainText()); }
 
 void LobbyWindow::ApplyLobbyFont() {
   const StoredFont font = store_.ReadFont(kFontGroup);
-  for (QWidget* control : std::initializer_list<QWidget*>{mmLobbyChat_, edLobbyChat_, lbLobby_, lbCurrentMatches_})
+  for (QWidget* control : std::initializer_list<QWidget*>{lobbyChatLog_, lobbyChatEntry_, lobbyList_, matchList_})
     ApplyFont(control, font);
 }
 
 void LobbyWindow::ChangeFont() {
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, mmLobbyChat_->font(), this, "Font");
+  const QFont chosen = QFontDialog::getFont(&ok, lobbyChatLog_->font(), this, "Font");
   if (!ok) return;
   try {
-    store_.WriteFont(kFontGroup, StoredFromFont(chosen, mmLobbyChat_->palette().color(QPalette::Text)));
+    store_.WriteFont(kFontGroup, StoredFromFont(chosen, lobbyChatLog_->palette().color(QPalette::Text)));
   } catch (const ERegistryEnhanced&) {
     return;
   }
@@ -373,11 +374,11 @@ void LobbyWindow::ChangeColor() {
 
 void LobbyWindow::ShowChatMenu(QPoint at) {
   QMenu menu(this);
-  menu.addAction("&Font...", this, &LobbyWindow::ChangeFont);
-  menu.addAction("Co&lor...", this, &LobbyWindow::ChangeColor);
+  menu.addAction(tr("&Font..."), this, &LobbyWindow::ChangeFont);
+  menu.addAction(tr("Co&lor..."), this, &LobbyWindow::ChangeColor);
   QAction* copy = menu.addAction("Copy to clipboard", this, &LobbyWindow::CopyChat);
   copy->setShortcut(QKeySequence::Copy);
-  menu.exec(mmLobbyChat_->mapToGlobal(at));
+  menu.exec(lobbyChatLog_->mapToGlobal(at));
 }
 
 }  // namespace meldora

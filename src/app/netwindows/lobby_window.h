@@ -74,21 +74,21 @@ class LobbyWindow : public QDialog {
   QColor background_;
   int lobbyType_ = kJustForFun;
 
-  QLineEdit* edNickname_;
-  QButtonGroup* rgLobbyType_;
-  QLineEdit* edPrivateRoom_;
-  QLabel* lbServer_;
-  QPushButton* btSettings_;
-  QPushButton* btLogin_;
-  QPushButton* btLogout_;
-  QPushButton* btInvite_;
-  QPushButton* btCancel_;
-  QPushButton* btClose_;
-  QPushButton* btSend_;
-  QPlainTextEdit* mmLobbyChat_;
-  QLineEdit* edLobbyChat_;
-  QListWidget* lbLobby_;
-  QListWidget* lbCurrentMatches_;
+  QLineEdit* nickname_;
+  QButtonGroup* lobbyTypes_;
+  QLineEdit* privateRoom_;
+  QLabel* serverLabel_;
+  QPushButton* settingsButton_;
+  QPushButton* loginButton_;
+  QPushButton* logoutButton_;
+  QPushButton* inviteButton_;
+  QPushButton* cancelButton_;
+  QPushButton* closeButton_;
+  QPushButton* sendButton_;
+  QPlainTextEdit* lobbyChatLog_;
+  QLineEdit* lobbyChatEntry_;
+  QListWidget* lobbyList_;
+  QListWidget* matchList_;
 };
 
 }  // namespace meldora

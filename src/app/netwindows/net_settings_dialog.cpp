@@ -50,42 +50,42 @@ bool SaveNetPlaySettings(SettingsStore& store, SecretStore& secrets, const NetPl
 NetSettingsDialog::NetSettingsDialog(SettingsStore& store, SecretStore& secrets, QWidget* parent)
     : QDialog(parent), store_(store), secrets_(secrets) {
   setObjectName("fmNetSettings");
-  setWindowTitle("Network Play Settings");
+  setWindowTitle(tr("Network Play Settings"));
   const NetPlaySettings stored = LoadNetPlaySettings(store, secrets_);
 
-  auto* proxy = new QGroupBox("Proxy Server", this);
+  auto* proxy = new QGroupBox(tr("Proxy Server"), this);
   auto* proxyForm = new QFormLayout(proxy);
-  edAddress_ = AddField("edAddress", Qs(stored.proxy.address));
-  edPort_ = AddField("edPort", PortText(stored.proxy.port), true);
-  edUser_ = AddField("edUser", Qs(stored.proxy.user));
-  edPassword_ = AddField("edPassword", Qs(stored.proxy.password));
-  edPassword_->setEchoMode(QLineEdit::Password);
-  proxyForm->addRow("&Address:", edAddress_);
-  proxyForm->addRow("&Port:", edPort_);
-  proxyForm->addRow("&User:", edUser_);
-  proxyForm->addRow("Pass&word:", edPassword_);
-  auto* proxyNote = new QLabel("Leave the address empty when your internet connection needs no proxy.");
+  address_ = AddField("edAddress", Qs(stored.proxy.address));
+  port_ = AddField("edPort", PortText(stored.proxy.port), true);
+  user_ = AddField("edUser", Qs(stored.proxy.user));
+  password_ = AddField("edPassword", Qs(stored.proxy.password));
+  password_->setEchoMode(QLineEdit::Password);
+  proxyForm->addRow(tr("&Address:"), address_);
+  proxyForm->addRow(tr("&Port:"), port_);
+  proxyForm->addRow(tr("&User:"), user_);
+  proxyForm->addRow(tr("Pass&word:"), password_);
+  auto* proxyNote = new QLabel(tr("Leave the address empty when your internet connection needs no proxy."));
   proxyNote->setWordWrap(true);
   proxyForm->addRow(proxyNote);
 
-  auto* server = new QGroupBox("Game Server", this);
+  auto* server = new QGroupBox(tr("Game Server"), this);
   auto* serverForm = new QFormLayout(server);
-  edServer_ = AddField("edServer", Qs(stored.server));
-  edServerPort_ = AddField("edServerPort", PortText(stored.port), true);
-  ckAllowUnencrypted_ = new QCheckBox("Allow &Unencrypted", this);
-  ckAllowUnencrypted_->setObjectName("ckAllowUnencrypted");
-  ckAllowUnencrypted_->setChecked(stored.allowUnencrypted);
-  ckAllowUnencrypted_->setToolTip(
+  serverName_ = AddField("edServer", Qs(stored.server));
+  serverPort_ = AddField("edServerPort", PortText(stored.port), true);
+  allowUnencrypted_ = new QCheckBox(tr("Allow &Unencrypted"), this);
+  allowUnencrypted_->setObjectName("ckAllowUnencrypted");
+  allowUnencrypted_->setChecked(stored.allowUnencrypted);
+  allowUnencrypted_->setToolTip(
       "Allow a connection without verified encryption to a server that is not on this computer,\n"
       "for example one on your home network. Others on the way could read and change the game.");
-  serverForm->addRow("&Server:", edServer_);
-  serverForm->addRow("P&ort:", edServerPort_);
-  serverForm->addRow(ckAllowUnencrypted_);
-  auto* serverNote = new QLabel("Leave the server empty to look it up on the Meldora web site.");
+  serverForm->addRow(tr("&Server:"), serverName_);
+  serverForm->addRow(tr("P&ort:"), serverPort_);
+  serverForm->addRow(allowUnencrypted_);
+  auto* serverNote = new QLabel(tr("Leave the server empty to look it up on the Meldora web site."));
   serverNote->setWordWrap(true);
   serverForm->addRow(serverNote);
 
-  QPushButton* ok = new QPushButton("OK", this);
+  QPushButton* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName("bnOK");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -110,13 +110,13 @@ QLineEdit* NetSettingsDialog::AddField(const char* name, const QString& text, bo
 
 NetPlaySettings NetSettingsDialog::Settings() const {
   NetPlaySettings settings;
-  settings.proxy.address = edAddress_->text().trimmed().toStdString();
-  settings.proxy.port = edPort_->text().toInt();
-  settings.proxy.user = edUser_->text().toStdString();
-  settings.proxy.password = edPassword_->text().toStdString();
-  settings.server = edServer_->text().trimmed().toStdString();
-  settings.port = edServerPort_->text().toInt();
-  settings.allowUnencrypted = ckAllowUnencrypted_->isChecked();
+  settings.proxy.address = address_->text().trimmed().toStdString();
+  settings.proxy.port = port_->text().toInt();
+  settings.proxy.user = user_->text().toStdString();
+  settings.proxy.password = password_->text().toStdString();
+  settings.server = serverName_->text().trimmed().toStdString();
+  settings.port = serverPort_->text().toInt();
+  settings.allowUnencrypted = allowUnencrypted_->isChecked();
   return settings;
 }
 
@@ -125,7 +125,7 @@ void NetSettingsDialog::accept() {
   try {
     passwordKept = SaveNetPlaySettings(store_, secrets_, Settings());
   } catch (const ERegistryEnhanced& error) {
-    QMessageBox::critical(this, "Meldora", QString("The settings could not be stored: %1").arg(error.what()));
+    QMessageBox::critical(this, "Meldora", tr("The settings could not be stored: %1").arg(error.what()));
     return;
   }
   if (!passwordKept)

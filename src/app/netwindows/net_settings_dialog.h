@@ -41,13 +41,13 @@ class NetSettingsDialog : public QDialog {
 
   SettingsStore& store_;
   SecretStore& secrets_;
-  QLineEdit* edAddress_;
-  QLineEdit* edPort_;
-  QLineEdit* edUser_;
-  QLineEdit* edPassword_;
-  QLineEdit* edServer_;
-  QLineEdit* edServerPort_;
-  QCheckBox* ckAllowUnencrypted_;
+  QLineEdit* address_;
+  QLineEdit* port_;
+  QLineEdit* user_;
+  QLineEdit* password_;
+  QLineEdit* serverName_;
+  QLineEdit* serverPort_;
+  QCheckBox* allowUnencrypted_;
 };
 
 }  // namespace meldora

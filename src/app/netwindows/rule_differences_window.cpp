@@ -25,41 +25,41 @@ constexpr std::array<int, 3> kColumnWidths = {200, 70, 105};
 void RuleDifferencesWindow::FitColumns() {
   int total = 0;
   for (int column = 0; column < static_cast<int>(kColumnWidths.size()); ++column) {
-    lvRules_->resizeColumnToContents(column);
-    lvRules_->setColumnWidth(column, std::max(kColumnWidths[column], lvRules_->columnWidth(column)));
-    total += lvRules_->columnWidth(column);
+    ruleTable_->resizeColumnToContents(column);
+    ruleTable_->setColumnWidth(column, std::max(kColumnWidths[column], ruleTable_->columnWidth(column)));
+    total += ruleTable_->columnWidth(column);
   }
-  lvRules_->setFixedWidth(total + 2 * lvRules_->frameWidth() + lvRules_->verticalScrollBar()->sizeHint().width());
+  ruleTable_->setFixedWidth(total + 2 * ruleTable_->frameWidth() + ruleTable_->verticalScrollBar()->sizeHint().width());
 }
 
 RuleDifferencesWindow::RuleDifferencesWindow(QWidget* mainWindow, std::function<void()> useOpponentRules)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      lvRules_(new QTreeWidget(this)) {
+      ruleTable_(new QTreeWidget(this)) {
   setObjectName("fmRuleDifferences");
-  setWindowTitle("Rule Differences");
+  setWindowTitle(tr("Rule Differences"));
   setModal(false);
   auto* intro = new QLabel(
       "The following differences in rules exists between you and your opponent. Please resolve these before "
       "starting to play.");
   intro->setWordWrap(true);
 
-  lvRules_->setObjectName("lvRules");
-  lvRules_->setRootIsDecorated(false);
-  lvRules_->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvRules_->setHeaderLabels({"Rule", "Your Setting", "Opponent's Setting"});
-  lvRules_->header()->setSectionsClickable(false);
-  lvRules_->header()->setStretchLastSection(false);
+  ruleTable_->setObjectName("lvRules");
+  ruleTable_->setRootIsDecorated(false);
+  ruleTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+  ruleTable_->setHeaderLabels({"Rule", "Your Setting", "Opponent's Setting"});
+  ruleTable_->header()->setSectionsClickable(false);
+  ruleTable_->header()->setStretchLastSection(false);
   FitColumns();
 
-  auto* adopt = new QLabel("If you agree to use your opponent's rules, press Use Opponent's Rules.");
-  auto* ask = new QLabel("If your opponent agrees to use your rules, (s)he should press Use Opponent's Rules.");
+  auto* adopt = new QLabel(tr("If you agree to use your opponent's rules, press Use Opponent's Rules."));
+  auto* ask = new QLabel(tr("If your opponent agrees to use your rules, (s)he should press Use Opponent's Rules."));
   for (QLabel* label : {adopt, ask}) label->setWordWrap(true);
 
-  auto* hideButton = new QPushButton("Hide", this);
+  auto* hideButton = new QPushButton(tr("Hide"), this);
   hideButton->setObjectName("bnHide");
   hideButton->setDefault(true);
   connect(hideButton, &QPushButton::clicked, this, &QWidget::hide);
-  auto* use = new QPushButton("Use Opponent's Rules", this);
+  auto* use = new QPushButton(tr("Use Opponent's Rules"), this);
   use->setObjectName("bnUseOpponentRules");
   connect(use, &QPushButton::clicked, this, [this, useOpponentRules] {
     useOpponentRules();
@@ -72,7 +72,7 @@ RuleDifferencesWindow::RuleDifferencesWindow(QWidget* mainWindow, std::function<
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro);
-  layout->addWidget(lvRules_);
+  layout->addWidget(ruleTable_);
   layout->addWidget(adopt);
   layout->addWidget(ask);
   layout->addLayout(buttons);
@@ -80,10 +80,10 @@ RuleDifferencesWindow::RuleDifferencesWindow(QWidget* mainWindow, std::function<
 }
 
 void RuleDifferencesWindow::ShowDifferences(const std::vector<RuleDifference>& rows) {
-  lvRules_->clear();
+  ruleTable_->clear();
   for (const RuleDifference& row : rows)
-    lvRules_->addTopLevelItem(new QTreeWidgetItem(QStringList{Qs(row.name), Qs(row.own), Qs(row.peer)}));
-  lvRules_->sortItems(0, Qt::AscendingOrder);
+    ruleTable_->addTopLevelItem(new QTreeWidgetItem(QStringList{Qs(row.name), Qs(row.own), Qs(row.peer)}));
+  ruleTable_->sortItems(0, Qt::AscendingOrder);
   FitColumns();
   CentreOn(this, parentWidget());
 }

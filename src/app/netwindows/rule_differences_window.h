@@ -18,12 +18,12 @@ class RuleDifferencesWindow : public QDialog {
   RuleDifferencesWindow(QWidget* mainWindow, std::function<void()> useOpponentRules);
 
   void ShowDifferences(const std::vector<RuleDifference>& rows);
-  QTreeWidget* List() const { return lvRules_; }
+  QTreeWidget* List() const { return ruleTable_; }
 
  private:
   void FitColumns();
 
-  QTreeWidget* lvRules_;
+  QTreeWidget* ruleTable_;
 };
 
 }  // namespace meldora

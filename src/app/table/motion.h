@@ -14,7 +14,7 @@ inline constexpr int kFlightFrameMs = 10;
 inline constexpr int kBlinkMs = 400;
 
 // The one-shot timers of the main window.
-inline constexpr int kSplashMs = 2000;     // tmSplash
-inline constexpr int kWhoseTurnMs = 1500;  // tmWhoseTurn
+inline constexpr int kSplashMs = 2000;     // how long the splash shows
+inline constexpr int kWhoseTurnMs = 1500;  // how long the whose-turn window shows
 
 }  // namespace meldora

@@ -81,12 +81,12 @@ StatusPanels::StatusPanels(QWidget* parent) : QWidget(parent), message_(new Mess
     panels_[i] = panel;
   }
   // Network play shows the lobby panel; it then takes its room from panel 0.
-  panels_[kLobbyPanel]->setText("Lobby Active");
+  panels_[kLobbyPanel]->setText(tr("Lobby Active"));
   panels_[kLobbyPanel]->hide();
   SizeFigurePanels();
-  tmLED_.setSingleShot(true);
-  tmLED_.setInterval(600);
-  tmLED_.callOnTimeout([this] { SetErrorStyle(false); });
+  ledTimer_.setSingleShot(true);
+  ledTimer_.setInterval(600);
+  ledTimer_.callOnTimeout([this] { SetErrorStyle(false); });
 }
 
 void StatusPanels::SizeFigurePanels() {
@@ -125,11 +125,11 @@ void StatusPanels::ShowError(const QString& text) {
   QApplication::beep();
   SetErrorStyle(true);
   SetText(0, text);
-  tmLED_.start();
+  ledTimer_.start();
 }
 
 void StatusPanels::ShowMessage(const QString& text) {
-  tmLED_.stop();
+  ledTimer_.stop();
   SetErrorStyle(false);
   SetText(0, text);
 }

@@ -26,7 +26,7 @@ class StatusPanels : public QWidget {
   void SetText(int panel, const QString& text);
   // The whole text, also where panel 0 shows it cut short.
   QString Text(int panel) const;
-  // Panel 0 in red bold with a beep until tmLED ends it after 600 ms; the
+  // Panel 0 in red bold with a beep until the LED timer ends it after 600 ms; the
   // text stays until the next phase message.
   void ShowError(const QString& text);
   void ShowMessage(const QString& text);
@@ -40,7 +40,7 @@ class StatusPanels : public QWidget {
 
   MessagePanel* message_ = nullptr;
   std::array<QLabel*, kPanels> panels_{};
-  QTimer tmLED_;
+  QTimer ledTimer_;
 };
 
 }  // namespace meldora

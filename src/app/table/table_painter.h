@@ -42,7 +42,7 @@ struct TableScene {
   std::optional<CardOverlay> overlay;
 };
 
-// FormPaint without the status bar: every pile from the cards' own positions,
+// The table without the status bar: every pile from the cards' own positions,
 // the pile box, the pile counts and the canasta captions. The state's tallies
 // (Recount) must be current.
 void PaintTable(QPainter& p, const TableScene& scene);

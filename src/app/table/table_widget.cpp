@@ -58,7 +58,7 @@ std::string TableKeyName(int qtKey, bool ctrl) {
 }
 
 TableWidget::TableWidget(Game& game, const CardImages& images, TableInput& input, QWidget* parent)
-    : QWidget(parent), game_(game), images_(images), input_(input), endHand_(new QPushButton("End Hand", this)) {
+    : QWidget(parent), game_(game), images_(images), input_(input), endHand_(new QPushButton(tr("End Hand"), this)) {
   setObjectName("table");
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);

@@ -4,7 +4,7 @@
 
 namespace meldora {
 
-// The small window at a deal that says who draws first; tmWhoseTurn closes it.
+// The small window at a deal that says who draws first; a timer closes it.
 class WhoseTurnWindow : public QWidget {
  public:
   WhoseTurnWindow(const QString& text, QWidget* parent);

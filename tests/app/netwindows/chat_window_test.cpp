@@ -11,6 +11,7 @@
 #include "services/netplay/network_play.h"
 #include "store/registry_meldora.h"
 #include "table_fixture.h"
+#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -76,16 +77,16 @@ TEST_F(ChatWindowTest, DuringAMatchTheLineIsSentAndShownAsPlainText) {
   s().networkRole = NetworkRole::Inviter;
   s().ownName = "ann";
   s().opponentName = "bob";
-  window->MatchStarted(NetworkRole::Inviter, "bob");
-  ChatWindow* matchChat = window->chatWindow();
+  window->network().MatchStarted(NetworkRole::Inviter, "bob");
+  ChatWindow* matchChat = window->network().chatWindow();
   ASSERT_NE(matchChat, nullptr);
   EXPECT_TRUE(matchChat->isVisible());
   matchChat->Input()->setText("hi <b>bob</b>\tþ");
   QTest::keyClick(matchChat->Input(), Qt::Key_Return);
   EXPECT_EQ(matchChat->Memo()->toPlainText(), QString("ann: hi <b>bob</b>_þ"));
   EXPECT_TRUE(matchChat->Input()->text().isEmpty());
-  window->MatchEnded();
-  EXPECT_EQ(window->chatWindow(), nullptr);
+  window->network().MatchEnded();
+  EXPECT_EQ(window->network().chatWindow(), nullptr);
 }
 
 // During a match, what the player types on the table is said to the opponent: it goes to the
@@ -97,8 +98,8 @@ TEST_F(ChatWindowTest, DuringAMatchTypingOnTheTableGoesToTheChat) {
   s().networkRole = NetworkRole::Inviter;
   s().ownName = "ann";
   s().opponentName = "bob";
-  window->MatchStarted(NetworkRole::Inviter, "bob");
-  ChatWindow* matchChat = window->chatWindow();
+  window->network().MatchStarted(NetworkRole::Inviter, "bob");
+  ChatWindow* matchChat = window->network().chatWindow();
   ASSERT_NE(matchChat, nullptr);
   matchChat->hide();
   QTest::keyClicks(window->table(), "Hi 9!");
@@ -112,7 +113,7 @@ TEST_F(ChatWindowTest, DuringAMatchTypingOnTheTableGoesToTheChat) {
   QTest::keyClick(window->table(), Qt::Key_9);
   QTest::keyClick(window->table(), Qt::Key_X);
   EXPECT_EQ(matchChat->Input()->text(), "Hi 9!") << "a rank is awaited";
-  window->MatchEnded();
+  window->network().MatchEnded();
 }
 
 // Outside a match nothing typed on the table goes anywhere.

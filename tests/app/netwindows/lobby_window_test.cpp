@@ -21,6 +21,7 @@
 #include "store/secret_store.h"
 #include "support/program_folders.h"
 #include "table_fixture.h"
+#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -66,7 +67,7 @@ class LobbyWindowTest : public WindowTest {
     }
   }
 
-  Lobby& lobby() { return window->Network().lobby(); }
+  Lobby& lobby() { return window->network().play().lobby(); }
   template <class T>
   T* In(QWidget& parent, const char* name) {
     T* child = parent.findChild<T*>(name);
@@ -91,7 +92,7 @@ class LobbyWindowTest : public WindowTest {
           ran = true;
         },
         QDialog::Rejected);
-    window->OpenLobby(false);
+    window->network().OpenLobby(false);
     EXPECT_TRUE(ran);
   }
 
@@ -310,11 +311,11 @@ TEST_F(LobbyWindowTest, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsT
   EXPECT_TRUE(s().networkGameActive);
   EXPECT_EQ(s().networkRole, NetworkRole::Invited);
   EXPECT_EQ(s().opponentName, "bob");
-  ASSERT_NE(window->chatWindow(), nullptr);
-  EXPECT_TRUE(window->chatWindow()->isVisible());
-  EXPECT_FALSE(window->Action("miLobby")->isEnabled());
-  for (const char* item : {"miDisconnect", "miChatOnTop", "miRuleDifferences"})
-    EXPECT_TRUE(window->Action(item)->isEnabled()) << item;
+  ASSERT_NE(window->network().chatWindow(), nullptr);
+  EXPECT_TRUE(window->network().chatWindow()->isVisible());
+  EXPECT_FALSE(window->actions().lobby->isEnabled());
+  for (QAction* item : {window->actions().disconnect, window->actions().chatOnTop, window->actions().ruleDifferences})
+    EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
   EXPECT_FALSE(window->panels()->findChild<QLabel*>("panel1")->isVisible());
   EXPECT_EQ(window->panels()->Text(0), "Waiting for connection...");
 
@@ -322,25 +323,25 @@ TEST_F(LobbyWindowTest, AHiddenLobbyStaysAvailableAndAnAcceptedInvitationStartsT
   OnNextDialog<QMessageBox>([](QMessageBox& box) {
     EXPECT_EQ(box.text(), "Are you sure you want to disconnect?");
   }, QMessageBox::Yes);
-  window->Action("miDisconnect")->trigger();
+  window->actions().disconnect->trigger();
   Pump();
   EXPECT_FALSE(s().networkGameActive);
-  EXPECT_EQ(window->chatWindow(), nullptr);
-  EXPECT_TRUE(window->Action("miLobby")->isEnabled());
-  EXPECT_FALSE(window->Action("miDisconnect")->isEnabled());
+  EXPECT_EQ(window->network().chatWindow(), nullptr);
+  EXPECT_TRUE(window->actions().lobby->isEnabled());
+  EXPECT_FALSE(window->actions().disconnect->isEnabled());
   EXPECT_EQ(window->panels()->Text(0), "Not connected");
 }
 
 TEST_F(LobbyWindowTest, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
-  EXPECT_TRUE(window->Action("miChatOnTop")->isChecked());
+  EXPECT_TRUE(window->actions().chatOnTop->isChecked());
   s().networkRole = NetworkRole::Inviter;
-  window->MatchStarted(NetworkRole::Inviter, "bob");
-  EXPECT_TRUE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
-  window->Action("miChatOnTop")->trigger();
-  EXPECT_FALSE(window->chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+  window->network().MatchStarted(NetworkRole::Inviter, "bob");
+  EXPECT_TRUE(window->network().chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+  window->actions().chatOnTop->trigger();
+  EXPECT_FALSE(window->network().chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
   SettingsStore store = MakeMainRegistry();
   EXPECT_FALSE(store.ReadSettingBool("Network\\Chat on Top"));
-  window->MatchEnded();
+  window->network().MatchEnded();
 }
 
 // No keyring on this run: the password made at the first login goes to the

@@ -12,6 +12,7 @@
 #include "services/netplay/network_play.h"
 #include "store/game_settings.h"
 #include "table_fixture.h"
+#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -81,13 +82,13 @@ class RuleDifferencesInAMatch : public WindowTest {
     s().networkGameActive = true;
     s().networkRole = NetworkRole::Inviter;
     s().opponentName = "bob";
-    window->PrepareRuleDifferences();
+    window->network().PrepareRuleDifferences();
   }
   void ReceiveRules(const RuleSettings& rules) {
-    window->Network().incomingCommands().Append("RULES\xFE" + EncodeRules(rules) + "\xFF");
-    window->Network().HandleGameCommands();
+    window->network().play().incomingCommands().Append("RULES\xFE" + EncodeRules(rules) + "\xFF");
+    window->network().play().HandleGameCommands();
   }
-  RuleDifferencesWindow& Window() { return *window->ruleDifferencesWindow(); }
+  RuleDifferencesWindow& Window() { return *window->network().ruleDifferencesWindow(); }
 };
 
 TEST_F(RuleDifferencesInAMatch, EqualRulesShowNoWindow) {
@@ -105,8 +106,8 @@ TEST_F(RuleDifferencesInAMatch, AOneRuleDifferenceShowsOneRow) {
             (std::vector<std::vector<std::string>>{{"Number of Cards drawn each turn", "One", "Two"}}));
   // The menu command shows the same comparison again.
   Window().hide();
-  window->Action("miRuleDifferences")->setEnabled(true);
-  window->Action("miRuleDifferences")->trigger();
+  window->actions().ruleDifferences->setEnabled(true);
+  window->actions().ruleDifferences->trigger();
   EXPECT_TRUE(Window().isVisible());
 }
 
@@ -123,9 +124,9 @@ TEST_F(RuleDifferencesInAMatch, UsingTheOpponentsRulesLastsForTheMatchOnly) {
   // The stored rules are the player's own and come back when the match ends.
   SettingsStore store = MakeMainRegistry();
   EXPECT_EQ(LoadRules(store), own);
-  window->Network().Disconnect();
+  window->network().play().Disconnect();
   EXPECT_EQ(s().rules, own);
-  EXPECT_EQ(window->ruleDifferencesWindow(), nullptr);
+  EXPECT_EQ(window->network().ruleDifferencesWindow(), nullptr);
 }
 
 }  // namespace meldora::testing

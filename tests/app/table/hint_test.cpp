@@ -35,7 +35,7 @@ class HintTest : public WindowTest {
     Deal({}, {"KS", "KH", "QS", "QH", "QD", "9C", "JK"}, "KD", {"7H"});
   }
   void AskAndWait() {
-    window->Action("miHint")->trigger();
+    window->actions().hint->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!window->hint().Working(), kWaitMs);
   }
 };
@@ -121,11 +121,11 @@ TEST_F(HintTest, FinishesATakeOfThePileBegunByHand) {
 TEST_F(HintTest, NothingWhileTheComputerOrThePeerMoves) {
   StartWithHand();
   // The engine is busy (a computer turn runs inside it).
-  window->RunEngine([&](Game&) { window->Action("miHint")->trigger(); });
+  window->RunEngine([&](Game&) { window->actions().hint->trigger(); });
   EXPECT_FALSE(window->hint().Working());
   // The opponent's seat is to move (a peer plays it).
   s().opponentsTurn = true;
-  window->Action("miHint")->trigger();
+  window->actions().hint->trigger();
   EXPECT_FALSE(window->hint().Working());
   QApplication::processEvents();
   EXPECT_FALSE(window->hint().Target());
@@ -134,7 +134,7 @@ TEST_F(HintTest, NothingWhileTheComputerOrThePeerMoves) {
 TEST_F(HintTest, DroppedOnceTheGameMovesOn) {
   StartWithHand();
   // Asked, then the human draws before the hint has come.
-  window->Action("miHint")->trigger();
+  window->actions().hint->trigger();
   ASSERT_TRUE(window->hint().Working());
   Click(Qt::LeftButton, StockPoint());
   QTRY_VERIFY_WITH_TIMEOUT(!window->hint().Working(), kWaitMs);

@@ -19,10 +19,9 @@ namespace meldora::testing {
 
 namespace {
 
-void Trigger(MainWindow& window, const char* action) {
-  QAction* item = window.Action(action);
-  ASSERT_NE(item, nullptr) << action;
-  EXPECT_TRUE(item->isEnabled()) << action;
+void Trigger(MainWindow& window, QAction* MainActions::*action) {
+  QAction* item = window.actions().*action;
+  EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
   item->trigger();
 }
 
@@ -30,15 +29,15 @@ TEST_F(WindowTest, TheOptionsMenuOpensItsDialogs) {
   StartWindow();
   bool opened = false;
   OnNextDialog<CustomizeDialog>([&](CustomizeDialog&) { opened = true; }, QDialog::Rejected);
-  Trigger(*window, "miCustomize");
+  Trigger(*window, &MainActions::customize);
   EXPECT_TRUE(opened);
   opened = false;
   OnNextDialog<DecksDialog>([&](DecksDialog&) { opened = true; }, QDialog::Rejected);
-  Trigger(*window, "miDecks");
+  Trigger(*window, &MainActions::decks);
   EXPECT_TRUE(opened);
   opened = false;
   OnNextDialog<SoundDialog>([&](SoundDialog&) { opened = true; }, QDialog::Rejected);
-  Trigger(*window, "miSound");
+  Trigger(*window, &MainActions::sound);
   EXPECT_TRUE(opened);
 }
 
@@ -49,10 +48,10 @@ TEST_F(WindowTest, TheOptionsDialogRemembersItsPage) {
     EXPECT_EQ(dialog.Page(), CustomizeDialog::kScreenPage);
     dialog.findChild<QTabWidget*>()->setCurrentIndex(CustomizeDialog::kGeneralPage);
   }, QDialog::Rejected);
-  Trigger(*window, "miCustomize");
+  Trigger(*window, &MainActions::customize);
   OnNextDialog<CustomizeDialog>([](CustomizeDialog& dialog) { EXPECT_EQ(dialog.Page(), CustomizeDialog::kGeneralPage); },
                              QDialog::Rejected);
-  Trigger(*window, "miCustomize");
+  Trigger(*window, &MainActions::customize);
 }
 
 // After OK the table takes the new colour and size at once.
@@ -66,7 +65,7 @@ TEST_F(WindowTest, OptionsOkRecoloursAndResizesTheTable) {
     dialog.findChild<QPushButton*>("bnChange")->click();
     dialog.findChild<QPushButton*>("bnOk")->click();
   });
-  Trigger(*window, "miCustomize");
+  Trigger(*window, &MainActions::customize);
   EXPECT_EQ(s().geometry.resolution, 0);
   EXPECT_EQ(s().geometry.cardWidth, 42);
   const QImage table = window->table()->grab().toImage();
@@ -85,9 +84,9 @@ TEST_F(WindowTest, SoundsAndMusicOfTheWindow) {
   EXPECT_EQ(device->log, (std::vector<std::string>{"stop", "music ARCADIA.MID", "effect welcome.wav"}))
       << "the music starts with the program, then the first deal";
   device->log.clear();
-  for (int i = 0; i < 4; ++i) Trigger(*window, "miHelpTopics");
+  for (int i = 0; i < 4; ++i) Trigger(*window, &MainActions::helpTopics);
   OnNextDialog<AboutBox>([](AboutBox&) {}, QDialog::Accepted);
-  Trigger(*window, "miAbout");
+  Trigger(*window, &MainActions::about);
   EXPECT_EQ(device->log, (std::vector<std::string>{"effect help.wav", "effect manuel.wav", "effect nowwhat.wav",
                                                    "effect help.wav", "effect about.wav"}));
   device->log.clear();
@@ -115,7 +114,7 @@ TEST_F(WindowTest, ExitHidesTheWindowWhileTheClosingSoundPlays) {
     device->effectPlaying = false;
     soundEnded = true;
   });
-  Trigger(*window, "miExit");
+  Trigger(*window, &MainActions::exit);
   EXPECT_TRUE(soundEnded) << "the exit did not wait for the closing sound";
   EXPECT_FALSE(shownWhileSounding);
   EXPECT_FALSE(window->isVisible());
@@ -126,7 +125,7 @@ TEST_F(WindowTest, WithSoundsOffNothingIsHeard) {
   auto device = std::make_shared<RecordingDevice>();
   audio = device;
   StartWindow();
-  Trigger(*window, "miHelpTopics");
+  Trigger(*window, &MainActions::helpTopics);
   window->close();
   EXPECT_TRUE(device->effects.empty());
   EXPECT_TRUE(device->songs.empty());

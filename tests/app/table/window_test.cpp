@@ -70,6 +70,52 @@ int TextWidth(const QLabel& label, const QString& text) { return QFontMetrics(la
 
 }  // namespace
 
+// The window's session: a close asked for during a match keeps the match's
+// menu until it is handled, a failure overrides a waiting close, and a close
+// the player cancels returns to where the session was.
+TEST(GameSessionTest, MovesBetweenStates) {
+  using S = SessionState;
+  struct Case {
+    const char* name;
+    std::vector<void (GameSession::*)()> steps;
+    S state;
+    bool inMatch;
+    bool closeWaits;
+  };
+  const std::vector<Case> cases = {
+      {"fresh", {}, S::Starting, false, false},
+      {"started", {&GameSession::StartUpFinished}, S::LocalGame, false, false},
+      {"match", {&GameSession::StartUpFinished, &GameSession::MatchStarted}, S::NetworkMatch, true, false},
+      {"match ended (also by a lost connection)",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::MatchEnded}, S::LocalGame, false,
+       false},
+      {"close waits in a match", {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose},
+       S::ClosePending, true, true},
+      {"match ends while a close waits",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose,
+        &GameSession::MatchEnded},
+       S::ClosePending, false, true},
+      {"cancelled close returns to the match",
+       {&GameSession::StartUpFinished, &GameSession::MatchStarted, &GameSession::RequestClose,
+        &GameSession::CloseHandled},
+       S::NetworkMatch, true, false},
+      {"failure while a close waits",
+       {&GameSession::StartUpFinished, &GameSession::RequestClose, &GameSession::Stop}, S::Stopped, false, true},
+      {"a stopped game stays stopped", {&GameSession::StartUpFinished, &GameSession::Stop, &GameSession::RequestClose,
+                                        &GameSession::CloseHandled, &GameSession::MatchStarted},
+       S::Stopped, true, true},
+      {"closed", {&GameSession::StartUpFinished, &GameSession::Close, &GameSession::MatchStarted, &GameSession::Stop},
+       S::Closed, false, false},
+  };
+  for (const Case& c : cases) {
+    GameSession session;
+    for (auto step : c.steps) (session.*step)();
+    EXPECT_EQ(session.state(), c.state) << c.name;
+    EXPECT_EQ(session.inMatch(), c.inMatch) << c.name;
+    EXPECT_EQ(session.closeWaits(), c.closeWaits) << c.name;
+  }
+}
+
 TEST_F(WindowTest, ClickOnStockDraws) {
   StartWindow();
   Deal({}, {"9S", "9H", "KD"}, "7C", {"QH"});
@@ -123,7 +169,7 @@ TEST_F(WindowTest, KeysDrawMeldByRankAndUndo) {
   EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 2);
   Key(Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(MeldedRank(s(), RankValueOf(ParseCardCode("9S"))), 0);
-  EXPECT_FALSE(window->Action("miUndoMeld")->isEnabled());
+  EXPECT_FALSE(window->actions().undoMeld->isEnabled());
 }
 
 TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
@@ -148,13 +194,16 @@ TEST_F(WindowTest, ClicksWhileTheComputerPlaysAreDropped) {
 TEST_F(WindowTest, MenusThatWaitForTheComputerAreGreyedDuringItsTurn) {
   Store("Settings\\Delay", 30);
   StartWindow();
-  const std::vector<const char*> waiting = {"miNew",    "miLoad",   "miSave",  "miHiscores", "miWinRatio",
-                                            "miMatchHistory", "miHint", "miCustomize", "miDecks", "miSound",
-                                            "miRules",  "miLobby"};
-  const std::vector<const char*> working = {"miExit", "miHelpTopics", "miAbout", "miProxySettings"};
-  const auto enabled = [&](const std::vector<const char*>& items) {
+  using Item = QAction* MainActions::*;
+  const std::vector<Item> waiting = {&MainActions::newGame,   &MainActions::load,         &MainActions::save,
+                                     &MainActions::highScores, &MainActions::winRatio,   &MainActions::matchHistory,
+                                     &MainActions::hint,      &MainActions::customize,    &MainActions::decks,
+                                     &MainActions::sound,     &MainActions::rules,        &MainActions::lobby};
+  const std::vector<Item> working = {&MainActions::exit, &MainActions::helpTopics, &MainActions::about,
+                                     &MainActions::proxySettings};
+  const auto enabled = [&](const std::vector<Item>& items) {
     std::string flags;
-    for (const char* item : items) flags += window->Action(item)->isEnabled() ? '1' : '0';
+    for (Item item : items) flags += (window->actions().*item)->isEnabled() ? '1' : '0';
     return flags;
   };
   s().humanStartsNext = false;
@@ -290,7 +339,7 @@ TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWindowShown) {
 TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
   StartWindow();
   Deal({}, {}, "7C");
-  QStatusTipEvent tip(window->Action("miNew")->statusTip());
+  QStatusTipEvent tip(window->actions().newGame->statusTip());
   QApplication::sendEvent(window.get(), &tip);
   EXPECT_EQ(window->panels()->Text(0).toStdString(), "Start a new Meldora game");
   QTest::mouseMove(window->table(), {300, 300});
@@ -300,9 +349,9 @@ TEST_F(WindowTest, MenuHintGivesWayToThePhaseOnTheNextMouseMove) {
 TEST_F(WindowTest, RulesMenuHintFollowsTheLockOfTheRules) {
   StartWindow();
   Deal({}, {}, "7C", {"QH"});
-  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), std::string(kRulesHintFree).substr(1));
+  EXPECT_EQ(window->actions().rules->statusTip().toStdString(), std::string(kRulesHintFree).substr(1));
   Click(Qt::LeftButton, StockPoint());
-  EXPECT_EQ(window->Action("miRules")->statusTip().toStdString(), kRulesHintLocked);
+  EXPECT_EQ(window->actions().rules->statusTip().toStdString(), kRulesHintLocked);
 }
 
 TEST_F(WindowTest, StatusErrorIsRedAndBold) {
