@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.options.delayMs = 0;
   s.options.level = kNetworkLevel;
   s.networkGameActive = true;
-  s.networkRole = 1;
+  s.networkRole = NetworkRole::Inviter;
   s.ownName = "me";
   s.opponentName = "peer";
   play.lobby().state = kPlaying;

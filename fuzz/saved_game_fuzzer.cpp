@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   meldora::Host host;
   meldora::Random random(size);
   {
-    Game g(host, random, PlayComputerTurn);
+    Game g(host, random, meldora::PlayComputerTurn);
     DealTable(g);
     const meldora::GameState before = g.state;
     if (meldora::LoadSavedGameText(g, meldora::SaveContext{}, bytes)) {
       if (TableCards(g.state) != meldora::kDeckSize) std::abort();
-      Game peer(host, random, PlayComputerTurn);
+      Game peer(host, random, meldora::PlayComputerTurn);
       DealTable(peer);
       if (!meldora::ApplyLoadGamePayload(peer, meldora::BuildLoadGamePayload(g.state))) std::abort();
       if (TableCards(peer.state) != meldora::kDeckSize) std::abort();
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   {
-    Game g(host, random, PlayComputerTurn);
+    Game g(host, random, meldora::PlayComputerTurn);
     DealTable(g);
     meldora::ApplyLoadGamePayload(g, bytes);
     if (TableCards(g.state) != meldora::kDeckSize) std::abort();
