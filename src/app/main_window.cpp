@@ -68,7 +68,7 @@ std::array<int, 6> PileCounts(const GameState& s) {
 }  // namespace
 
 MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen> splash)
-    : options_(options), store_(MakeMainRegistry()), random_(options.seed.value_or(ClockSeed())),
+    : options_(options), store_(MakeSettingsStore()), random_(options.seed.value_or(ClockSeed())),
       game_(*this, random_, PlayComputerTurn), records_(store_, *this), splash_(std::move(splash)) {
   setObjectName("fmMelMain");
   actions_ = BuildMainMenu(menuBar());

@@ -24,7 +24,7 @@
 #include "core/savegame/saved_game.h"
 #include "services/audio/media_players.h"
 #include "store/records.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 class QAction;
 

@@ -61,7 +61,7 @@ NetworkMatch::NetworkMatch(MainWindow& window) : window_(window) {
                             [&store](const std::string& nickname) {
                               try {
                                 store.WriteValue("Network\\Username", nickname);
-                              } catch (const ERegistryEnhanced&) {
+                              } catch (const StoreError&) {
                                 // The nickname field offers the name of the last login; nothing else needs it.
                               }
                             }};
@@ -92,7 +92,7 @@ void NetworkMatch::setChatOnTop(bool onTop) {
   if (chat_) chat_->SetStayOnTop(onTop);
   try {
     window_.store().WriteValue(kChatOnTop, onTop);
-  } catch (const ERegistryEnhanced&) {
+  } catch (const StoreError&) {
     // The check holds for this run.
   }
 }

@@ -8,7 +8,7 @@
 
 #include "app/dialogs/upgrade_window.h"
 #include "app/netwindows/net_settings_dialog.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

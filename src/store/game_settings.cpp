@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

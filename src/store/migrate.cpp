@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "core/savegame/saved_game.h"
-#include "store/text_split.h"
 #include "store/paths.h"
 #include "store/settings_table.h"
+#include "store/text_split.h"
 
 namespace meldora {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

@@ -28,7 +28,7 @@ std::string DamagedText(const MovedStore& moved) {
 
 void StartSettingsStore(SettingsStore& registry, const StoreNotice& tell) {
   auto told = std::make_shared<bool>(false);
-  registry.OnWriteError = [tell, told](const std::string& reason) {
+  registry.onWriteError = [tell, told](const std::string& reason) {
     if (std::exchange(*told, true)) return;
     tell(WriteFailedText(reason));
   };

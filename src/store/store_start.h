@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

@@ -26,8 +26,8 @@
 #include "settings_command.h"
 #include "state_view.h"
 #include "store/paths.h"
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 #include "store/store_start.h"
 #include "version.h"
 #ifdef MELDORA_GAME_SERVER
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   // Old settings are brought over before anything reads the store, as the game does; a store
   // that cannot be written or read is told on one line and the run goes on without it.
   InstallStoreLogging();
-  meldora::SettingsStore store = meldora::MakeMainRegistry();
+  meldora::SettingsStore store = meldora::MakeSettingsStore();
   meldora::StartSettingsStore(store, [](const std::string& text) { std::cerr << "meldora-cli: " << text << '\n'; });
   if (!args.empty() && args[0] == "settings") return meldora::RunSettingsCommand({args.begin() + 1, args.end()});
   DriverOptions options;

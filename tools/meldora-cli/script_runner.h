@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/players/autoplay.h"
 #include "core/input/input.h"
+#include "core/players/autoplay.h"
 #include "core/rules/game.h"
 #include "line_log.h"
 #include "network_lines.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 
@@ -71,12 +71,12 @@ Request ParseRequest(const std::vector<std::string>& args) {
 }
 
 SettingsStore OpenStore(bool machine) {
-  SettingsStore registry = MakeMainRegistry();
+  SettingsStore registry = MakeSettingsStore();
   // A value of a type the store cannot show is reported rather than read as missing.
-  registry.RaiseExceptions = true;
+  registry.raiseExceptions = true;
   if (machine) {
-    registry.RootKey = Scope::MachineWide;
-    registry.Key = std::string(kMachineWideKey);
+    registry.scope = Scope::MachineWide;
+    registry.baseKey = std::string(kMachineWideKey);
   }
   return registry;
 }

@@ -27,7 +27,7 @@
 #include "app/dialogs/help_window.h"
 #include "core/rules/geometry.h"
 #include "store/game_settings.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "store/settings_table.h"
 
 namespace meldora {
@@ -497,7 +497,7 @@ bool CustomizeDialog::TakeOver() {
   values.emplace_back("Settings\\Show Highscores", RegValue::Dword(showHighscores_->isChecked()));
   values.emplace_back("Settings\\Show Turns", RegValue::Dword(showWhoseTurn_->isChecked()));
   values.emplace_back("Settings\\Select Player on startup", RegValue::Dword(selectPlayer_->isChecked()));
-  const auto store = [&](TRegistryUpdate& update) {
+  const auto store = [&](TreeUpdate& update) {
     // Another copy of the game may have counted games since this one read the list: a player
     // known before keeps the figures stored for it, under its new name too.
     const std::vector<Player> stored = ReadStoredPlayers(update);

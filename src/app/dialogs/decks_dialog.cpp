@@ -13,7 +13,7 @@
 
 #include "app/dialogs/dialog_helpers.h"
 #include "app/dialogs/pattern_dialog.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "store/registry_enhanced.h"
+#include "store/key_value_tree.h"
 
 namespace meldora {
 
@@ -17,7 +17,7 @@ bool SavedOrWarned(QWidget* parent, const std::function<void()>& write) {
   try {
     write();
     return true;
-  } catch (const ERegistryEnhanced& error) {
+  } catch (const StoreError& error) {
     QMessageBox::warning(parent, "Meldora",
                          QCoreApplication::translate("Meldora", "The settings could not be saved: %1").arg(QString::fromUtf8(error.what())));
     return false;

@@ -13,7 +13,7 @@
 
 #include "app/dialogs/form_helpers.h"
 #include "app/table/font_settings.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 
@@ -91,7 +91,7 @@ ChatWindow::~ChatWindow() {
                         {"Chat\\Height", RegValue::Dword(height())},
                         {"Chat\\Width", RegValue::Dword(width())},
                         {"Chat\\Left", RegValue::Dword(x())}});
-  } catch (const ERegistryEnhanced&) {
+  } catch (const StoreError&) {
     // The place is a convenience; the window opens at the main window's edge next time.
   }
 }
@@ -174,7 +174,7 @@ void ChatWindow::ChangeFont() {
   LayOut();
   try {
     store_.WriteFont(kFontGroup, font);
-  } catch (const ERegistryEnhanced&) {
+  } catch (const StoreError&) {
     // Shown for this match; the stored font stays as it was.
   }
 }

@@ -25,7 +25,7 @@
 #include "app/netwindows/chat_window.h"
 #include "app/table/font_settings.h"
 #include "app/table/table_settings.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 
@@ -247,7 +247,7 @@ void LobbyWindow::WriteSettings() {
                         {"Network\\Port", RegValue::Dword(lobby_.serverPort)},
                         {"Network\\PrivateLobbyRoom", RegValue::Sz(privateRoom_->text().toStdString())},
                         {"Network\\Background Color", RegValue::Dword(StoredFromColor(background_))}});
-  } catch (const ERegistryEnhanced&) {
+  } catch (const StoreError&) {
     // The lobby keeps working; it opens with the old choices next time.
   }
 }
@@ -359,7 +359,7 @@ void LobbyWindow::ChangeFont() {
   if (!ok) return;
   try {
     store_.WriteFont(kFontGroup, StoredFromFont(chosen, lobbyChatLog_->palette().color(QPalette::Text)));
-  } catch (const ERegistryEnhanced&) {
+  } catch (const StoreError&) {
     return;
   }
   ApplyLobbyFont();

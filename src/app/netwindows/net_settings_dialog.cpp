@@ -13,8 +13,8 @@
 
 #include "app/dialogs/form_helpers.h"
 #include "services/http/network_settings.h"
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 
@@ -124,7 +124,7 @@ void NetSettingsDialog::accept() {
   bool passwordKept = false;
   try {
     passwordKept = SaveNetPlaySettings(store_, secrets_, Settings());
-  } catch (const ERegistryEnhanced& error) {
+  } catch (const StoreError& error) {
     QMessageBox::critical(this, "Meldora", tr("The settings could not be stored: %1").arg(error.what()));
     return;
   }

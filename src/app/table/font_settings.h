@@ -4,7 +4,7 @@
 #include <QFont>
 
 #include "app/table/card_back.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "core/rules/geometry.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "store/settings_table.h"
 
 namespace meldora {

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

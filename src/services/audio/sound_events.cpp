@@ -1,6 +1,6 @@
 #include "services/audio/sound_events.h"
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

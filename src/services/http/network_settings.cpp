@@ -5,8 +5,8 @@
 
 #include "services/http/network_settings.h"
 
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

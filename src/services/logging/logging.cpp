@@ -4,7 +4,5 @@
 // turns the category on.
 Q_LOGGING_CATEGORY(lcStore, "meldora.store", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcXmpp, "meldora.xmpp", QtFatalMsg)
-Q_LOGGING_CATEGORY(lcNetplay, "meldora.netplay", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcHttp, "meldora.http", QtFatalMsg)
-Q_LOGGING_CATEGORY(lcAudio, "meldora.audio", QtFatalMsg)
 Q_LOGGING_CATEGORY(lcApp, "meldora.app", QtFatalMsg)

@@ -7,7 +7,5 @@
 // Nothing logged here ever carries a password or another secret.
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 Q_DECLARE_LOGGING_CATEGORY(lcXmpp)
-Q_DECLARE_LOGGING_CATEGORY(lcNetplay)
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
-Q_DECLARE_LOGGING_CATEGORY(lcAudio)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -1,7 +1,7 @@
 #include "services/logging/store_logging.h"
 
 #include "services/logging/logging.h"
-#include "store/registry_enhanced.h"
+#include "store/key_value_tree.h"
 
 void InstallStoreLogging() {
   meldora::SetStoreFaultObserver([](const meldora::StoreFault& fault) {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 
@@ -34,8 +34,8 @@ std::vector<std::pair<std::string, RegValue>> ExternalGameValues(const std::stri
 void RegisterWithMessenger(const SettingsStore& store, const std::string& programPath,
                            const std::string& siteAddress) {
   SettingsStore messenger = store;
-  messenger.RootKey = TRootKey::hkLocalMachine;
-  messenger.Key = kMessengerKey;
+  messenger.scope = Scope::MachineWide;
+  messenger.baseKey = kMessengerKey;
   if (!messenger.KeyExists("")) return;
   std::vector<std::string> keys = {"DefaultPrefs\\GlobalExt\\Meldora\\"};
   std::vector<std::string> owners;

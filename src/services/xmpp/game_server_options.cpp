@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora {
 

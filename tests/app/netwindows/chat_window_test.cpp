@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "app/netwindows/chat_window.h"
+#include "app/network_match.h"
 #include "qt_printers.h"
 #include "services/netplay/network_play.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "table_fixture.h"
-#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -40,7 +40,7 @@ class ChatWindowTest : public WindowTest {
     QTest::keyClick(chat->Input(), Qt::Key_Return);
   }
 
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   std::vector<std::string> sent;
   std::unique_ptr<ChatWindow> chat;
 };

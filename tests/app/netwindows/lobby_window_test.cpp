@@ -13,15 +13,15 @@
 
 #include "app/netwindows/chat_window.h"
 #include "app/netwindows/lobby_window.h"
+#include "app/network_match.h"
 #include "app/table/status_panels.h"
 #include "fake_server.h"
 #include "qt_printers.h"
 #include "services/netplay/network_play.h"
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 #include "table_fixture.h"
-#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -134,7 +134,7 @@ TEST_F(LobbyWindowTest, RefreshEnablesTheControlsTheStateAllows) {
       {kAccepted, "ann", "", 0, false, false, false, false, false, "C&lose", false, false},
       {kLoggingOut, "ann", "", 0, false, false, false, false, false, "C&lose", false, false},
   };
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   for (const RefreshCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "state " << c.state << " nickname " << c.nickname << " selected "
                                       << c.selected << " type " << c.lobbyType);
@@ -168,7 +168,7 @@ TEST_F(LobbyWindowTest, RefreshEnablesTheControlsTheStateAllows) {
 }
 
 TEST_F(LobbyWindowTest, ClosesOnlyOfflineInTheLobbyOrWithAMatch) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   for (int state = kOffline; state <= kPlaying; ++state) {
     LobbyWindow dialog(lobby(), store, "ann", {});
     dialog.show();
@@ -183,7 +183,7 @@ TEST_F(LobbyWindowTest, ReadsItsSettingsAtOpeningAndWritesThemAtClosing) {
   Store("Network\\GameType", 2);
   Store("Network\\PrivateLobbyRoom", "club");
   Store("Network\\Background Color", 0x80FFFF);
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   {
     LobbyWindow dialog(lobby(), store, "Player", {});
     EXPECT_EQ(In<QLineEdit>(dialog, "edNickname")->text(), "ann");
@@ -209,7 +209,7 @@ TEST_F(LobbyWindowTest, ReadsItsSettingsAtOpeningAndWritesThemAtClosing) {
 }
 
 TEST_F(LobbyWindowTest, TheNicknameRuleAppliesOnLeavingTheField) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   LobbyWindow dialog(lobby(), store, "ann", {});
   auto* nickname = In<QLineEdit>(dialog, "edNickname");
   nickname->setText(QString::fromUtf8("Ann Lee é and more text"));
@@ -339,7 +339,7 @@ TEST_F(LobbyWindowTest, TheChatOnTopCheckIsStoredAndFollowedByTheChatWindow) {
   EXPECT_TRUE(window->network().chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
   window->actions().chatOnTop->trigger();
   EXPECT_FALSE(window->network().chatWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   EXPECT_FALSE(store.ReadSettingBool("Network\\Chat on Top"));
   window->network().MatchEnded();
 }

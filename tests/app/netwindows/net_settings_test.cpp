@@ -11,8 +11,8 @@
 #include "app/netwindows/net_settings_dialog.h"
 #include "qt_printers.h"
 #include "services/http/network_settings.h"
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 #include "table_fixture.h"
 
@@ -25,7 +25,7 @@ class NetSettings : public ::testing::Test {
   QLineEdit* Field(NetSettingsDialog& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
 
   testing_support::ProgramFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   MemorySecretStore secrets;
 };
 
@@ -40,7 +40,7 @@ class RefusingSecretStore : public SecretStore {
 QByteArray StoreBytes() {
   QByteArray bytes;
   for (const char* suffix : {"", "-wal"}) {
-    QFile file(QString::fromStdString(StoreFile(TRootKey::hkCurrentUser).string()) + suffix);
+    QFile file(QString::fromStdString(StoreFile(Scope::User).string()) + suffix);
     if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
   }
   return bytes;

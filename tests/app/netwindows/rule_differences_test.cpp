@@ -6,13 +6,13 @@
 #include <QTreeWidget>
 
 #include "app/netwindows/rule_differences_window.h"
+#include "app/network_match.h"
 #include "core/protocol/command_buffer.h"
 #include "core/rules/game.h"
 #include "qt_printers.h"
 #include "services/netplay/network_play.h"
 #include "store/game_settings.h"
 #include "table_fixture.h"
-#include "app/network_match.h"
 
 namespace meldora::testing {
 
@@ -122,7 +122,7 @@ TEST_F(RuleDifferencesInAMatch, UsingTheOpponentsRulesLastsForTheMatchOnly) {
   ReceiveRules(PeerRules());
   EXPECT_FALSE(Window().isVisible());
   // The stored rules are the player's own and come back when the match ends.
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   EXPECT_EQ(LoadRules(store), own);
   window->network().play().Disconnect();
   EXPECT_EQ(s().rules, own);

@@ -19,7 +19,7 @@
 #include "services/web/match_report.h"
 #include "services/web/messenger.h"
 #include "services/web/upgrade_check.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 #include "table_fixture.h"
 #include "version.h"
@@ -182,7 +182,7 @@ class NetworkGameOver : public ::testing::Test {
   }
 
   testing_support::ProgramFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   WebStandIn site;
   std::unique_ptr<WebLinks> links;
 };
@@ -264,17 +264,17 @@ class Messenger : public ::testing::Test {
  protected:
   SettingsStore Machine(const std::string& key) {
     SettingsStore machine;
-    machine.RootKey = TRootKey::hkLocalMachine;
-    machine.Key = key;
+    machine.scope = Scope::MachineWide;
+    machine.baseKey = key;
     return machine;
   }
   testing_support::ProgramFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
 };
 
 TEST_F(Messenger, WithoutTheMessengerNothingIsWritten) {
   RegisterWithMessenger(store, "/usr/bin/meldora", kHomePage);
-  EXPECT_FALSE(std::filesystem::exists(StoreFile(TRootKey::hkLocalMachine)));
+  EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::MachineWide)));
 }
 
 TEST_F(Messenger, RegistersAsAnExternalGameForDefaultsAndEveryOwner) {
@@ -299,7 +299,7 @@ TEST_F(Messenger, RegistersAsAnExternalGameForDefaultsAndEveryOwner) {
 TEST_F(Messenger, AStoreThatCannotBeWrittenIsNoError) {
   Machine(kMessengerKey).WriteValue("Owners\\1234567\\Nick", std::string_view("ann"));
   SettingsStore readOnly = store;
-  readOnly.Access = TAccess::kRead;
+  readOnly.access = StoreAccess::ReadOnly;
   EXPECT_NO_THROW(RegisterWithMessenger(readOnly, "/usr/bin/meldora", kHomePage));
   EXPECT_FALSE(Machine(kMessengerKey).ValueExists("DefaultPrefs\\GlobalExt\\Meldora\\Path"));
 }

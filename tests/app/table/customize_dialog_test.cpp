@@ -19,7 +19,7 @@
 
 #include "app/dialogs/customize_dialog.h"
 #include "app/dialogs/form_helpers.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "table_fixture.h"
 
 namespace meldora::testing {
@@ -86,7 +86,7 @@ class CustomizeTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   Host host;
   Records records{store, host};
   TableSettings settings;
@@ -297,7 +297,7 @@ TEST_F(CustomizeTest, OkKeepsTheGamesAnotherCopyCounted) {
   store.WriteValue("Player Names\\PlayerName2", "Bob,0,2");
   records.Load();
   const auto dialog = Open(CustomizeDialog::kPlayersPage);
-  SettingsStore otherStore = MakeMainRegistry();
+  SettingsStore otherStore = MakeSettingsStore();
   Records otherCopy{otherStore, host};
   otherCopy.Load();
   otherCopy.CountGameResult(5000, 3000);

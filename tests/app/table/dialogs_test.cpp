@@ -13,7 +13,7 @@
 #include "app/dialogs/records_dialogs.h"
 #include "app/dialogs/rules_dialog.h"
 #include "app/dialogs/score_windows.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "table_fixture.h"
 
 namespace meldora::testing {
@@ -105,7 +105,7 @@ class RecordsWindows : public ::testing::Test {
     records.currentPlayer = 0;
   }
   TempFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   Host host;
   Records records{store, host};
 };

@@ -14,7 +14,7 @@
 #include "app/dialogs/pattern_dialog.h"
 #include "app/dialogs/sound_dialog.h"
 #include "services/audio/media_fakes.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "table_fixture.h"
 
 namespace meldora::testing {
@@ -57,7 +57,7 @@ class DecksTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   std::vector<CardBacks> applied;
 };
 
@@ -209,7 +209,7 @@ class SoundDialogTest : public ::testing::Test {
   }
 
   TempFolders folders;
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   std::shared_ptr<RecordingDevice> device = std::make_shared<RecordingDevice>();
   MediaPlayers media{device, std::make_unique<Random>(1), MediaFoldersIn(folders.root()),
                      [](std::function<void()> f) { f(); }};

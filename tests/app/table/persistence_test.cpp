@@ -12,8 +12,8 @@
 #include <functional>
 #include <iterator>
 
+#include "store/key_value_tree.h"
 #include "store/paths.h"
-#include "store/registry_enhanced.h"
 #include "support/store_lock.h"
 #include "table_fixture.h"
 
@@ -66,12 +66,12 @@ class PersistenceTest : public WindowTest {
 // A damaged settings file is kept aside under a new name, the player is told where, and the
 // game starts on fresh settings and plays on.
 TEST_F(PersistenceTest, ADamagedStoreIsKeptAsideAndTheGameStartsOnAFreshOne) {
-  std::ofstream(StoreFile(TRootKey::hkCurrentUser), std::ios::binary) << std::string(20000, '?');
+  std::ofstream(StoreFile(Scope::User), std::ios::binary) << std::string(20000, '?');
   MessageBoxes boxes;
   StartWindow();
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_NE(boxes.texts[0].find("was damaged and could not be read. It has been kept as " +
-                                StoreFile(TRootKey::hkCurrentUser).string() + ".damaged-"),
+                                StoreFile(Scope::User).string() + ".damaged-"),
             std::string::npos)
       << boxes.texts[0];
   EXPECT_EQ(s().humanHand.count, 15) << "a hand is dealt";
@@ -79,7 +79,7 @@ TEST_F(PersistenceTest, ADamagedStoreIsKeptAsideAndTheGameStartsOnAFreshOne) {
   EXPECT_EQ(s().humanHand.count, 16);
   window->close();
   EXPECT_TRUE(fs::exists(AutosaveFile()));
-  EXPECT_EQ(ExamineStore(TRootKey::hkCurrentUser), StoreCondition::kSound);
+  EXPECT_EQ(ExamineStore(Scope::User), StoreCondition::kSound);
   EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
@@ -90,12 +90,12 @@ TEST_F(PersistenceTest, AStoreLockedByAnotherCopyIsToldAboutAndTheGameIsStillSav
   Click(Qt::LeftButton, StockPoint());
   MessageBoxes boxes;
   {
-    testing_support::StoreLock otherCopy(StoreFile(TRootKey::hkCurrentUser), testing_support::StoreLock::kWrite);
+    testing_support::StoreLock otherCopy(StoreFile(Scope::User), testing_support::StoreLock::kWrite);
     window->close();
   }
   EXPECT_TRUE(fs::exists(AutosaveFile()));
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0].rfind("Meldora cannot save its settings in " + StoreFile(TRootKey::hkCurrentUser).string() +
+  EXPECT_EQ(boxes.texts[0].rfind("Meldora cannot save its settings in " + StoreFile(Scope::User).string() +
                                      " (database is locked).",
                                  0),
             0u)

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/rules/card.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 namespace meldora::testing {
 
@@ -82,12 +82,12 @@ void WindowTest::TearDown() {
 }
 
 void WindowTest::Store(const std::string& path, int value) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   store.WriteValue(path, value);
 }
 
 void WindowTest::Store(const std::string& path, const std::string& text) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   store.WriteValue(path, text);
 }
 

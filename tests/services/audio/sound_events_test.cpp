@@ -5,7 +5,7 @@
 
 #include "services/audio/media_players.h"
 #include "services/audio/sound_events.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 
 namespace meldora {
@@ -14,7 +14,7 @@ namespace {
 class SoundSettingsTest : public ::testing::Test {
  protected:
   testing_support::ProgramFolders folders{"meldora-sound"};
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
 };
 
 constexpr int kDeal = 0;

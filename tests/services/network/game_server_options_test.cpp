@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 
 namespace meldora {
@@ -10,7 +10,7 @@ namespace {
 
 TEST(GameServerOptionsTest, TheConnectionSettingsComeFromTheStoreAndAreStrictByDefault) {
   testing_support::ProgramFolders folders("meldora-options");
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   GameServerOptions options = LoadGameServerOptions(store);
   EXPECT_FALSE(options.allowUnencrypted);
   EXPECT_EQ(options.caFile, "");

@@ -12,8 +12,8 @@
 #include "services/http/network_settings.h"
 #include "services/http/qt_http_client.h"
 #include "services/netplay/web_server.h"
-#include "store/registry_meldora.h"
 #include "store/secret_store.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 
 namespace meldora::testing_support {
@@ -103,7 +103,7 @@ TEST(WebServer, NoAnswerIsAFailure) {
 
 TEST(ProxySettings, AnOldPasswordMovesToTheSecretsOnce) {
   ProgramFolders folders("meldora-proxy");
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   store.WriteValue("Network\\ProxyServer", std::string_view("proxy.example"));
   store.WriteValue("Network\\ProxyPort", std::string_view("3128"));
   store.WriteValue("Network\\ProxyUser", std::string_view("user"));
@@ -131,7 +131,7 @@ TEST(ProxySettings, AnOldPasswordStaysWhileNoSecretCanBeKept) {
     bool Remove(const std::string&) override { return false; }
   } secrets;
   ProgramFolders folders("meldora-proxy");
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   store.WriteValue("Network\\ProxyPass", std::string_view("old secret"));
   LoadProxySettings(store, secrets);
   EXPECT_TRUE(store.ValueExists("Network\\ProxyPass"));
@@ -139,7 +139,7 @@ TEST(ProxySettings, AnOldPasswordStaysWhileNoSecretCanBeKept) {
 
 TEST(WebServer, TheAddressComesFromTheEnvironmentOrTheSettings) {
   ProgramFolders folders("meldora-web");
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   {
     ScopedEnv none("MELDORA_WEB_SERVER", std::nullopt);
     EXPECT_EQ(WebServerBase(store), "https://meldora.example.org");
@@ -152,7 +152,7 @@ TEST(WebServer, TheAddressComesFromTheEnvironmentOrTheSettings) {
 
 TEST(LobbySettings, StoredAndReadBack) {
   ProgramFolders folders("meldora-lobby");
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   EXPECT_EQ(LoadLobbySettings(store, "Dora").nickname, "Dora") << "the current player by default";
   EXPECT_EQ(LoadLobbySettings(store, "Dora").port, 0);
   SaveLobbySettings(store, {"ignored", 2, "games.example", 5222, "Club"});

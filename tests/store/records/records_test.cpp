@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/rules/game_state.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 #include "store/settings/settings_fixture.h"
 #include "support/faults.h"
@@ -29,7 +29,7 @@ class RecordingHost : public Host {
 
 class RecordsTest : public testing_support::SettingsTest {
  protected:
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   RecordingHost host;
   Records records{store, host};
 
@@ -193,7 +193,7 @@ class TwoCopies : public RecordsTest {
     records.Load();
     other.Load();
   }
-  SettingsStore otherStore = MakeMainRegistry();
+  SettingsStore otherStore = MakeSettingsStore();
   RecordingHost otherHost;
   Records other{otherStore, otherHost};
 };
@@ -261,7 +261,7 @@ TEST_F(RecordsTest, MatchHistoryKeepsTheNewestHundred) {
 
 // Two copies of the game running, each with its own records over the one store.
 TEST_F(RecordsTest, MatchHistoryKeepsTheLinesOfTwoCopiesOfTheGame) {
-  SettingsStore otherStore = MakeMainRegistry();
+  SettingsStore otherStore = MakeSettingsStore();
   RecordingHost otherHost;
   Records other{otherStore, otherHost};
   other.now = records.now;
@@ -284,7 +284,7 @@ constexpr int kGamesPerCopy = 10;
 TEST_F(RecordsTest, WinsAndHighScoresOfTwoProcessesAtOnce) {
   store.WriteValue("Player Names\\PlayerName1", std::string("Ann,3,1"));
   const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
-    SettingsStore copyStore = MakeMainRegistry();
+    SettingsStore copyStore = MakeSettingsStore();
     Host copyHost;
     Records copyRecords{copyStore, copyHost};
     copyRecords.today = [] { return std::string("today"); };
@@ -314,7 +314,7 @@ TEST_F(RecordsTest, WinsAndHighScoresOfTwoProcessesAtOnce) {
 TEST_F(RecordsTest, MatchHistoryOfTwoProcessesAtOnceLosesNoLine) {
   const std::array<std::string, 2> players = {"Ann", "Bob"};
   const std::vector<int> statuses = testing_support::RunTogether(2, [&](int copy) {
-    SettingsStore copyStore = MakeMainRegistry();
+    SettingsStore copyStore = MakeSettingsStore();
     Host copyHost;
     Records copyRecords{copyStore, copyHost};
     copyRecords.now = [] { return std::string("now"); };

@@ -16,7 +16,7 @@ std::string ValuePath(int writer, int i) {
 
 TEST_F(SettingsTest, TwoProcessesWritingAtOnceLoseNothing) {
   const std::vector<int> statuses = testing_support::RunTogether(2, [](int writer) {
-    SettingsStore registry = MakeMainRegistry();
+    SettingsStore registry = MakeSettingsStore();
     for (int i = 0; i < kValuesPerWriter; ++i) registry.WriteValue(ValuePath(writer, i), writer * 1000 + i);
     return 0;
   });

@@ -8,7 +8,7 @@ namespace {
 class GameSettingsTest : public testing_support::SettingsTest {};
 
 TEST_F(GameSettingsTest, NothingStoredPlaysTheDefaults) {
-  const SettingsStore store = MakeMainRegistry();
+  const SettingsStore store = MakeSettingsStore();
   EXPECT_EQ(LoadRules(store), RuleSettings{});
   const PlayOptions options = LoadPlayOptions(store);
   EXPECT_EQ(options.level, kBeginner);
@@ -19,7 +19,7 @@ TEST_F(GameSettingsTest, NothingStoredPlaysTheDefaults) {
 }
 
 TEST_F(GameSettingsTest, RulesRoundTripUnderTheirStoredNames) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   SaveRules(store, HoyleRules());
   EXPECT_EQ(LoadRules(store), HoyleRules());
   EXPECT_EQ(store.ReadInt("Settings\\Number of Canastas", 0), 2);
@@ -29,7 +29,7 @@ TEST_F(GameSettingsTest, RulesRoundTripUnderTheirStoredNames) {
 }
 
 TEST_F(GameSettingsTest, LevelAndMouseOption) {
-  SettingsStore store = MakeMainRegistry();
+  SettingsStore store = MakeSettingsStore();
   for (const auto& [name, level] : {std::pair{"Beginner", kBeginner}, {"Advanced", kAdvanced}, {"Expert", kExpert},
                                     {"anything", kExpert}}) {
     store.WriteValue("Settings\\Level", std::string(name));

@@ -207,12 +207,12 @@ TEST_P(SettingsResetTest, KeepsEverySavedGame) {
   fs::create_directories(UserConfigDir());
   const auto resetOnce = [&](std::ostream& report) {
     const StoreNotice quiet = [](const std::string&) {};
-    SettingsStore first = MakeMainRegistry();
+    SettingsStore first = MakeSettingsStore();
     StartSettingsStore(first, quiet);
     WriteFile(DataDir() / "autosave.mel", CurrentSavedGame());
     WriteFile(DataDir() / "Ann.mel", CurrentSavedGame());
     fs::remove(UserStore());
-    SettingsStore second = MakeMainRegistry();
+    SettingsStore second = MakeSettingsStore();
     StartSettingsStore(second, quiet);
     for (const std::string& name : FileNames(DataDir())) report << name << ' ';
     report << "| version " << AsInt(second.ReadValue(kVersionSetting, {})).value_or(0);
@@ -260,7 +260,7 @@ TEST_P(UnreadableStoreTest, IsNeverMigrated) {
   PlaceOldProgram(350);
   PlaceSavedGames();
   const int status = GetParam().migrateUnderFault([] {
-    SettingsStore registry = MakeMainRegistry();
+    SettingsStore registry = MakeSettingsStore();
     MigrateSettings(registry);
     return 0;
   });

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 
 namespace meldora {

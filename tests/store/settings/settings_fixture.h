@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "store/paths.h"
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 #include "support/program_folders.h"
 
 namespace meldora::testing_support {
@@ -33,8 +33,8 @@ class SettingsTest : public ::testing::Test {
 
   static KeyValueTree MachineWide() {
     KeyValueTree machine;
-    machine.RootKey = Scope::MachineWide;
-    machine.Key = std::string(kMachineWideKey);
+    machine.scope = Scope::MachineWide;
+    machine.baseKey = std::string(kMachineWideKey);
     return machine;
   }
 
@@ -58,7 +58,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   fs::path root_;
-  SettingsStore registry_ = MakeMainRegistry();
+  SettingsStore registry_ = MakeSettingsStore();
 
  private:
   std::unique_ptr<ProgramFolders> folders_;

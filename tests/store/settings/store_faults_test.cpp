@@ -27,7 +27,7 @@ fs::path UserStore() { return StoreFile(Scope::User); }
 // The store of a player who has played before: brought up to date, one setting of their own,
 // and nothing beside it but the database itself.
 void PlaceStore() {
-  SettingsStore registry = MakeMainRegistry();
+  SettingsStore registry = MakeSettingsStore();
   registry.WriteValue(kVersionSetting, kSettingsVersion);
   registry.WriteValue("Settings\\Delay", kStoredDelay);
 }
@@ -35,7 +35,7 @@ void PlaceStore() {
 // A start, a setting read, a dialog's write and the close's write. The report names what the
 // player was told and what was read.
 int PlayARun(std::ostream& report) {
-  SettingsStore registry = MakeMainRegistry();
+  SettingsStore registry = MakeSettingsStore();
   StartSettingsStore(registry, [&](const std::string& text) { report << "told: " << text << '\n'; });
   report << "delay " << registry.ReadSettingInt("Settings\\Delay") << '\n';
   registry.WriteValue("Settings\\Delay", 456);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                                for (int i = 0; i < 300; ++i)
                                  filler.emplace_back("Filler\\Value" + std::to_string(i),
                                                      RegValue::Sz(std::string(100, 'v')));
-                               MakeMainRegistry().WriteValues(filler);
+                               MakeSettingsStore().WriteValues(filler);
                                std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
                                file.seekp(4096 + 8);
                                file << std::string(2000, '\xA5');

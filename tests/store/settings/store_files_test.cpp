@@ -68,7 +68,7 @@ TEST_F(SettingsTest, StoresWrittenByEarlierVersionsReadAsTheyWereWritten) {
     players.push_back({"Cid", WinRatio(1, 0)});
     WriteStoredPlayers(update, players, 0);
   });
-  SettingsStore another = MakeMainRegistry();
+  SettingsStore another = MakeSettingsStore();
   EXPECT_EQ(another.ReadInt("Settings\\Delay", 0), 100);
   EXPECT_EQ(another.ReadString("Player Names\\PlayerName3", ""), "Cid,1,0");
 }
@@ -83,13 +83,13 @@ TEST_F(SettingsTest, AStoreReplacedUnderAnOpenTreeIsReadAnew) {
   fs::rename(replacement, StoreFile(Scope::User));
   EXPECT_EQ(registry_.ReadInt("Settings\\Delay", 0), 250);
   registry_.WriteValue("Settings\\Delay", 2);
-  EXPECT_EQ(MakeMainRegistry().ReadInt("Settings\\Delay", 0), 2) << "the write went to the new store";
+  EXPECT_EQ(MakeSettingsStore().ReadInt("Settings\\Delay", 0), 2) << "the write went to the new store";
 
   fs::remove(StoreFile(Scope::User));
   EXPECT_EQ(registry_.LookUpValue("Settings\\Delay").state, ValueState::kMissing);
   registry_.WriteValue("Settings\\Level", "Expert");
-  EXPECT_EQ(MakeMainRegistry().ReadString("Settings\\Level", ""), "Expert");
-  EXPECT_FALSE(MakeMainRegistry().ValueExists("Settings\\Delay"));
+  EXPECT_EQ(MakeSettingsStore().ReadString("Settings\\Level", ""), "Expert");
+  EXPECT_FALSE(MakeSettingsStore().ValueExists("Settings\\Delay"));
 }
 
 class FaultObserverTest : public SettingsTest {
@@ -111,7 +111,7 @@ TEST_F(FaultObserverTest, IsToldWhatFailedWhereButNeverAValue) {
 
   WriteFile(StoreFile(Scope::User), std::string(20000, 'x'));
   EXPECT_EQ(registry_.LookUpValue("Settings\\Secretish").state, ValueState::kUnreadable);
-  registry_.OnWriteError = [](const std::string&) {};
+  registry_.onWriteError = [](const std::string&) {};
   registry_.WriteValue("Settings\\Secretish", "another value never told");
 
   ASSERT_EQ(faults_.size(), 2u);

@@ -20,23 +20,11 @@ enum class Scope { User, MachineWide };
 // Whether a store may be written.
 enum class StoreAccess { ReadWrite, ReadOnly };
 
-// The scopes and access under the names src/app, src/services and their tests still use;
-// these go once they use Scope and StoreAccess.
-struct TRootKey {
-  static constexpr Scope hkCurrentUser = Scope::User;
-  static constexpr Scope hkLocalMachine = Scope::MachineWide;
-};
-struct TAccess {
-  static constexpr StoreAccess kAllAccess = StoreAccess::ReadWrite;
-  static constexpr StoreAccess kRead = StoreAccess::ReadOnly;
-};
-
 // A write the store cannot take, a key nested too deep, or a value of a type it cannot show.
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-using ERegistryEnhanced = StoreError;  // the name src/app still catches
 
 // Something that went wrong with a store file, for a log: never a value, only where and why.
 struct StoreFault {
@@ -108,12 +96,12 @@ class TreeUpdate {
 
  private:
   friend class KeyValueTree;
-  TreeUpdate(const KeyValueTree& registry, const StoreConnection& db)
-      : registry_(registry), db_(db) {}
+  TreeUpdate(const KeyValueTree& tree, const StoreConnection& db)
+      : tree_(tree), db_(db) {}
   // The key that holds a value, found (or made) once for all the values below it.
   std::optional<std::int64_t> FindParent(std::string_view valuePath, bool create) const;
 
-  const KeyValueTree& registry_;
+  const KeyValueTree& tree_;
   const StoreConnection& db_;
   mutable std::map<std::string, std::int64_t> parents_;
 };
@@ -126,15 +114,15 @@ class KeyValueTree {
  public:
   KeyValueTree();
 
-  StoreAccess Access = StoreAccess::ReadWrite;
-  std::string Key;  // base key path, relative to the scope
+  StoreAccess access = StoreAccess::ReadWrite;
+  std::string baseKey;  // base key path, relative to the scope
   // Reading or writing a value of a type the store cannot represent raises StoreError
   // instead of reading as missing or being dropped.
-  bool RaiseExceptions = false;
-  Scope RootKey = Scope::User;
+  bool raiseExceptions = false;
+  Scope scope = Scope::User;
   // When set, a write the store cannot take is handed here in words, and the write is dropped,
   // instead of raising StoreError.
-  std::function<void(const std::string& reason)> OnWriteError;
+  std::function<void(const std::string& reason)> onWriteError;
 
   static std::string NormalizeKeyPath(std::string_view path);
   static std::string ParentPath(std::string_view valuePath);
@@ -143,7 +131,7 @@ class KeyValueTree {
   bool KeyExists(std::string_view path) const;
   bool ValueExists(std::string_view valuePath) const;
 
-  // Writes throw StoreError when the store cannot be changed (see OnWriteError).
+  // Writes throw StoreError when the store cannot be changed (see onWriteError).
   void WriteValue(std::string_view valuePath, const RegValue& value);
   void WriteValue(std::string_view valuePath, std::string_view text);
   void WriteValue(std::string_view valuePath, double number);
@@ -199,7 +187,5 @@ class KeyValueTree {
 
   std::shared_ptr<StoreConnections> connections_;
 };
-
-using TRegistryUpdate = TreeUpdate;  // the name src/app still takes
 
 }  // namespace meldora

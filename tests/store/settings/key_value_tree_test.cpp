@@ -1,4 +1,4 @@
-#include "store/registry_enhanced.h"
+#include "store/key_value_tree.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,7 +18,7 @@ struct PathCase {
   std::string expected;
 };
 
-TEST(RegistryPathTest, NormalizeKeyPath) {
+TEST(KeyPathTest, NormalizeKeyPath) {
   const PathCase cases[] = {
       {"", ""},
       {"\\", ""},
@@ -31,7 +31,7 @@ TEST(RegistryPathTest, NormalizeKeyPath) {
   for (const PathCase& c : cases) EXPECT_EQ(KeyValueTree::NormalizeKeyPath(c.input), c.expected) << c.input;
 }
 
-TEST(RegistryPathTest, ParentPath) {
+TEST(KeyPathTest, ParentPath) {
   const PathCase cases[] = {
       {"Level", ""},
       {"\\Level", ""},
@@ -45,7 +45,7 @@ TEST(RegistryPathTest, ParentPath) {
   for (const PathCase& c : cases) EXPECT_EQ(KeyValueTree::ParentPath(c.input), c.expected) << c.input;
 }
 
-TEST(RegistryPathTest, LeafName) {
+TEST(KeyPathTest, LeafName) {
   const PathCase cases[] = {
       {"Level", "Level"},
       {"Settings\\Level", "Level"},
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, ValueOfUnknownTypeReadsAsDefaultOrRaises) {
 
   EXPECT_TRUE(registry_.ValueExists("Settings\\Odd"));
   EXPECT_EQ(registry_.ReadValue("Settings\\Odd", RegValue::Sz("fallback")), RegValue::Sz("fallback"));
-  registry_.RaiseExceptions = true;
+  registry_.raiseExceptions = true;
   try {
     registry_.ReadValue("Settings\\Odd", {});
     ADD_FAILURE() << "no exception";
@@ -239,14 +239,14 @@ TEST_F(SettingsTest, ValueWithoutTypeIsDroppedOrRaises) {
   registry_.WriteValue("Settings\\Typeless", typeless);
   EXPECT_FALSE(registry_.ValueExists("Settings\\Typeless"));
 
-  registry_.RaiseExceptions = true;
+  registry_.raiseExceptions = true;
   EXPECT_THROW(registry_.WriteValue("Settings\\Typeless", typeless), StoreError);
   EXPECT_FALSE(registry_.ValueExists("Settings\\Typeless"));
 }
 
 TEST_F(SettingsTest, AReadOnlyStoreRefusesWrites) {
   SettingsStore readOnly = registry_;
-  readOnly.Access = StoreAccess::ReadOnly;
+  readOnly.access = StoreAccess::ReadOnly;
   EXPECT_THROW(readOnly.WriteValue("Settings\\Delay", 1), StoreError);
   EXPECT_FALSE(std::filesystem::exists(StoreFile(Scope::User))) << "a refused write made the store";
   registry_.WriteValue("Settings\\Delay", 1);
@@ -268,7 +268,7 @@ TEST_F(SettingsTest, KeysNestedDeeperThanTheStoreAllowsAreRefused) {
 
 TEST_F(SettingsTest, TheScopesLiveInStoresOfTheirOwn) {
   KeyValueTree machine = MachineWide();
-  machine.Key = std::string(kProgramKey);
+  machine.baseKey = std::string(kProgramKey);
   machine.WriteValue("Settings\\Delay", 1);
   registry_.WriteValue("Settings\\Delay", 2);
   EXPECT_EQ(machine.ReadInt("Settings\\Delay", 0), 1);
@@ -279,7 +279,7 @@ TEST_F(SettingsTest, TheScopesLiveInStoresOfTheirOwn) {
 
 TEST_F(SettingsTest, SeveralValuesInOneWrite) {
   KeyValueTree registry;
-  registry.Key = "Software\\Test";
+  registry.baseKey = "Software\\Test";
   registry.WriteValues({{"A\\One", RegValue::Dword(1)}, {"B\\Two", RegValue::Sz("two")}, {"a\\one", RegValue::Dword(3)}});
   EXPECT_EQ(registry.ReadInt("A\\One", 0), 3) << "a later value of the same name wins";
   EXPECT_EQ(registry.ReadString("b\\two", ""), "two");

@@ -1,4 +1,4 @@
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -30,8 +30,8 @@ TEST_F(SettingsTest, MachineWideValueServesUntilTheUserHasOne) {
 TEST_F(SettingsTest, FallbackReadLeavesTheRegistryAsItWas) {
   MachineWide().WriteValue("Settings\\Delay", 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 100);
-  EXPECT_EQ(registry_.RootKey, Scope::User);
-  EXPECT_EQ(registry_.Key, kProgramKey);
+  EXPECT_EQ(registry_.scope, Scope::User);
+  EXPECT_EQ(registry_.baseKey, kProgramKey);
   registry_.WriteValue("Settings\\Level", "Advanced");
   EXPECT_FALSE(MachineWide().ValueExists("Settings\\Level"));
   EXPECT_TRUE(fs::exists(StoreFile(Scope::User)));
@@ -39,7 +39,7 @@ TEST_F(SettingsTest, FallbackReadLeavesTheRegistryAsItWas) {
 
 TEST_F(SettingsTest, MachineWideStoreIsOnlyReadUnderItsOwnKey) {
   KeyValueTree wrongKey = MachineWide();
-  wrongKey.Key = std::string(kProgramKey);
+  wrongKey.baseKey = std::string(kProgramKey);
   wrongKey.WriteValue("Settings\\Delay", 100);
   EXPECT_EQ(registry_.ReadSettingInt("Settings\\Delay"), 300);
 }
@@ -71,7 +71,7 @@ TEST_F(SettingsTest, MachineWideStoreIsReadFromAReadOnlyFolderWithoutLeavingFile
   if (reader == 0) {
     constexpr uid_t kNobody = 65534;
     if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-    const SettingsStore registry = MakeMainRegistry();
+    const SettingsStore registry = MakeSettingsStore();
     _exit(registry.ReadSettingInt("Settings\\Delay") == 100 ? 0 : 1);
   }
   int status = 0;

@@ -1,4 +1,4 @@
-#include "store/registry_meldora.h"
+#include "store/settings_store.h"
 
 #include <array>
 #include <stdexcept>
@@ -55,8 +55,8 @@ std::string ReadSettingAs(const SettingsStore& registry, std::string_view valueP
 // Shares the user's tree's connections, so that each store stays opened once.
 KeyValueTree MachineWide(const KeyValueTree& registry) {
   KeyValueTree machineWide = registry;
-  machineWide.RootKey = Scope::MachineWide;
-  machineWide.Key = std::string(kMachineWideKey);
+  machineWide.scope = Scope::MachineWide;
+  machineWide.baseKey = std::string(kMachineWideKey);
   return machineWide;
 }
 
@@ -111,9 +111,9 @@ StoredFont SettingsStore::ReadFont(std::string_view group) const {
   return font;
 }
 
-SettingsStore MakeMainRegistry() {
+SettingsStore MakeSettingsStore() {
   SettingsStore registry;
-  registry.Key = std::string(kProgramKey);
+  registry.baseKey = std::string(kProgramKey);
   return registry;
 }
 

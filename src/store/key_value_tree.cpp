@@ -1,4 +1,4 @@
-#include "store/registry_enhanced.h"
+#include "store/key_value_tree.h"
 
 #include <sqlite3.h>
 
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "store/text_split.h"
 #include "store/paths.h"
+#include "store/text_split.h"
 
 namespace meldora {
 
@@ -537,8 +537,8 @@ bool HoldsText(const RegValue& value) { return value.type == RegType::Sz || valu
 
 // The stored path of a key: the scope's top key, base key, then the key below the base key.
 std::vector<std::string> KeyPieces(const KeyValueTree& registry, std::string_view relativeKeyPath) {
-  std::vector<std::string> pieces{std::string(TopKeyName(registry.RootKey))};
-  for (std::string_view part : {std::string_view(registry.Key), relativeKeyPath})
+  std::vector<std::string> pieces{std::string(TopKeyName(registry.scope))};
+  for (std::string_view part : {std::string_view(registry.baseKey), relativeKeyPath})
     for (std::string& piece : SplitPath(part)) pieces.push_back(std::move(piece));
   return pieces;
 }
@@ -645,9 +645,9 @@ std::string KeyValueTree::LeafName(std::string_view valuePath) {
 // Reads see a missing store as an empty one; state tells that apart from one that cannot be read.
 template <class Result, class Read>
 std::optional<Result> KeyValueTree::ReadStore(Read read, ValueState& state) const noexcept {
-  const fs::path file = StoreFile(RootKey);
+  const fs::path file = StoreFile(scope);
   try {
-    std::optional<Result> result = ReadStoreFile<Result>(*connections_, RootKey, file, read);
+    std::optional<Result> result = ReadStoreFile<Result>(*connections_, scope, file, read);
     state = result ? ValueState::kPresent : ValueState::kMissing;
     return result;
   } catch (const std::exception& error) {
@@ -658,35 +658,35 @@ std::optional<Result> KeyValueTree::ReadStore(Read read, ValueState& state) cons
 }
 
 // Runs change inside one write transaction of the scope's store. A failure raises StoreError
-// or, when the tree has one, goes to its OnWriteError (then false).
+// or, when the tree has one, goes to its onWriteError (then false).
 template <class Change>
 bool KeyValueTree::ChangeStore(Change change) const {
-  const fs::path file = StoreFile(RootKey);
+  const fs::path file = StoreFile(scope);
   try {
-    if (Access == StoreAccess::ReadOnly) throw StoreError(kReadOnlyText);
+    if (access == StoreAccess::ReadOnly) throw StoreError(kReadOnlyText);
     const auto lock = connections_->Lock();
-    const StoreConnection* db = connections_->Get(RootKey, file, true);
+    const StoreConnection* db = connections_->Get(scope, file, true);
     if (db == nullptr) throw StoreError(kCannotOpenText);
     try {
-      const StoreConnections::Writing writing(*connections_, RootKey);
+      const StoreConnections::Writing writing(*connections_, scope);
       WriteTransaction transaction(*db);
       db->Exec(kSchema);
       change(*db);
       transaction.Commit();
       // Into the store file at once, as closing after every write used to do, so that the file
       // alone holds everything: a copy or a replacement of it never meets a log it did not make.
-      if (RootKey == Scope::User) db->TryEmptyLog();
-      connections_->Remember(RootKey);
+      if (scope == Scope::User) db->TryEmptyLog();
+      connections_->Remember(scope);
     } catch (const DatabaseError&) {
       // Opened anew at the next use, which then finds the store as it has become.
-      connections_->Close(RootKey);
+      connections_->Close(scope);
       throw;
     }
     return true;
   } catch (const StoreError& failure) {
     ReportFault(file, "write", failure.what());
-    if (!OnWriteError) throw;
-    OnWriteError(failure.what());
+    if (!onWriteError) throw;
+    onWriteError(failure.what());
     return false;
   }
 }
@@ -706,9 +706,9 @@ void KeyValueTree::ListNames(std::string_view path, std::vector<std::string>& li
 
 MovedStore KeyValueTree::MoveAside() {
   const auto lock = connections_->Lock();
-  connections_->Close(RootKey);
-  MovedStore moved = MoveStoreAside(RootKey);
-  ReportFault(StoreFile(RootKey), "move aside",
+  connections_->Close(scope);
+  MovedStore moved = MoveStoreAside(scope);
+  ReportFault(StoreFile(scope), "move aside",
               moved.keptAs ? "damaged, kept as " + moved.keptAs->string() : moved.failure);
   return moved;
 }
@@ -740,10 +740,10 @@ StoredValue KeyValueTree::LookUpValue(std::string_view valuePath) const {
 }
 
 void KeyValueTree::WriteValue(std::string_view valuePath, const RegValue& value) {
-  if (Key.empty()) return;
+  if (baseKey.empty()) return;
   if (value.type != RegType::None)
     StoreValue(valuePath, value);
-  else if (RaiseExceptions)
+  else if (raiseExceptions)
     throw StoreError(kUnknownTypeText);
 }
 
@@ -762,7 +762,7 @@ void KeyValueTree::WriteValues(const std::vector<std::pair<std::string, RegValue
 }
 
 void KeyValueTree::ReplaceKey(std::string_view name, const std::vector<std::pair<std::string, RegValue>>& values) {
-  if (Key.empty()) return;
+  if (baseKey.empty()) return;
   // Checked before the transaction, so that a refused path leaves the others unwritten too.
   for (const auto& [valuePath, value] : values) CheckDepth(valuePath);
   Update([&](TreeUpdate& update) {
@@ -772,7 +772,7 @@ void KeyValueTree::ReplaceKey(std::string_view name, const std::vector<std::pair
 }
 
 bool KeyValueTree::Update(const std::function<void(TreeUpdate&)>& update) {
-  if (Key.empty()) return false;
+  if (baseKey.empty()) return false;
   return ChangeStore([&](const StoreConnection& db) {
     TreeUpdate transaction(*this, db);
     update(transaction);
@@ -782,7 +782,7 @@ bool KeyValueTree::Update(const std::function<void(TreeUpdate&)>& update) {
 std::optional<std::int64_t> TreeUpdate::FindParent(std::string_view valuePath, bool create) const {
   const std::string parent = KeyValueTree::ParentPath(valuePath);
   if (const auto known = parents_.find(parent); known != parents_.end()) return known->second;
-  const std::vector<std::string> pieces = KeyPieces(registry_, parent);
+  const std::vector<std::string> pieces = KeyPieces(tree_, parent);
   const std::optional<std::int64_t> keyId = create ? CreateKey(db_, pieces) : FindKey(db_, pieces);
   if (keyId) parents_.emplace(parent, *keyId);
   return keyId;
@@ -797,14 +797,14 @@ std::optional<RegValue> TreeUpdate::Read(std::string_view valuePath) const {
 void TreeUpdate::DeleteKey(std::string_view name) {
   // Without a name nothing is deleted: never the base key itself.
   if (SplitPath(name).empty()) return;
-  if (const std::optional<std::int64_t> keyId = FindKey(db_, KeyPieces(registry_, registry_.NormalizeKeyPath(name)))) {
+  if (const std::optional<std::int64_t> keyId = FindKey(db_, KeyPieces(tree_, tree_.NormalizeKeyPath(name)))) {
     RemoveKeyTree(db_, *keyId);
     parents_.clear();
   }
 }
 
 void TreeUpdate::Write(std::string_view valuePath, const RegValue& value) {
-  registry_.CheckDepth(valuePath);
+  tree_.CheckDepth(valuePath);
   PutValue(db_, *FindParent(valuePath, true), KeyValueTree::LeafName(valuePath), value);
 }
 
@@ -822,7 +822,7 @@ RegValue KeyValueTree::ReadValue(std::string_view valuePath, const RegValue& fal
   StoredValue stored = LookUpValue(valuePath);
   if (stored.state != ValueState::kPresent) return fallback;
   if (stored.value.type == RegType::None) {
-    if (RaiseExceptions) throw StoreError(kUnknownTypeText);
+    if (raiseExceptions) throw StoreError(kUnknownTypeText);
     return fallback;
   }
   return std::move(stored.value);
@@ -854,7 +854,7 @@ void KeyValueTree::GetValueNames(std::string_view path, std::vector<std::string>
 
 bool KeyValueTree::DeleteKey(std::string_view name) {
   // Without a base key or a name this would take a whole scope, or the base key itself, with it.
-  if (Key.empty() || SplitPath(name).empty() || !KeyExists(name)) return false;
+  if (baseKey.empty() || SplitPath(name).empty() || !KeyExists(name)) return false;
   const std::vector<std::string> pieces = KeyPieces(*this, NormalizeKeyPath(name));
   bool deleted = false;
   ChangeStore([&](const StoreConnection& db) {

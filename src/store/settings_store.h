@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/registry_enhanced.h"
+#include "store/key_value_tree.h"
 
 namespace meldora {
 
@@ -51,6 +51,6 @@ class SettingsStore : public KeyValueTree {
 };
 
 // The program's own instance: the user's key, everything else at its default.
-SettingsStore MakeMainRegistry();
+SettingsStore MakeSettingsStore();
 
 }  // namespace meldora
