@@ -490,8 +490,9 @@ void MainWindow::showMatchHistory() {
 }
 
 void MainWindow::showHelpTopics() {
-  // The help sounds take turns: events 2, 3 and 4.
-  PlaySoundEvent(static_cast<Sound>(static_cast<int>(Sound::HelpFirst) + helpSoundsPlayed_++ % 3));
+  // The help sounds take turns.
+  constexpr std::array<Sound, 3> kHelpSounds = {Sound::HelpFirst, Sound::HelpSecond, Sound::HelpThird};
+  PlaySoundEvent(kHelpSounds[helpSoundsPlayed_++ % kHelpSounds.size()]);
   if (!help_) {
     help_ = new HelpWindow(this);
     help_->setAttribute(Qt::WA_DeleteOnClose);
