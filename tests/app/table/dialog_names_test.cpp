@@ -9,6 +9,8 @@
 
 #include "app/dialogs/pattern_dialog.h"
 #include "app/dialogs/records_dialogs.h"
+#include "app/netwindows/chat_window.h"
+#include "app/netwindows/rule_differences_window.h"
 #include "store/settings_store.h"
 #include "table_fixture.h"
 
@@ -49,7 +51,7 @@ TEST_F(WindowTest, EveryDialogControlHasAName) {
   }
 }
 
-// The dialogs opened from other dialogs or at start.
+// The windows opened from other dialogs, at start or by a match.
 TEST(DialogNames, InnerDialogsNameTheirControls) {
   PatternDialog patterns(0);
   EXPECT_EQ(UnnamedControls(patterns), QStringList());
@@ -59,6 +61,11 @@ TEST(DialogNames, InnerDialogsNameTheirControls) {
   Records records{store, host};
   SelectPlayerDialog players(records);
   EXPECT_EQ(UnnamedControls(players), QStringList());
+  QWidget table;
+  ChatWindow chat(store, &table, &table, false, [](const std::string&) {});
+  EXPECT_EQ(UnnamedControls(chat), QStringList());
+  RuleDifferencesWindow differences(&table, [] {});
+  EXPECT_EQ(UnnamedControls(differences), QStringList());
 }
 
 }  // namespace meldora::testing
