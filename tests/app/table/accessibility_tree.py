@@ -7,7 +7,7 @@ Starts, each bounded in time and all ended at the end: a private session bus
 screen, and build/meldora on that screen resuming a hand dealt by meldora-cli.
 Through python3-pyatspi it reads the card table's children: the hand's names,
 the stock and the discard pile with their counts; then it takes the discard
-pile with F7 and reads them again.
+pile with F7, reads them again and listens for the announcements of the take.
 
     accessibility_tree.py --source DIR --build DIR
 """
@@ -122,14 +122,41 @@ def until(what, check, message, seconds=30):
     raise AssertionError("%s; last: %s" % (message, last))
 
 
-def check_table(table, game, pile):
-    """The hand's names are those of the game's cards; the piles give their counts."""
+class Listener:
+    """What the program announces on the bus: (event type, name of its source or of the child it adds)."""
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.hear, "object:property-change:accessible-name",
+                                               "object:children-changed")
+
+    def hear(self, event):
+        added = event.type.startswith("object:children-changed:add")
+        subject = event.any_data if added else event.source
+        try:
+            self.heard.append((event.type, subject.name if subject is not None else None))
+        except Exception:  # an item gone by the time it is asked
+            self.heard.append((event.type, None))
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+        return self.heard
+
+    def heard_that(self, kind, name):
+        return any(t.startswith(kind) and n == name for t, n in self.pump())
+
+
+def check_table(table, game, *names):
+    """The hand's names are those of the game's cards; the stock gives its count; the other names are there."""
     children = read_children(table)
     hand = collections.Counter(name for role, name in children if role == "list item")
     expected = collections.Counter(spoken(card) for card in game["cards"].split(",") if card)
-    names = [name for _, name in children]
+    shown = [name for _, name in children]
     stock = "Stock, %s cards" % game["stock"]
-    return hand == expected and stock in names and pile in names
+    return hand == expected and stock in shown and all(name in shown for name in names)
 
 
 def main():
@@ -170,11 +197,17 @@ def main():
         until(lambda: check_table(table, state, "Discard pile, 1 card, ace of spades on top, frozen"), bool,
               "after the deal the table does not read as the game: %s" % read_children(table))
 
+        listener = Listener(pyatspi)
         game.do("key table F7")
         state = game.until(game.game, lambda g: g["discard"] == "0")
-        until(lambda: check_table(table, state, "Discard pile, empty"), bool,
+        until(lambda: check_table(table, state, "Discard pile, empty", "Your meld of rank ace, 1 card"), bool,
               "after taking the pile the table does not read as the game: %s" % read_children(table))
-        print("the table reads as the game after the deal and after taking the pile")
+        # The take is announced: the pile's new name, and the meld its top card starts.
+        until(lambda: listener.heard_that("object:property-change:accessible-name", "Discard pile, empty"), bool,
+              "the pile's new name was not announced", seconds=10)
+        until(lambda: listener.heard_that("object:children-changed:add", "Your meld of rank ace, 1 card"), bool,
+              "the meld of the pile's top card was not announced: %s" % listener.heard, seconds=10)
+        print("the table reads as the game after the deal and after taking the pile, and announces the take")
         return 0
     finally:
         if game is not None:

@@ -19,7 +19,7 @@ namespace meldora::testing {
 namespace {
 
 // The controls that take the keyboard's focus and have no name, as "class objectName".
-QStringList UnnamedControls(QWidget& window) {
+std::string UnnamedControls(QWidget& window) {
   QStringList unnamed;
   for (QWidget* control : window.findChildren<QWidget*>()) {
     if (control->focusPolicy() == Qt::NoFocus || qobject_cast<QTabWidget*>(control) != nullptr) continue;
@@ -27,7 +27,7 @@ QStringList UnnamedControls(QWidget& window) {
     if (iface != nullptr && iface->text(QAccessible::Name).trimmed().isEmpty())
       unnamed << QString("%1 %2").arg(control->metaObject()->className(), control->objectName());
   }
-  return unnamed;
+  return unnamed.join(", ").toStdString();
 }
 
 }  // namespace
@@ -40,32 +40,32 @@ TEST_F(WindowTest, EveryDialogControlHasAName) {
       &MainActions::about};
   for (QAction* MainActions::*action : dialogs) {
     QAction* item = window->actions().*action;
-    QStringList unnamed = {"<not opened>"};
+    std::string unnamed = "<not opened>";
     WhenModalOpens([&](QWidget& dialog) {
       unnamed = UnnamedControls(dialog);
       if (auto* modal = qobject_cast<QDialog*>(&dialog)) modal->reject();
       else dialog.close();
     });
     item->trigger();
-    EXPECT_TRUE(unnamed.isEmpty()) << item->objectName().toStdString() << ": " << unnamed.join(", ").toStdString();
+    EXPECT_EQ(unnamed, "") << item->objectName().toStdString();
   }
 }
 
 // The windows opened from other dialogs, at start or by a match.
 TEST(DialogNames, InnerDialogsNameTheirControls) {
   PatternDialog patterns(0);
-  EXPECT_EQ(UnnamedControls(patterns), QStringList());
+  EXPECT_EQ(UnnamedControls(patterns), "");
   TempFolders folders;
   SettingsStore store = MakeSettingsStore();
   Host host;
   Records records{store, host};
   SelectPlayerDialog players(records);
-  EXPECT_EQ(UnnamedControls(players), QStringList());
+  EXPECT_EQ(UnnamedControls(players), "");
   QWidget table;
   ChatWindow chat(store, &table, &table, false, [](const std::string&) {});
-  EXPECT_EQ(UnnamedControls(chat), QStringList());
+  EXPECT_EQ(UnnamedControls(chat), "");
   RuleDifferencesWindow differences(&table, [] {});
-  EXPECT_EQ(UnnamedControls(differences), QStringList());
+  EXPECT_EQ(UnnamedControls(differences), "");
 }
 
 }  // namespace meldora::testing
