@@ -16,12 +16,15 @@ import argparse
 import collections
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 INNER = "MELDORA_ACCESSIBILITY_INNER"
+# The test gives up after this long and still ends what it started; the
+# session bus gets a little longer to go down with it.
 DEADLINE_SECONDS = 120
 
 # The opponent's 15 cards, the player's 15, the card turned up: the ace of
@@ -40,15 +43,19 @@ def spoken(short):
     return "joker" if short == "JK" else "%s of %s" % (RANKS[short[:-1]], SUITS[short[-1]])
 
 
-def run_inside_session_bus(args):
+def run_inside_session_bus():
     """Runs this script again on a session bus of its own, which goes with it."""
     env = dict(os.environ, **{INNER: "1"})
     command = ["dbus-run-session", "--", sys.executable] + sys.argv
     try:
-        return subprocess.run(command, env=env, timeout=DEADLINE_SECONDS).returncode
+        return subprocess.run(command, env=env, timeout=DEADLINE_SECONDS + 30).returncode
     except subprocess.TimeoutExpired:
-        print("the accessibility test did not end within %ds" % DEADLINE_SECONDS)
+        print("the accessibility test did not end within %ds" % (DEADLINE_SECONDS + 30))
         return 1
+
+
+def give_up(signum, frame):
+    raise TimeoutError("the accessibility test did not end within %ds" % DEADLINE_SECONDS)
 
 
 class Background:
@@ -165,7 +172,9 @@ def main():
     parser.add_argument("--build", required=True)
     args = parser.parse_args()
     if os.environ.get(INNER) != "1":
-        return run_inside_session_bus(args)
+        return run_inside_session_bus()
+    signal.signal(signal.SIGALRM, give_up)
+    signal.alarm(DEADLINE_SECONDS)
 
     sys.path.insert(0, os.path.join(args.source, "tests", "app", "netwindows"))
     from automation_harness import Game  # noqa: E402
