@@ -37,7 +37,7 @@ TEST_F(WindowTest, EveryDialogControlHasAName) {
   const std::vector<QAction* MainActions::*> dialogs = {
       &MainActions::customize, &MainActions::decks, &MainActions::sound, &MainActions::rules,
       &MainActions::proxySettings, &MainActions::highScores, &MainActions::winRatio, &MainActions::matchHistory,
-      &MainActions::about};
+      &MainActions::about, &MainActions::lobby};
   for (QAction* MainActions::*action : dialogs) {
     QAction* item = window->actions().*action;
     std::string unnamed = "<not opened>";
