@@ -252,25 +252,31 @@ QAccessibleInterface* TableAccessible::ChildFor(const TableItem& item) const {
   return child;
 }
 
-int TableAccessible::childCount() const { return static_cast<int>(Items().size()); }
+// The table's own widgets (the End Hand button) come first, then its items.
+int TableAccessible::childCount() const { return QAccessibleWidget::childCount() + static_cast<int>(Items().size()); }
 
 QAccessibleInterface* TableAccessible::child(int index) const {
+  const int widgets = QAccessibleWidget::childCount();
+  if (index < widgets) return QAccessibleWidget::child(index);
   const std::vector<TableItem> items = Items();
-  if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
-  return ChildFor(items[index]);
+  if (index - widgets >= static_cast<int>(items.size())) return nullptr;
+  return ChildFor(items[index - widgets]);
 }
 
 int TableAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  if (child != nullptr && child->object() != nullptr) return QAccessibleWidget::indexOfChild(child);
   const std::vector<TableItem> items = Items();
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     const auto it = children_.find(items[i].key());
-    if (it != children_.end() && QAccessible::accessibleInterface(it->second) == child) return i;
+    if (it != children_.end() && QAccessible::accessibleInterface(it->second) == child)
+      return QAccessibleWidget::childCount() + i;
   }
   return -1;
 }
 
-// The item painted last wins where items overlap.
+// A widget lies above the painted table; the item painted last wins where items overlap.
 QAccessibleInterface* TableAccessible::childAt(int x, int y) const {
+  if (QAccessibleInterface* widget = QAccessibleWidget::childAt(x, y)) return widget;
   const QPoint onTable = table()->tableTransform().inverted().map(table()->mapFromGlobal(QPoint(x, y)));
   const std::vector<TableItem> items = Items();
   const auto hit = std::find_if(items.rbegin(), items.rend(), [&](const TableItem& i) { return i.rect.contains(onTable); });

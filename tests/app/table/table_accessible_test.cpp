@@ -1,6 +1,7 @@
 // The table as assistive technology sees it: its items, their names and
 // places. What it announces needs an accessibility bus: accessibility_tree.py.
 #include <QAccessible>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -67,17 +68,33 @@ TEST_F(TableAccessibleTest, NamesTheTableAndEveryItemOnIt) {
 // Every item lies where it is painted, and the point a click would hit finds it again.
 TEST_F(TableAccessibleTest, ItemsLieWhereTheyArePainted) {
   const QRect tableOnScreen(window->table()->mapToGlobal(QPoint(0, 0)), window->table()->size());
+  QRect stock;
   for (int i = 0; i < table->childCount(); ++i) {
     QAccessibleInterface* child = table->child(i);
+    if (child->object() != nullptr) continue;  // a widget of the table, hidden here
     const QString name = child->text(QAccessible::Name);
+    if (name.startsWith("Stock")) stock = child->rect();
     EXPECT_TRUE(tableOnScreen.intersects(child->rect())) << name.toStdString();
     EXPECT_EQ(table->indexOfChild(child), i) << name.toStdString();
     const QPoint inside = child->rect().topLeft() + QPoint(5, 5);
     EXPECT_EQ(table->childAt(inside.x(), inside.y()), child) << name.toStdString();
     EXPECT_EQ(child->parent(), table);
   }
-  const QRect stock = table->child(0)->rect();
   EXPECT_EQ(stock.topLeft(), window->table()->mapToGlobal(QPoint(s().geometry.leftMargin, s().geometry.stockY)));
+}
+
+// The End Hand button lies on the table: it stays in the tree beside the items.
+TEST_F(TableAccessibleTest, KeepsTheEndHandButton) {
+  QPushButton* endHand = window->table()->EndHandButton();
+  endHand->show();
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(endHand);
+  const int index = table->indexOfChild(button);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(table->child(index), button);
+  EXPECT_EQ(button->text(QAccessible::Name), "End Hand");
+  const QPoint middle = button->rect().center();
+  EXPECT_EQ(table->childAt(middle.x(), middle.y()), button);
+  EXPECT_TRUE(HasChild("Opponent's hand, 15 cards"));
 }
 
 // Taking the pile and melding seven aces from it: the pile empties and the
