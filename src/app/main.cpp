@@ -9,6 +9,7 @@
 #include "app/dialogs/splash.h"
 #include "app/main_window.h"
 #include "app/screenshot.h"
+#include "app/table/table_accessible.h"
 #include "services/logging/store_logging.h"
 #include "version.h"
 #ifdef MELDORA_WITH_AUTOMATION
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   InstallStoreLogging();
+  meldora::InstallTableAccessibility();
   meldora::RegisterResources();
   QApplication::setApplicationName("Meldora");
   QApplication::setApplicationVersion(meldora::kVersion);

@@ -172,6 +172,7 @@ QWidget* CustomizeDialog::BuildPlayersPage() {
 
   auto* list = Named(new QGroupBox(tr("&Player List")), "gbPlayerList");
   playerList_ = Named(new QListWidget(list), "lbPlayers");
+  NameAfter(playerList_, list->title());
   setCurrentButton_ = Named(new QPushButton(tr("Set as &Current Player"), list), "bnSetCurrent");
   resetStatsButton_ = Named(new QPushButton(tr("Reset &Stats"), list), "bnResetStats");
   deletePlayerButton_ = Named(new QPushButton(tr("&Delete"), list), "bnPlayerDelete");
@@ -215,6 +216,7 @@ QWidget* CustomizeDialog::BuildLevelPage() {
 
   auto* aggression = Named(new QGroupBox(tr("&Aggressiveness")), "gbAggression");
   aggressiveness_ = Slider("tbAggressive", 100, 10);
+  NameAfter(aggressiveness_, aggression->title());
   aggressivenessValue_ = Named(new QLabel(tr("0"), aggression), "lbAgressive");
   aggressivenessValue_->setMinimumWidth(24);
   aggressivenessValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -243,10 +245,12 @@ QWidget* CustomizeDialog::BuildGeneralPage() {
 
   auto* delay = Named(new QGroupBox(tr("Computer &Melding")), "gbDelay");
   delay_ = Slider("tbDelay", 10, 1);
+  NameAfter(delay_, delay->title());
   (new QVBoxLayout(delay))->addWidget(SliderRow(delay_, "Slow", "Fast"));
 
   auto* cardMove = Named(new QGroupBox(tr("&Card Animation")), "gbCardMove");
   cardSpeed_ = Slider("tbCardMoves", 10, 1);
+  NameAfter(cardSpeed_, cardMove->title());
   noCardMoves_ = Named(new QCheckBox(tr("&No Animation"), cardMove), "ckCardMoves");
   connect(noCardMoves_, &QCheckBox::clicked, this, [this] { cardMovesToggled(); });
   auto* cardMoveLayout = new QVBoxLayout(cardMove);

@@ -24,6 +24,8 @@ bool SavedOrWarned(QWidget* parent, const std::function<void()>& write) {
   }
 }
 
+void NameAfter(QWidget* control, const QString& caption) { control->setAccessibleName(QString(caption).remove('&')); }
+
 QGroupBox* RadioGroup(const char* name, const QString& title, const QStringList& items, QButtonGroup* buttons) {
   auto* box = Named(new QGroupBox(title), name);
   auto* layout = new QVBoxLayout(box);

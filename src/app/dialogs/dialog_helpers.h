@@ -26,6 +26,10 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
+// A control whose caption is not a label of its own (a group's title, the
+// window's title) is read out by that caption, without its mnemonic.
+void NameAfter(QWidget* control, const QString& caption);
+
 // A group of radio buttons under a title, numbered from 0 in buttons.
 QGroupBox* RadioGroup(const char* name, const QString& title, const QStringList& items, QButtonGroup* buttons);
 

@@ -98,6 +98,7 @@ void PatternGrid::keyPressEvent(QKeyEvent* event) {
 PatternDialog::PatternDialog(int selected, QWidget* parent) : QDialog(parent), grid_(new PatternGrid(selected, this)) {
   setObjectName("fmPattern");
   setWindowTitle(tr("Select Card Back Pattern"));
+  NameAfter(grid_, windowTitle());
   auto* ok = Named(new QPushButton(tr("OK"), this), "bnOK");
   auto* cancel = Named(new QPushButton(tr("Cancel"), this), "bnCancel");
   ok->setDefault(true);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_helpers.h"
 #include "app/dialogs/form_helpers.h"
 
 namespace meldora {
@@ -101,6 +102,7 @@ SelectPlayerDialog::SelectPlayerDialog(Records& records, QWidget* parent)
     : QDialog(parent), records_(records), playerList_(new QListWidget(this)) {
   setWindowTitle(tr("Select Player"));
   playerList_->setObjectName("lbPlayers");
+  NameAfter(playerList_, windowTitle());
   for (const Player& player : records_.players) playerList_->addItem(Qs(player.name));
   playerList_->setCurrentRow(records_.currentPlayer);
   connect(playerList_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -119,6 +121,7 @@ MatchHistoryDialog::MatchHistoryDialog(const Records& records, QWidget* parent) 
   setWindowTitle(tr("Match History"));
   auto* history = new QListWidget(this);
   history->setObjectName("lbHistory");
+  NameAfter(history, windowTitle());
   // The lines of the games played, without the empty places of the hundred.
   for (const std::string& line : records.MatchHistory())
     if (!line.empty()) history->addItem(Qs(line));

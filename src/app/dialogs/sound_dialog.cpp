@@ -55,11 +55,13 @@ QWidget* SoundDialog::BuildSoundPage() {
 
   auto* events = Named(new QGroupBox(tr("Meldora &Events"), page), "gbEvents");
   eventList_ = Named(new QListWidget(events), "lbEvents");
+  NameAfter(eventList_, events->title());
   for (const SoundEventDef& def : kSoundEventDefs) eventList_->addItem(def.name);
   (new QVBoxLayout(events))->addWidget(eventList_);
 
   auto* associated = Named(new QGroupBox(tr("&Associated Sounds"), page), "gbAssociated");
   fileList_ = Named(new QListWidget(associated), "lbAssociated");
+  NameAfter(fileList_, associated->title());
   fileList_->installEventFilter(this);
   addButton_ = Named(new QPushButton(tr("&Add..."), associated), "bnAdd");
   playButton_ = Named(new QPushButton(tr("&Play"), associated), "bnPlay");

@@ -55,12 +55,14 @@ ChatWindow::ChatWindow(SettingsStore& store, QWidget* mainWindow, QWidget* keyTa
   setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
 
   chatLog_->setObjectName("mmChat");
+  chatLog_->setAccessibleName(tr("Messages"));
   chatLog_->setReadOnly(true);
   chatLog_->setUndoRedoEnabled(false);
   chatLog_->setMaximumBlockCount(kMaxLines);
   chatLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   chatLog_->setToolTip(tr("This area shows the messages that your partner sent you."));
   chatEntry_->setObjectName("edChat");
+  chatEntry_->setAccessibleName(tr("Message to send"));
   connect(chatEntry_, &QLineEdit::returnPressed, this, &ChatWindow::SendTyped);
   for (QWidget* control : {static_cast<QWidget*>(chatLog_), static_cast<QWidget*>(chatEntry_)}) {
     control->installEventFilter(this);

@@ -115,6 +115,7 @@ QWidget* LobbyWindow::BuildAccountBox() {
   }
   privateRoom_ = new QLineEdit(types);
   privateRoom_->setObjectName("edPrivateRoom");
+  privateRoom_->setAccessibleName(tr("Private lobby name"));
   privateRoom_->setToolTip(tr("Only people who know this name can log in to the private lobby."));
   typesLayout->addWidget(privateRoom_, 1);
   connect(lobbyTypes_, &QButtonGroup::idClicked, this, [this](int type) {
@@ -152,6 +153,7 @@ QWidget* LobbyWindow::BuildChat() {
   auto* box = new QWidget(this);
   lobbyChatLog_ = new QPlainTextEdit(box);
   lobbyChatLog_->setObjectName("mmLobbyChat");
+  lobbyChatLog_->setAccessibleName(tr("Lobby chat"));
   lobbyChatLog_->setReadOnly(true);
   lobbyChatLog_->setUndoRedoEnabled(false);
   lobbyChatLog_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -161,6 +163,7 @@ QWidget* LobbyWindow::BuildChat() {
 
   lobbyChatEntry_ = new QLineEdit(box);
   lobbyChatEntry_->setObjectName("edLobbyChat");
+  lobbyChatEntry_->setAccessibleName(tr("Message to send"));
   sendButton_ = new QPushButton(tr("Send"), box);
   sendButton_->setObjectName("btSend");
   sendButton_->setDefault(true);
@@ -198,6 +201,9 @@ QWidget* LobbyWindow::BuildLists() {
 
   auto* players = new QLabel(tr("&Players:"), box);
   players->setBuddy(lobbyList_);
+  // A list is read out by its own name only, not by its label's.
+  lobbyList_->setAccessibleName(tr("Players"));
+  matchList_->setAccessibleName(tr("Now Playing"));
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(players);

@@ -44,6 +44,7 @@ RuleDifferencesWindow::RuleDifferencesWindow(QWidget* mainWindow, std::function<
   intro->setWordWrap(true);
 
   ruleTable_->setObjectName("lvRules");
+  ruleTable_->setAccessibleName(windowTitle());
   ruleTable_->setRootIsDecorated(false);
   ruleTable_->setSelectionMode(QAbstractItemView::SingleSelection);
   ruleTable_->setHeaderLabels({"Rule", "Your Setting", "Opponent's Setting"});

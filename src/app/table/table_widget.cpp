@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/table/card_images.h"
+#include "app/table/table_accessible.h"
 
 namespace meldora {
 
@@ -60,6 +61,7 @@ std::string TableKeyName(int qtKey, bool ctrl) {
 TableWidget::TableWidget(Game& game, const CardImages& images, TableInput& input, QWidget* parent)
     : QWidget(parent), game_(game), images_(images), input_(input), endHand_(new QPushButton(tr("End Hand"), this)) {
   setObjectName("table");
+  setAccessibleName(tr("Card table"));
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,6 +89,8 @@ void TableWidget::SetBackground(const QColor& color) {
   background_ = color;
   update();
 }
+
+QTransform TableWidget::tableTransform() const { return {}; }
 
 QRect TableWidget::CardRect(QPoint at) const { return QRect(at, images_.CardSize()); }
 
@@ -152,6 +156,7 @@ void TableWidget::paintEvent(QPaintEvent* event) {
   p.setPen(QPen(kHintOutline, 3));
   for (const QRect& rect : outline) p.drawRect(rect.adjusted(-3, -3, 2, 2));
   input_.TablePainted();
+  AnnounceTableChanges(*this);
 }
 
 void TableWidget::mouseReleaseEvent(QMouseEvent* event) {

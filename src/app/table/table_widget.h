@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,9 @@ class TableWidget : public QWidget {
   void HideOverlay();
 
   QPushButton* EndHandButton() const { return endHand_; }
+  const GameState& State() const { return game_.state; }
+  // From the table's coordinates, which the engine's geometry uses, to the widget's.
+  QTransform tableTransform() const;
   // At the right edge, just under the middle line.
   void PlaceEndHandButton();
 
