@@ -22,7 +22,7 @@ MELDORA_TEST_PACKAGES=(
   xvfb xauth
   python3
   prosody ejabberd openssl dbus-daemon dbus-bin gnome-keyring
-  lintian appstream desktop-file-utils shared-mime-info
+  dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
 )
 
 as_root() {
