@@ -20,6 +20,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A player of their own, so that nothing here (the driver, the window) touches
+# the settings and games of the machine's user.
+export MELDORA_CONFIG_DIR="$work/config" MELDORA_DATA_DIR="$work/data" MELDORA_MACHINE_CONFIG_DIR="$work/etc"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
@@ -101,11 +107,6 @@ cli="$prefix/usr/games/meldora-cli"
 game="$prefix/usr/games/meldora"
 
 step "Run the installed programs"
-# A player of their own, so that nothing here touches the settings of the machine's user.
-export MELDORA_CONFIG_DIR="$work/config" MELDORA_DATA_DIR="$work/data" MELDORA_MACHINE_CONFIG_DIR="$work/etc"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
 "$cli" --version | grep -q "$version" || fail "meldora-cli --version does not say $version"
 summary="$("$cli" selfplay --games 2 --levels beginner,expert --seed 7 --json | tail -n 1)"
 echo "$summary"
