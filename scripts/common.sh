@@ -3,18 +3,26 @@ set -euo pipefail
 
 MELDORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build, the tests and the game need.
+# Debian packages that building and playing need: what ./run installs.
 MELDORA_PACKAGES=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config librsvg2-bin
   libsqlite3-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   kdegames-card-data-kf5
+  libsdl2-mixer-dev timgm6mb-soundfont
+  libstrophe-dev qtkeychain-qt6-dev
+)
+
+# What the tests add (./test installs both lists): GoogleTest and Google
+# Benchmark, clang for fuzzing, the game servers, a keyring on its own D-Bus,
+# a virtual display, and the package checks.
+MELDORA_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth at-spi2-core python3-pyatspi
   python3
-  libsdl2-mixer-dev timgm6mb-soundfont
-  prosody ejabberd libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
+  prosody ejabberd openssl dbus-daemon dbus-bin gnome-keyring
+  dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
 )
 
 as_root() {
@@ -24,9 +32,10 @@ as_root() {
   fi
 }
 
+# ensure_packages [PACKAGE...]: installs those of the packages that are missing.
 ensure_packages() {
   local missing=()
-  for p in "${MELDORA_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

@@ -8,9 +8,16 @@
 
 #include "app/dialogs/upgrade_window.h"
 #include "app/netwindows/net_settings_dialog.h"
+#include "services/web/upgrade_check.h"
 #include "store/settings_store.h"
 
 namespace meldora {
+
+namespace {
+
+constexpr const char* kDownloadPage = "Network\\Download Page";
+
+}  // namespace
 
 WebLinks::WebLinks(SettingsStore& store, std::unique_ptr<SecretStore> secrets)
     : store_(store), secrets_(std::move(secrets)) {
@@ -20,6 +27,10 @@ WebLinks::WebLinks(SettingsStore& store, std::unique_ptr<SecretStore> secrets)
 ProxySettings WebLinks::Proxy() { return LoadProxySettings(store_, *secrets_); }
 
 std::string WebLinks::WebServer() const { return WebServerBase(store_); }
+
+std::string WebLinks::DownloadPage() const {
+  return store_.ReadSettingString(kDownloadPage, WebAddress(WebServer(), kDownloadPagePath));
+}
 
 std::string WebLinks::AccountPassword() {
   const std::optional<std::string> password = GameServerPassword(*secrets_);
@@ -32,7 +43,7 @@ bool WebLinks::EditSettings(QWidget* parent) {
 }
 
 void WebLinks::CheckForUpgrade(QWidget* parent) {
-  UpgradeWindow(http_, WebServer(), Proxy(), parent).exec();
+  UpgradeWindow(http_, WebServer(), DownloadPage(), Proxy(), parent).exec();
 }
 
 void WebLinks::SendResultByMail(QWidget* parent, const MatchReport& report) {

@@ -29,6 +29,9 @@ class WebLinks {
   // Read when needed, not at start: a locked keyring may ask the player to unlock it.
   ProxySettings Proxy();
   std::string WebServer() const;
+  // Where "Download Now" of the upgrade check leads: the setting "Network\Download
+  // Page", by default the download page of the web server.
+  std::string DownloadPage() const;
   // This install's game-server password; throws when the secret store cannot
   // keep one (a password not kept would lock the player out later).
   std::string AccountPassword();

@@ -15,9 +15,9 @@
 
 namespace meldora {
 
-UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
-                                 QWidget* parent)
-    : QDialog(parent), webServer_(webServer), current_(new QLabel(this)), latest_(new QLabel(this)),
+UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, const std::string& downloadPage,
+                             const ProxySettings& proxy, QWidget* parent)
+    : QDialog(parent), downloadPage_(downloadPage), current_(new QLabel(this)), latest_(new QLabel(this)),
       later_(new QLabel(tr("There is a later version available."), this)),
       downloadButton_(new QPushButton(tr("Download Now"), this)) {
   setObjectName("fmCheckUpgrade");
@@ -35,7 +35,7 @@ UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, con
   downloadButton_->setObjectName("btDownload");
   downloadButton_->setEnabled(false);
   connect(downloadButton_, &QPushButton::clicked, this, [this] {
-    QDesktopServices::openUrl(QUrl(Qs(WebAddress(webServer_, kSetupPath))));
+    QDesktopServices::openUrl(QUrl(Qs(downloadPage_)));
     accept();
   });
   QPushButton* close = AddResultButton(this, "Close", QDialog::Rejected, "btClose");
@@ -54,7 +54,7 @@ UpgradeWindow::UpgradeWindow(HttpClient& http, const std::string& webServer, con
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QPointer<UpgradeWindow> window(this);
-  http.Get(WebAddress(webServer_, kVersionPath), proxy, [window](const std::optional<std::string>& answer) {
+  http.Get(WebAddress(webServer, kVersionPath), proxy, [window](const std::optional<std::string>& answer) {
     if (window) window->ShowLatest(LatestVersionFrom(answer));
   });
 }
@@ -70,7 +70,11 @@ void UpgradeWindow::ShowLatest(const QString& latest) {
   const bool later = LaterVersionAvailable(kVersion, latest);
   later_->setVisible(later);
   downloadButton_->setEnabled(later);
-  if (later) downloadButton_->setDefault(true);
+  if (!later) return;
+  // Close had the focus while the download was not offered, and a focused
+  // button takes Return before the default one does.
+  downloadButton_->setDefault(true);
+  downloadButton_->setFocus();
 }
 
 }  // namespace meldora

@@ -11,13 +11,13 @@ class QPushButton;
 
 namespace meldora {
 
-// "Check for Upgrade": asks the web server for the latest version and offers
-// the download when it differs from this one. The window stays responsive
-// while it asks; the web client's time-out ends a wait for a silent server.
+// "Check for Upgrade": asks the web server for the latest version and, when it
+// is a later one, offers the download page. The window stays responsive while
+// it asks; the web client's time-out ends a wait for a silent server.
 class UpgradeWindow : public QDialog {
  public:
-  UpgradeWindow(HttpClient& http, const std::string& webServer, const ProxySettings& proxy,
-                  QWidget* parent = nullptr);
+  UpgradeWindow(HttpClient& http, const std::string& webServer, const std::string& downloadPage,
+                const ProxySettings& proxy, QWidget* parent = nullptr);
   ~UpgradeWindow() override;
 
   bool Checking() const { return checking_; }
@@ -25,7 +25,7 @@ class UpgradeWindow : public QDialog {
  private:
   void ShowLatest(const QString& latest);
 
-  std::string webServer_;
+  std::string downloadPage_;
   bool checking_ = true;
   QLabel* current_;
   QLabel* latest_;

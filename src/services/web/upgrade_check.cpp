@@ -1,5 +1,7 @@
 #include "services/web/upgrade_check.h"
 
+#include <QVersionNumber>
+
 namespace meldora {
 
 QString LatestVersionFrom(const std::optional<std::string>& answer) {
@@ -10,7 +12,10 @@ QString LatestVersionFrom(const std::optional<std::string>& answer) {
 }
 
 bool LaterVersionAvailable(const QString& own, const QString& latest) {
-  return own != latest && latest != kUnknownVersion;
+  const QVersionNumber latestNumber = QVersionNumber::fromString(latest);
+  if (latestNumber.isNull()) return false;
+  // Trailing zeros say nothing: "5.0.1.0" is "5.0.1".
+  return QVersionNumber::compare(latestNumber.normalized(), QVersionNumber::fromString(own).normalized()) > 0;
 }
 
 }  // namespace meldora

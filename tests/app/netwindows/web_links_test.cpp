@@ -57,6 +57,8 @@ void PrintTo(const UpgradeCase& c, std::ostream* out) { *out << c.name; }
 
 QString Text(const QDialog& window, const char* label) { return window.findChild<QLabel*>(label)->text(); }
 
+constexpr const char* kDownloadPage = "https://meldora.example.org/download/";
+
 }  // namespace
 
 class UpgradeWindowTest : public ::testing::TestWithParam<UpgradeCase> {
@@ -67,12 +69,13 @@ class UpgradeWindowTest : public ::testing::TestWithParam<UpgradeCase> {
 };
 std::unique_ptr<WebStandIn> UpgradeWindowTest::site;
 
-TEST_P(UpgradeWindowTest, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItDiffers) {
+TEST_P(UpgradeWindowTest, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItIsLater) {
   const UpgradeCase& c = GetParam();
   if (c.versionFile) site->Serve("/version.txt", *c.versionFile);
   else site->Remove("/version.txt");
   QtHttpClient http;
-  UpgradeWindow window(http, "http://" + (c.reachable ? site->Server() : UnusedServer()).toStdString(), {});
+  UpgradeWindow window(http, "http://" + (c.reachable ? site->Server() : UnusedServer()).toStdString(),
+                       kDownloadPage, {});
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 10000));
   EXPECT_EQ(Text(window, "lbCurrent"), QString("You currently have version ") + kVersion);
@@ -83,26 +86,74 @@ TEST_P(UpgradeWindowTest, ShowsTheLatestVersionAndOffersTheDownloadOnlyWhenItDif
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgradeWindowTest,
-    ::testing::Values(UpgradeCase{"Newer", "9.9.9\r\nrelease notes\r\n", true, "9.9.9", true},
+    ::testing::Values(UpgradeCase{"Newer", "99.0.0\r\nrelease notes\r\n", true, "99.0.0", true},
                       UpgradeCase{"Same", std::string(kVersion) + "\n", true, kVersion, false},
+                      UpgradeCase{"Older", "0.9\n", true, "0.9", false},
+                      UpgradeCase{"NoVersionNumber", "latest\n", true, "latest", false},
                       UpgradeCase{"Unreachable", std::nullopt, false, "unknown", false},
                       UpgradeCase{"ErrorPageAnswered", "<html><body>Server error</body></html>", true, "unknown", false},
                       UpgradeCase{"ErrorStatus", std::nullopt, true, "unknown", false},
                       UpgradeCase{"EmptyAnswer", "", true, "unknown", false}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(UpgradeWindowTest, DownloadNowOpensTheSetupOnTheWebServerAndCloses) {
+struct VersionCase {
+  const char* own;
+  const char* latest;
+  bool later;
+};
+
+TEST(UpgradeCheck, ALaterVersionIsComparedNumberByNumber) {
+  const VersionCase cases[] = {
+      {"5.0.1", "5.0.2", true},         {"5.0.9", "5.0.10", true},  {"5.0.1", "5.1", true},
+      {"5.0.1", "6", true},             {"5.0.1", "5.0.2 (fixes)", true},
+      {"5.0.1", "5.0.1", false},        {"5.0.1", "5.0.1.0", false}, {"5.0.10", "5.0.9", false},
+      {"5.0.1", "4.9.9", false},        {"5.0.1", "5.0", false},     {"5.0.1", "unknown", false},
+      {"5.0.1", "v6.0", false},         {"5.0.1", "", false},
+  };
+  for (const VersionCase& c : cases)
+    EXPECT_EQ(LaterVersionAvailable(c.own, c.latest), c.later) << c.own << " then " << c.latest;
+}
+
+// Download Now, by click or by Return once it is offered, opens the download
+// page and closes the window; without a later version Return only closes it.
+TEST(UpgradeWindowTest, DownloadNowOpensTheDownloadPageAndCloses) {
+  struct Press {
+    const char* name;
+    std::string latest;
+    bool byReturn;
+    bool opens;
+  };
+  const Press presses[] = {{"click", "99.0\n", false, true},
+                           {"Return", "99.0\n", true, true},
+                           {"Return without a later version", std::string(kVersion) + "\n", true, false}};
   WebStandIn site;
-  site.Serve("/version.txt", "9.9.9\n");
-  UrlCatcher urls;
-  QtHttpClient http;
-  UpgradeWindow window(http, "http://" + site.Server().toStdString(), {});
-  window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 10000));
-  window.findChild<QPushButton*>("btDownload")->click();
-  ASSERT_EQ(urls.opened.size(), 1u);
-  EXPECT_EQ(urls.opened[0].toString(), "http://" + site.Server() + "/melsetup.exe");
-  EXPECT_FALSE(window.isVisible());
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.name);
+    site.Serve("/version.txt", press.latest);
+    UrlCatcher urls;
+    QtHttpClient http;
+    UpgradeWindow window(http, "http://" + site.Server().toStdString(), kDownloadPage, {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 10000));
+    if (press.byReturn) QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Return);
+    else window.findChild<QPushButton*>("btDownload")->click();
+    ASSERT_EQ(urls.opened.size(), press.opens ? 1u : 0u);
+    if (press.opens) {
+      EXPECT_EQ(urls.opened[0].toString(), kDownloadPage);
+    }
+    EXPECT_FALSE(window.isVisible());
+  }
+}
+
+TEST(WebLinksTest, TheDownloadPageIsASettingOnTheWebServerByDefault) {
+  testing_support::ProgramFolders folders;
+  SettingsStore store = MakeSettingsStore();
+  WebLinks links(store, std::make_unique<MemorySecretStore>());
+  qputenv("MELDORA_WEB_SERVER", "http://127.0.0.1:8080/");
+  EXPECT_EQ(links.DownloadPage(), "http://127.0.0.1:8080/download/");
+  store.WriteValue("Network\\Download Page", std::string_view("https://downloads.example.net/meldora"));
+  EXPECT_EQ(links.DownloadPage(), "https://downloads.example.net/meldora");
+  qunsetenv("MELDORA_WEB_SERVER");
 }
 
 // A server that takes the connection and never answers must not keep the
@@ -112,7 +163,8 @@ TEST(UpgradeWindowTest, ASilentServerEndsInUnknownAfterTheTimeOut) {
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   QtHttpClient http;
   http.SetTimeoutMs(300);
-  UpgradeWindow window(http, QString("http://127.0.0.1:%1").arg(silent.serverPort()).toStdString(), {});
+  UpgradeWindow window(http, QString("http://127.0.0.1:%1").arg(silent.serverPort()).toStdString(), kDownloadPage,
+                       {});
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Checking(); }, 5000));
   EXPECT_EQ(Text(window, "lbLatest"), "The latest version is unknown");
@@ -166,7 +218,8 @@ class NetworkGameOver : public ::testing::Test {
  protected:
   void SetUp() override {
     links = std::make_unique<WebLinks>(store, std::make_unique<MemorySecretStore>());
-    qputenv("MELDORA_WEB_SERVER", "http://" + site.Server().toUtf8());
+    // Exactly as the stand-in tells a player to point the game at it.
+    qputenv("MELDORA_WEB_SERVER", site.WebServerSetting().toUtf8());
   }
   void TearDown() override { qunsetenv("MELDORA_WEB_SERVER"); }
 
@@ -226,7 +279,7 @@ TEST_F(NetworkGameOver, SendResultAsksForTheAddressOpensTheMailAndLeavesTheWindo
 // the nickname the opponent knows, not under the local player's name.
 TEST_F(WindowTest, ANetworkMatchIsReportedUnderTheNickname) {
   WebStandIn site;
-  qputenv("MELDORA_WEB_SERVER", "http://" + site.Server().toUtf8());
+  qputenv("MELDORA_WEB_SERVER", site.WebServerSetting().toUtf8());
   Store("Player Names\\PlayerName1", "Ann,0,0");
   StartWindow();
   Deal({}, {"9S", "9H", "KD"}, "7C");

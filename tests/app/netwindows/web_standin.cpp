@@ -15,13 +15,15 @@ WebStandIn::WebStandIn() {
   QDir(folder_.path()).mkpath("site/lobby");
   process_.start(MELDORA_SOURCE_DIR "/scripts/web-standin",
                  {"--folder", folder_.filePath("site"), "--port", "0", "--log", log});
-  // The first line names the address.
+  // The first line names the address, the second how to point the game at it.
   static const QRegularExpression address("http://(127\\.0\\.0\\.1:\\d+)");
-  QString firstLine;
-  while (firstLine.isEmpty() && process_.waitForReadyRead(20000)) firstLine = process_.readLine();
-  const QRegularExpressionMatch match = address.match(firstLine);
+  static const QRegularExpression instructions("MELDORA_WEB_SERVER=(\\S+)");
+  QString output;
+  while (output.count('\n') < 2 && process_.waitForReadyRead(20000)) output += process_.readAll();
+  const QRegularExpressionMatch match = address.match(output);
   if (!match.hasMatch()) ADD_FAILURE() << "The web stand-in did not start: " << process_.readAllStandardError().toStdString();
   server_ = match.captured(1);
+  webServerSetting_ = instructions.match(output).captured(1);
 }
 
 WebStandIn::~WebStandIn() {

@@ -20,6 +20,8 @@ class WebStandIn {
   void Remove(const std::string& path);
   // host:port, as the web server setting takes it.
   QString Server() const { return server_; }
+  // The MELDORA_WEB_SERVER value the stand-in tells to use, as it tells it.
+  QString WebServerSetting() const { return webServerSetting_; }
   // The requests logged so far: method, path with query, status.
   std::vector<std::string> Requests() const;
 
@@ -27,6 +29,7 @@ class WebStandIn {
   QTemporaryDir folder_;
   QProcess process_;
   QString server_;
+  QString webServerSetting_;
 };
 
 // host:port where nothing listens.
