@@ -90,7 +90,7 @@ void MainWindow::PauseMs(int ms) {
   QApplication::restoreOverrideCursor();
 }
 
-void MainWindow::RepaintRect(int x, int y, int height, int width) { table_->repaint(QRect(x, y, width, height)); }
+void MainWindow::RepaintRect(int x, int y, int height, int width) { table_->RepaintTableRect(QRect(x, y, width, height)); }
 
 void MainWindow::RepaintTable() { table_->update(); }
 
@@ -132,6 +132,7 @@ void MainWindow::EnableUndo(bool enabled) {
 void MainWindow::ShowEndHand(bool visible, bool enabled) {
   table_->EndHandButton()->setVisible(visible);
   table_->EndHandButton()->setEnabled(enabled);
+  actions_.endHand->setEnabled(visible && enabled);
 }
 
 // ---- Dialogs -------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -29,13 +31,17 @@ class TableInput {
   // (the chat window of a match), so that it is no game key.
   virtual bool TableTyped(const QString& text) = 0;
   virtual void TablePainted() = 0;
+  // The table is drawn at another scale: its card images want rendering anew.
+  virtual void TableRescaled() = 0;
   // The clicks a hint suggests, outlined on the table.
   virtual std::vector<ClickTarget> HintOutline() const = 0;
 };
 
-// The table between the menu bar and the status bar, exactly as large as the
-// table size says so that every layout formula holds on it. It only reads the
-// game state; the engine places the cards.
+// The table between the menu bar and the status bar. The engine lays the
+// cards out at the table size (so that every layout formula and every saved
+// game holds); the widget draws that table with one uniform scale filling
+// whatever room the window gives it, centred on the felt, and maps the mouse
+// back the same way. It only reads the game state.
 class TableWidget : public QWidget {
  public:
   TableWidget(Game& game, const CardImages& images, TableInput& input, QWidget* parent = nullptr);
@@ -53,14 +59,27 @@ class TableWidget : public QWidget {
   // At the right edge, just under the middle line.
   void PlaceEndHandButton();
 
+  // Table coordinates to widget coordinates.
+  QTransform tableTransform() const;
+  // How many widget pixels one table pixel takes.
+  qreal TableScale() const;
+  // Repaints a rectangle given in table coordinates.
+  void RepaintTableRect(const QRect& rect);
+
+  // The table at its own size.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QRect CardRect(QPoint at) const;
+  QRect ToWidget(const QRect& tableRect) const;
   std::optional<QRect> HintRect(const ClickTarget& target) const;
 
   Game& game_;
@@ -71,6 +90,9 @@ class TableWidget : public QWidget {
   bool startingUp_ = true;
   std::optional<CardOverlay> overlay_;
   QPushButton* endHand_;
+  // While the window is being resized the cards are drawn stretched; once it
+  // rests they are rendered anew at the size they show.
+  QTimer rescaleTimer_;
 };
 
 // The game's name of a key on the table ("F6", "Esc", "9", "W"), or empty.
