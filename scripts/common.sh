@@ -11,7 +11,7 @@ MELDORA_PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   kdegames-card-data-kf5
-  xvfb xauth
+  xvfb xauth openbox
   python3
   libsdl2-mixer-dev timgm6mb-soundfont
   prosody ejabberd libstrophe-dev qtkeychain-qt6-dev openssl dbus-daemon dbus-bin gnome-keyring
