@@ -100,19 +100,18 @@ QSize TableWidget::sizeHint() const {
 
 QSize TableWidget::minimumSizeHint() const { return sizeHint() / kSmallestShare; }
 
-qreal TableWidget::TableScale() const {
-  const TableGeometry& g = game_.state.geometry;
-  return std::min(static_cast<qreal>(width()) / g.windowWidth, static_cast<qreal>(height()) / g.windowHeight);
-}
-
-QTransform TableWidget::tableTransform() const {
-  const TableGeometry& g = game_.state.geometry;
-  const qreal scale = TableScale();
+QTransform FitTableTransform(QSize tableSize, QSize area) {
+  const qreal scale = std::min(static_cast<qreal>(area.width()) / tableSize.width(),
+                               static_cast<qreal>(area.height()) / tableSize.height());
   // Whole pixels for the offset, so that at scale 1 every card lies on the pixel grid.
-  const qreal dx = std::floor((width() - g.windowWidth * scale) / 2);
-  const qreal dy = std::floor((height() - g.windowHeight * scale) / 2);
+  const qreal dx = std::floor((area.width() - tableSize.width() * scale) / 2);
+  const qreal dy = std::floor((area.height() - tableSize.height() * scale) / 2);
   return QTransform::fromTranslate(dx, dy).scale(scale, scale);
 }
+
+qreal TableWidget::TableScale() const { return tableTransform().m11(); }
+
+QTransform TableWidget::tableTransform() const { return FitTableTransform(sizeHint(), size()); }
 
 QRect TableWidget::ToWidget(const QRect& tableRect) const {
   // Antialiased edges at a fractional scale reach one pixel further.

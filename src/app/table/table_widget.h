@@ -95,6 +95,10 @@ class TableWidget : public QWidget {
   QTimer rescaleTimer_;
 };
 
+// The one transform of a table of tableSize drawn in an area: the smaller of
+// the two scales, centred, on whole pixels.
+QTransform FitTableTransform(QSize tableSize, QSize area);
+
 // The game's name of a key on the table ("F6", "Esc", "9", "W"), or empty.
 std::string TableKeyName(int qtKey, bool ctrl);
 
