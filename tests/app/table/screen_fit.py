@@ -105,7 +105,7 @@ def choose_size(game, radio):
     time.sleep(0.5)
 
 
-def fit_on_small_screen(root, shots):
+def fit_on_small_screen(root):
     screen = Screen("1366x768")
     game = None
     try:
@@ -115,22 +115,24 @@ def fit_on_small_screen(root, shots):
         for radio in ("rb640", "rb800"):
             choose_size(game, radio)
             expect_on_screen(screen, "after Customize > " + radio[2:])
-        if shots:
-            game.do("shot %s" % os.path.join(shots, "table-1366x768.png"))
     finally:
         if game:
             game.stop()
         screen.stop()
 
 
-def resized_shot(root, shots):
-    screen = Screen("1920x1080")
+def take_shot(root, shots, screen_size, name, resize=None):
+    screen = Screen(screen_size)
     game = None
     try:
-        game = start_game(screen, root, "resized")
-        game.do("resize 1600 900")
-        time.sleep(1.5)  # the cards are rendered anew once the size rests
-        game.do("shot %s fmMelMain" % os.path.join(shots, "table-1600x900.png"))
+        game = start_game(screen, root, name)
+        expect_on_screen(screen, "a first start on %s" % screen_size)
+        if resize:
+            game.do("resize %d %d" % resize)
+            time.sleep(1.5)  # the cards are rendered anew once the size rests
+            game.do("shot %s fmMelMain" % os.path.join(shots, name + ".png"))
+        else:
+            game.do("shot %s" % os.path.join(shots, name + ".png"))
     finally:
         if game:
             game.stop()
@@ -147,9 +149,11 @@ if __name__ == "__main__":
         sys.exit(1)
     root = tempfile.mkdtemp(prefix="meldora-fit-")
     try:
-        fit_on_small_screen(root, args.shots)
+        fit_on_small_screen(root)
         if args.shots:
-            resized_shot(root, args.shots)
+            # The whole screen of a common laptop at a first start, and a window resized to 1600x900.
+            take_shot(root, args.shots, "1366x768", "table-1366x768")
+            take_shot(root, args.shots, "1920x1080", "table-1600x900", resize=(1600, 900))
     finally:
         if not os.environ.get("KEEP_FOLDERS"):
             shutil.rmtree(root, ignore_errors=True)
