@@ -118,6 +118,8 @@ void MainWindow::TablePainted() {
 void MainWindow::ShowPhase(int /*phase*/, const std::string& text) {
   hintShown_ = false;
   panels_->ShowMessage(Qs(text));
+  // The key focus cue follows the phase.
+  table_->update();
 }
 
 void MainWindow::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }

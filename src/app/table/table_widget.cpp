@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/table/card_images.h"
+#include "core/rules/texts.h"
 
 namespace meldora {
 
@@ -175,6 +176,24 @@ std::optional<QRect> TableWidget::HintRect(const ClickTarget& target) const {
   return std::nullopt;
 }
 
+std::optional<QRect> TableWidget::KeyFocusRect() const {
+  const GameState& s = game_.state;
+  const bool fromHand = s.turnPhase == kPhaseKeyMeld || s.turnPhase == kPhaseKeyDiscard;
+  if (!fromHand && s.turnPhase != kPhaseKeyAddWild) return std::nullopt;
+  const CardPile& pile = fromHand ? s.humanHand : s.humanMelds;
+  QRect cards;
+  for (const Card& card : pile) cards |= CardRect({card.x, card.y});
+  return cards.isEmpty() ? std::nullopt : std::optional<QRect>(cards);
+}
+
+void TableWidget::PaintKeyFocus(QPainter& p) const {
+  const std::optional<QRect> focus = KeyFocusRect();
+  if (!focus || !hasFocus()) return;
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(CountsColor(background_), 2, Qt::DashLine));
+  p.drawRect(focus->adjusted(-6, -6, 5, 5));
+}
+
 void TableWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), background_);
@@ -197,6 +216,7 @@ void TableWidget::paintEvent(QPaintEvent* event) {
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(kHintOutline, 3));
   for (const QRect& rect : outline) p.drawRect(rect.adjusted(-3, -3, 2, 2));
+  PaintKeyFocus(p);
   input_.TablePainted();
 }
 

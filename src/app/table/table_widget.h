@@ -14,6 +14,7 @@
 #include "core/players/search/moves.h"
 #include "core/rules/game.h"
 
+class QPainter;
 class QPushButton;
 
 namespace meldora {
@@ -63,6 +64,10 @@ class TableWidget : public QWidget {
   QTransform tableTransform() const;
   // How many widget pixels one table pixel takes.
   qreal TableScale() const;
+  // While a function key waits for its rank key (F8 meld, F10 discard, F9 add
+  // a wild card): the cards the rank key picks from, in table coordinates.
+  std::optional<QRect> KeyFocusRect() const;
+
   // Repaints a rectangle given in table coordinates.
   void RepaintTableRect(const QRect& rect);
 
@@ -80,6 +85,8 @@ class TableWidget : public QWidget {
  private:
   QRect CardRect(QPoint at) const;
   QRect ToWidget(const QRect& tableRect) const;
+  // A dashed frame round KeyFocusRect while the table has the keyboard.
+  void PaintKeyFocus(QPainter& p) const;
   std::optional<QRect> HintRect(const ClickTarget& target) const;
 
   Game& game_;

@@ -108,4 +108,32 @@ TEST_F(WindowTest, TheMouseOptionChangesTheStatusTextAtOnce) {
   }
 }
 
+// While a function key waits for its rank key, a dashed frame shows where the
+// rank key picks from: the hand for F8 and F10, the melds for F9; Esc ends it.
+TEST_F(WindowTest, TheKeyFocusCueShowsWhereTheRankKeyActs) {
+  StartWindow();
+  Deal({}, {"9S", "9H", "9D", "KD"}, "7C", {"QH"});
+  Key(Qt::Key_F6);
+  const auto covers = [](const QRect& frame, const CardPile& pile) {
+    for (const Card& card : pile)
+      if (!frame.contains(QPoint(card.x, card.y))) return false;
+    return pile.count > 0;
+  };
+  EXPECT_FALSE(window->table()->KeyFocusRect()) << "no cue after a draw";
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(window->table()->KeyFocusRect());
+  EXPECT_TRUE(covers(*window->table()->KeyFocusRect(), s().humanHand));
+  const QImage withCue = window->table()->grab().toImage();
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(window->table()->KeyFocusRect());
+  EXPECT_NE(window->table()->grab().toImage(), withCue) << "the cue is drawn";
+  Key(Qt::Key_F8);
+  Key(Qt::Key_9, Qt::ShiftModifier);
+  Key(Qt::Key_F9);
+  ASSERT_TRUE(window->table()->KeyFocusRect());
+  EXPECT_TRUE(covers(*window->table()->KeyFocusRect(), s().humanMelds));
+  Key(Qt::Key_F10);
+  EXPECT_TRUE(covers(*window->table()->KeyFocusRect(), s().humanHand));
+}
+
 }  // namespace meldora::testing
