@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
