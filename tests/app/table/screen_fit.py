@@ -23,25 +23,20 @@ from automation_harness import Game, check  # noqa: E402
 TITLE = "Meldora 5.0"
 
 
-def free_display():
-    for number in range(90, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-            return ":%d" % number
-    raise RuntimeError("no free display")
-
-
 class Screen:
     """Xvfb at one size with openbox managing its windows."""
 
     def __init__(self, size):
-        self.display = free_display()
         self.width, self.height = (int(n) for n in size.split("x"))
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", size + "x24", "-nolisten", "tcp"],
+        # Xvfb picks a free display itself and says which once it is ready: tests running at
+        # the same time never race for one.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = "/tmp/.X11-unix/X" + self.display[1:]
-        deadline = time.time() + 20
-        while not os.path.exists(socket) and time.time() < deadline:
-            time.sleep(0.1)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            self.display = ":" + announced.readline().strip()
         self.wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.display),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
