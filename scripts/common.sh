@@ -19,7 +19,7 @@ MELDORA_PACKAGES=(
 MELDORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth at-spi2-core python3-pyatspi
+  xvfb xauth openbox at-spi2-core python3-pyatspi
   python3
   prosody ejabberd openssl dbus-daemon dbus-bin gnome-keyring
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db

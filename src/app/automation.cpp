@@ -185,6 +185,12 @@ QString Automation::Run(const QString& line) {
     return picture.save(file, "PNG") ? "ok" : "error cannot write " + file;
   }
   if (command == "autoplay") return Autoplay(name);
+  if (command == "resize") {
+    // As a player drags the window's edge: the table area takes what the bars leave.
+    window_.showNormal();
+    window_.resize(name.toInt(), rest.toInt());
+    return "ok";
+  }
   if (command == "quit") {
     QTimer::singleShot(0, &window_, &QWidget::close);
     return "ok";

@@ -27,6 +27,7 @@ class MainWindow;
 //   game                  "game " and the match and turn fields of the game state, your cards last
 //   shot FILE [NAME]      a PNG of the screen, or of one window or control
 //   autoplay LEVEL        beginner, advanced or expert plays the player's seat from now on; off stops it
+//   resize W H            the main window to W x H (menu, table and status bar; the frame comes on top)
 //   quit                  closes the main window
 //
 // Texts in answers are written with \n for line breaks and \\ for a backslash;

@@ -36,10 +36,14 @@ const std::vector<MenuDef>& MainMenu() {
            {&MainActions::highScores, "miHiscores", "&Hiscores...", "", "Show the Top Ten highscores"},
            {&MainActions::winRatio, "miWinRatio", "&Win Ratio...", "", "Show the player's win/loss ratio "},
            {&MainActions::matchHistory, "miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
-           {&MainActions::hint, "miHint", "&Hint", "F12", "Suggest your next move: the card or pile to click is outlined"},
+           // "H&int": the H is the high scores'.
+           {&MainActions::hint, "miHint", "H&int", "F12", "Suggest your next move: the card or pile to click is outlined"},
            {&MainActions::undoMeld, "miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
            {&MainActions::undoAll, "miUndoAll", "Undo &All", "Ctrl+Del",
-            "Undo all melds since your last discard or taking of the discard pile, if any", false, true},
+            "Undo all melds since your last discard or taking of the discard pile, if any", false},
+           // The End Hand button's twin, enabled exactly when the button is.
+           {&MainActions::endHand, "miEndHand", "&End Hand", "Ctrl+E", "End the hand now that the stock is used up", false,
+            true},
            {&MainActions::exit, "miExit", "E&xit", "", "Exit Meldora"},
        }},
       {"&Options",

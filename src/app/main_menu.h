@@ -19,6 +19,7 @@ struct MainActions {
   QAction* hint = nullptr;
   QAction* undoMeld = nullptr;
   QAction* undoAll = nullptr;
+  QAction* endHand = nullptr;
   QAction* exit = nullptr;
   // Options
   QAction* customize = nullptr;

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <array>
 #include <chrono>
@@ -34,6 +34,7 @@
 #include "app/table/motion.h"
 #include "app/table/status_panels.h"
 #include "app/table/whose_turn.h"
+#include "app/table/window_fit.h"
 #include "app/web_links.h"
 #include "core/players/strategy.h"
 #include "core/util/atomic_file.h"
@@ -55,7 +56,17 @@ std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+// The available areas of the screens, the primary screen's first.
+std::vector<QRect> AvailableAreas() {
+  std::vector<QRect> areas = {QGuiApplication::primaryScreen()->availableGeometry()};
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) areas.push_back(screen->availableGeometry());
+  return areas;
+}
+
+// Until the window manager has framed the window its frame is unknown: room
+// for a common title bar and border is kept, so that the first place is safe.
+constexpr QMargins kFrameBeforeShown(4, 32, 4, 4);
 
 std::filesystem::path AutosaveFile() { return DataDir() / kAutosaveFileName; }
 
@@ -77,7 +88,6 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   statusBar()->addWidget(panels_, 1);
   statusBar()->setSizeGripEnabled(false);
 
-  maxResolution_ = MaxResolution(ScreenSize().width());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!options_.screenshotSize) {
     StartSettingsStore(store_, [this](const std::string& text) { TellAboutStore(text); });
@@ -92,7 +102,8 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   ConnectMenu();
   ReadSettings();
   StartMedia();
-  PlaceWindow();
+  statusBar()->setVisible(settings_.showStatusbar);
+  const WindowFit fit = PlaceWindow();
   table_ = new TableWidget(game_, images_, *this);
   table_->SetBackground(settings_.background);
   setCentralWidget(table_);
@@ -100,8 +111,9 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
   // manager activates the window.
   table_->setFocus();
   connect(table_->EndHandButton(), &QPushButton::clicked, this, [this] { RunPlayerMove(EndHandButton); });
-  SizeWindow();
-  statusBar()->setVisible(settings_.showStatusbar);
+  resize(fit.tableArea + BarsSize());
+  move(fit.frame.topLeft());
+  if (!options_.screenshotSize && LoadWindowState(store_).maximized) setWindowState(Qt::WindowMaximized);
 
   setWindowTitle(tr("Meldora 5.0"));
   game_.state.humanStartsNext = random_.Below(2) == 0;
@@ -135,54 +147,82 @@ void MainWindow::ReadSettings() {
   }
 }
 
-void MainWindow::PlaceWindow() {
-  const std::string stored =
-      store_.ReadSettingString("Settings\\Resolution", DefaultResolutionSetting(maxResolution_));
-  const WindowPlacement placement = ParseResolutionSetting(stored, ScreenSize(), maxResolution_);
-  resolution_ = options_.screenshotSize.value_or(placement.resolution);
+// The table size and the window's place from the stored ones, fitted to the
+// available area of the screen the window was on (the primary one when that
+// screen has gone). A screenshot shows its table size at its own size.
+WindowFit MainWindow::PlaceWindow() {
+  const std::string stored = store_.ReadSettingString(
+      "Settings\\Resolution", DefaultResolutionSetting(static_cast<int>(kTableSizes.size()) - 1));
+  const WindowPlacement placement = ParseResolutionSetting(stored);
+  const WindowState window = LoadWindowState(store_);
+  const std::vector<QRect> areas = AvailableAreas();
+  const WindowChrome chrome = Chrome();
+  WindowFit fit = FitWindow(placement.resolution, placement.topLeft, QSize(window.width, window.height), areas, chrome);
+  maxResolution_ = FitResolution(AvailableAreaAt(fit.frame.topLeft(), areas).size(), chrome);
+  if (options_.screenshotSize) {
+    fit.resolution = *options_.screenshotSize;
+    fit.tableArea = QSize(kTableSizes[fit.resolution].windowWidth, kTableSizes[fit.resolution].windowHeight);
+  }
+  resolution_ = fit.resolution;
   game_.state.geometry = ComputeTableGeometry(resolution_);
-  move(placement.topLeft);
+  return fit;
 }
 
-// Fixed to the table, or maximized when the table is as wide as the screen.
+WindowChrome MainWindow::Chrome() const {
+  WindowChrome chrome;
+  const QWindow* handle = windowHandle();
+  chrome.frame = handle != nullptr && isVisible() && !handle->frameMargins().isNull() ? handle->frameMargins()
+                                                                                     : kFrameBeforeShown;
+  chrome.menuHeight = menuBar()->sizeHint().height();
+  chrome.statusHeight = statusBar()->isVisibleTo(this) ? statusBar()->sizeHint().height() : 0;
+  return chrome;
+}
+
+// The menu bar and, when shown, the status bar above and below the table.
+QSize MainWindow::BarsSize() const {
+  const WindowChrome chrome = Chrome();
+  return {0, chrome.menuHeight + chrome.statusHeight};
+}
+
+// After a change of table size: the table at its own size where the screen has
+// room for it, and the whole window on the screen.
 void MainWindow::SizeWindow() {
-  const bool fillScreen = !options_.screenshotSize && ScreenSize().width() == game_.state.geometry.windowWidth;
-  layout()->setSizeConstraint(fillScreen ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
-  // Maximized, the bars take their room from the table, whose lowest rows
-  // may then lie under the status bar.
-  table_->setMinimumSize(fillScreen ? QSize(0, 0) : table_->maximumSize());
-  if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != fillScreen) {
-    // A change of flags hides the window.
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowMaximizeButtonHint, fillScreen);
-    if (shown) show();
-  }
-  if (fillScreen) {
-    // The fixed size of a smaller table would keep the window from growing.
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // Sized to the screen as well, for desktops whose window manager does not maximize.
-    resize(QGuiApplication::primaryScreen()->availableGeometry().size());
-    setWindowState(windowState() | Qt::WindowMaximized);
-  } else {
-    setWindowState(windowState() & ~Qt::WindowMaximized);
-    adjustSize();
-  }
+  if (isMaximized() || isFullScreen()) return;
+  const QRect available = AvailableAreaAt(frameGeometry().topLeft(), AvailableAreas());
+  const QSize room = available.size() - Chrome().Around();
+  resize(table_->sizeHint().boundedTo(room) + BarsSize());
 }
 
+// Title bar, menu and status bar all in the available area of the window's screen.
 void MainWindow::KeepOnScreen() {
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  if (isMaximized() || isFullScreen() || options_.screenshotSize) return;
   const QRect frame = frameGeometry();
-  QPoint to = pos();
-  if (frame.right() > screen.right()) to.rx() -= frame.right() - screen.right();
-  if (frame.bottom() > screen.bottom()) to.ry() -= frame.bottom() - screen.bottom();
-  move(to);
+  const QRect inside = KeepInside(frame, AvailableAreaAt(frame.topLeft(), AvailableAreas()));
+  if (inside.size() != frame.size()) resize(size() - (frame.size() - inside.size()));
+  move(inside.topLeft());
 }
 
 void MainWindow::ReloadCardImages() {
+  if (reloadingImages_) {
+    // The scale changed again while the images were rendered: once more when done.
+    imagesStale_ = true;
+    return;
+  }
+  reloadingImages_ = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TableGeometry& g = game_.state.geometry;
-  images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF(), settings_.cardBacks);
+  do {
+    imagesStale_ = false;
+    const TableGeometry& g = game_.state.geometry;
+    const qreal scale = table_->TableScale() > 0 ? table_->TableScale() : 1.0;
+    images_.Load(QSize(g.cardWidth, g.cardHeight), devicePixelRatioF() * scale, settings_.cardBacks);
+  } while (imagesStale_);
   QApplication::restoreOverrideCursor();
+  reloadingImages_ = false;
+  table_->update();
+}
+
+void MainWindow::TableRescaled() {
+  if (!session_.starting()) ReloadCardImages();
 }
 
 void MainWindow::FinishStartUp() {
@@ -191,6 +231,8 @@ void MainWindow::FinishStartUp() {
   heldStoreNotices_.reset();
   for (const std::string& text : notices) TellAboutStore(text);
   game_.state.geometry = ComputeTableGeometry(resolution_);
+  // The window manager has framed the window by now.
+  KeepOnScreen();
   ReloadCardImages();
   if (!options_.screenshotSize && records_.players.size() > 1 && settings_.selectPlayerOnStartup)
     SelectPlayerDialog(records_, this).exec();
@@ -251,12 +293,11 @@ void MainWindow::ApplyResolution(int resolution) {
     resolution_ = resolution;
     MoveCardsToGeometry(game_.state, from, ComputeTableGeometry(resolution_));
     table_->ApplyGeometry();
-    SizeWindow();
-    KeepOnScreen();
-    ReloadCardImages();
-    table_->update();
   }
   statusBar()->setVisible(settings_.showStatusbar);
+  SizeWindow();
+  KeepOnScreen();
+  ReloadCardImages();
   QApplication::restoreOverrideCursor();
 }
 
@@ -269,6 +310,9 @@ void MainWindow::RunPlayerMove(const std::function<void(Game&)>& action) {
 void MainWindow::ApplyOptions(int resolution) {
   table_->SetBackground(settings_.background);
   ApplyResolution(resolution);
+  // The meld phase tells how many right clicks discard: it follows the mouse option at once.
+  const Phase phase = game_.state.turnPhase;
+  if (phase == kPhaseMeld || phase == kPhaseMeldDoubleClick) SetPhase(game_, phase);
 }
 
 void MainWindow::RunEngine(const std::function<void(Game&)>& action) {
@@ -351,6 +395,14 @@ void MainWindow::SaveAtExit() {
     }
   }
   store_.WriteValue("Settings\\Resolution", FormatResolutionSetting(pos(), resolution_));
+  // Maximized, the size to restore to is the one stored before.
+  WindowState window = LoadWindowState(store_);
+  if (!isMaximized()) {
+    window.width = table_->width();
+    window.height = table_->height();
+  }
+  window.maximized = isMaximized();
+  SaveWindowState(store_, window);
   // The windows go at once: nothing stays on the screen looking frozen while the closing
   // sound plays to its end.
   if (help_) help_->close();
@@ -425,6 +477,7 @@ void MainWindow::ConnectMenu() {
   on(actions_.hint, [this] { hint_->Ask(); });
   onEngine(actions_.undoMeld, UndoMeld);
   onEngine(actions_.undoAll, UndoAll);
+  connect(actions_.endHand, &QAction::triggered, this, [this] { RunPlayerMove(EndHandButton); });
   on(actions_.exit, [this] { close(); });
   optionsMenu_->ConnectMenu();
   network_->ConnectMenu();

@@ -17,6 +17,7 @@
 #include "app/table/card_images.h"
 #include "app/table/table_settings.h"
 #include "app/table/table_widget.h"
+#include "app/table/window_fit.h"
 #include "core/input/input.h"
 #include "core/protocol/game_server.h"
 #include "core/rules/game.h"
@@ -142,6 +143,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   void TableKey(const std::string& key, Modifiers mods) override;
   bool TableTyped(const QString& text) override;
   void TablePainted() override;
+  void TableRescaled() override;
   std::vector<ClickTarget> HintOutline() const override;
 
   HintControl& hint() { return *hint_; }
@@ -154,7 +156,9 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
 
  private:
   void ReadSettings();
-  void PlaceWindow();
+  WindowFit PlaceWindow();
+  WindowChrome Chrome() const;
+  QSize BarsSize() const;
   void SizeWindow();
   void KeepOnScreen();
   void ConnectMenu();
@@ -202,6 +206,8 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   // What the store said while the splash was up, told once it has gone.
   std::optional<std::vector<std::string>> heldStoreNotices_{std::in_place};
   int helpSoundsPlayed_ = 0;
+  bool reloadingImages_ = false;
+  bool imagesStale_ = false;
 
   // Independent of the session: what runs right now, what the status bar
   // shows, and a fact about the autosave on disk.

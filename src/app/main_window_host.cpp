@@ -90,7 +90,7 @@ void MainWindow::PauseMs(int ms) {
   QApplication::restoreOverrideCursor();
 }
 
-void MainWindow::RepaintRect(int x, int y, int height, int width) { table_->repaint(QRect(x, y, width, height)); }
+void MainWindow::RepaintRect(int x, int y, int height, int width) { table_->RepaintTableRect(QRect(x, y, width, height)); }
 
 void MainWindow::RepaintTable() { table_->update(); }
 
@@ -118,6 +118,8 @@ void MainWindow::TablePainted() {
 void MainWindow::ShowPhase(int /*phase*/, const std::string& text) {
   hintShown_ = false;
   panels_->ShowMessage(Qs(text));
+  // The key focus cue follows the phase.
+  table_->update();
 }
 
 void MainWindow::ShowStatusError(int /*index*/, const std::string& text) { panels_->ShowError(Qs(text)); }
@@ -132,6 +134,7 @@ void MainWindow::EnableUndo(bool enabled) {
 void MainWindow::ShowEndHand(bool visible, bool enabled) {
   table_->EndHandButton()->setVisible(visible);
   table_->EndHandButton()->setEnabled(enabled);
+  actions_.endHand->setEnabled(visible && enabled);
 }
 
 // ---- Dialogs -------------------------------------------------------------------

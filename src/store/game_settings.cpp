@@ -1,6 +1,8 @@
 #include "store/game_settings.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,29 @@ void SaveRules(SettingsStore& store, const RuleSettings& rules) {
     values.emplace_back(field.settingPath, RegValue::Dword(field.isCount ? value : value != 0));
   }
   store.WriteValues(values);
+}
+
+namespace {
+
+constexpr std::string_view kTableAreaSetting = "Settings\\Table Area";
+constexpr std::string_view kMaximizedSetting = "Settings\\Maximized";
+
+}  // namespace
+
+WindowState LoadWindowState(const SettingsStore& store) {
+  WindowState state;
+  // "width,height"; anything else is no stored size.
+  const std::string area = store.ReadSettingString(kTableAreaSetting, "");
+  if (std::sscanf(area.c_str(), "%d,%d", &state.width, &state.height) != 2 || state.width <= 0 || state.height <= 0)
+    state.width = state.height = 0;
+  state.maximized = store.ReadSettingBool(kMaximizedSetting, false);
+  return state;
+}
+
+void SaveWindowState(SettingsStore& store, const WindowState& state) {
+  store.WriteValues({{std::string(kTableAreaSetting),
+                      RegValue::Sz(std::to_string(state.width) + "," + std::to_string(state.height))},
+                     {std::string(kMaximizedSetting), RegValue::Dword(state.maximized ? 1 : 0)}});
 }
 
 int LevelFromName(const std::string& name) {

@@ -1,10 +1,13 @@
 #include "app/dialogs/help_window.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -77,7 +80,15 @@ HelpWindow::HelpWindow(QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(splitter);
-  resize(860, 600);
+  // Its usual size, less where the screen it opens on is smaller.
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  resize(QSize(860, 600).boundedTo(screen->availableGeometry().size() * 0.9));
+}
+
+// Closes with Esc, as the dialogs do; the pages and lists leave that key to it.
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) close();
+  else QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::ShowContents() { ShowPage(kPages[0]); }

@@ -17,6 +17,9 @@ class HelpWindow : public QWidget {
   // One of the help pages, with a section after "#" when one is named.
   void ShowPage(const QString& page);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void BuildContents();
   void BuildIndex();

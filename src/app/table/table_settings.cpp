@@ -1,7 +1,5 @@
 #include "app/table/table_settings.h"
 
-#include <QSize>
-
 #include <charconv>
 
 #include "core/rules/geometry.h"
@@ -25,7 +23,7 @@ int ResolutionNamed(std::string_view name) {
 
 }  // namespace
 
-WindowPlacement ParseResolutionSetting(const std::string& text, QSize screen, int maxResolution) {
+WindowPlacement ParseResolutionSetting(const std::string& text) {
   WindowPlacement placement;
   const size_t first = text.find(',');
   const size_t second = first == std::string::npos ? std::string::npos : text.find(',', first + 1);
@@ -35,8 +33,8 @@ WindowPlacement ParseResolutionSetting(const std::string& text, QSize screen, in
   const bool numbers = second != std::string::npos && ParseInt(all.substr(0, first), left) &&
                        ParseInt(all.substr(first + 1, second - first - 1), top);
   if (!numbers) return placement;  // the top-left corner and the smallest table
-  placement.topLeft = {left < 0 || left > screen.width() ? 0 : left, top < 0 || top > screen.height() ? 0 : top};
-  placement.resolution = std::min(ResolutionNamed(all.substr(second + 1)), maxResolution);
+  placement.topLeft = {left, top};
+  placement.resolution = ResolutionNamed(all.substr(second + 1));
   return placement;
 }
 

@@ -15,12 +15,13 @@ namespace meldora {
 class SettingsStore;
 
 // Where the window goes and which table size it shows, from "Settings\Resolution":
-// left "," top "," size name.
+// left "," top "," size name. Whether that place and size suit the screens is
+// for the window's fit to say.
 struct WindowPlacement {
   QPoint topLeft;
   int resolution = 0;
 };
-WindowPlacement ParseResolutionSetting(const std::string& text, QSize screen, int maxResolution);
+WindowPlacement ParseResolutionSetting(const std::string& text);
 std::string FormatResolutionSetting(QPoint topLeft, int resolution);
 std::string DefaultResolutionSetting(int maxResolution);
 

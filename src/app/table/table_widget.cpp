@@ -6,9 +6,11 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/table/card_images.h"
 #include "app/table/table_accessible.h"
+#include "core/rules/texts.h"
 
 namespace meldora {
 
@@ -16,6 +18,12 @@ namespace {
 
 // The outline around the card or pile a hint suggests clicking.
 const QColor kHintOutline(255, 215, 0);
+
+// How long a resize must rest before the cards are rendered at the new scale.
+constexpr int kRescaleRestMs = 120;
+
+// Below a quarter of the table nothing is legible any more.
+constexpr int kSmallestShare = 4;
 
 Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
   return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier)};
@@ -68,13 +76,15 @@ TableWidget::TableWidget(Game& game, const CardImages& images, TableInput& input
   endHand_->setObjectName("bnEndHand");
   endHand_->setFocusPolicy(Qt::NoFocus);
   endHand_->hide();
+  rescaleTimer_.setSingleShot(true);
+  rescaleTimer_.setInterval(kRescaleRestMs);
+  rescaleTimer_.callOnTimeout(this, [this] { input_.TableRescaled(); });
   ApplyGeometry();
 }
 
 void TableWidget::ApplyGeometry() {
-  const TableGeometry& g = game_.state.geometry;
-  setFixedSize(g.windowWidth, g.windowHeight);
-  fonts_ = std::make_unique<TableFonts>(g);
+  fonts_ = std::make_unique<TableFonts>(game_.state.geometry);
+  updateGeometry();
   PlaceEndHandButton();
   update();
 }
@@ -82,15 +92,47 @@ void TableWidget::ApplyGeometry() {
 void TableWidget::PlaceEndHandButton() {
   const TableGeometry& g = game_.state.geometry;
   endHand_->adjustSize();
-  endHand_->move(g.windowWidth - endHand_->width() - 10, g.midLine + 8);
+  const QPoint topRight = tableTransform().map(QPointF(g.windowWidth - 10, g.midLine + 8)).toPoint();
+  endHand_->move(topRight.x() - endHand_->width(), topRight.y());
+}
+
+QSize TableWidget::sizeHint() const {
+  const TableGeometry& g = game_.state.geometry;
+  return {g.windowWidth, g.windowHeight};
+}
+
+QSize TableWidget::minimumSizeHint() const { return sizeHint() / kSmallestShare; }
+
+QTransform FitTableTransform(QSize tableSize, QSize area) {
+  const qreal scale = std::min(static_cast<qreal>(area.width()) / tableSize.width(),
+                               static_cast<qreal>(area.height()) / tableSize.height());
+  // Whole pixels for the offset, so that at scale 1 every card lies on the pixel grid.
+  const qreal dx = std::floor((area.width() - tableSize.width() * scale) / 2);
+  const qreal dy = std::floor((area.height() - tableSize.height() * scale) / 2);
+  return QTransform::fromTranslate(dx, dy).scale(scale, scale);
+}
+
+qreal TableWidget::TableScale() const { return tableTransform().m11(); }
+
+QTransform TableWidget::tableTransform() const { return FitTableTransform(sizeHint(), size()); }
+
+QRect TableWidget::ToWidget(const QRect& tableRect) const {
+  // Antialiased edges at a fractional scale reach one pixel further.
+  return tableTransform().mapRect(tableRect).adjusted(-1, -1, 1, 1);
+}
+
+void TableWidget::RepaintTableRect(const QRect& rect) { repaint(ToWidget(rect)); }
+
+void TableWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceEndHandButton();
+  rescaleTimer_.start();
 }
 
 void TableWidget::SetBackground(const QColor& color) {
   background_ = color;
   update();
 }
-
-QTransform TableWidget::tableTransform() const { return {}; }
 
 QRect TableWidget::CardRect(QPoint at) const { return QRect(at, images_.CardSize()); }
 
@@ -102,7 +144,7 @@ void TableWidget::ShowOverlay(const CardOverlay& overlay) {
   if (overlay_) dirty |= CardRect(overlay_->at);
   overlay_ = overlay;
   if (first) update();
-  else update(dirty);
+  else update(ToWidget(dirty));
 }
 
 void TableWidget::HideOverlay() {
@@ -126,7 +168,8 @@ std::optional<QRect> TableWidget::HintRect(const ClickTarget& target) const {
     case Place::DiscardPile:
       return QRect(QPoint(g.leftMargin, g.discardY), card);
     case Place::EndHandButton:
-      return endHand_->isVisible() ? std::optional<QRect>(endHand_->geometry()) : std::nullopt;
+      return endHand_->isVisible() ? std::optional<QRect>(tableTransform().inverted().mapRect(endHand_->geometry()))
+                                   : std::nullopt;
     case Place::Hand:
       return cardAt(s.humanHand);
     case Place::Melds:
@@ -135,10 +178,30 @@ std::optional<QRect> TableWidget::HintRect(const ClickTarget& target) const {
   return std::nullopt;
 }
 
+std::optional<QRect> TableWidget::KeyFocusRect() const {
+  const GameState& s = game_.state;
+  const bool fromHand = s.turnPhase == kPhaseKeyMeld || s.turnPhase == kPhaseKeyDiscard;
+  if (!fromHand && s.turnPhase != kPhaseKeyAddWild) return std::nullopt;
+  const CardPile& pile = fromHand ? s.humanHand : s.humanMelds;
+  QRect cards;
+  for (const Card& card : pile) cards |= CardRect({card.x, card.y});
+  return cards.isEmpty() ? std::nullopt : std::optional<QRect>(cards);
+}
+
+void TableWidget::PaintKeyFocus(QPainter& p) const {
+  const std::optional<QRect> focus = KeyFocusRect();
+  if (!focus || !hasFocus()) return;
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(CountsColor(background_), 2, Qt::DashLine));
+  p.drawRect(focus->adjusted(-6, -6, 5, 5));
+}
+
 void TableWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), background_);
   if (startingUp_) return;
+  p.setTransform(tableTransform());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   Recount(game_.state);
   PaintTable(p, TableScene{game_.state, images_, *fonts_, background_, overlay_});
   // Cards of one hand column overlap: one outline goes round all of them.
@@ -155,6 +218,7 @@ void TableWidget::paintEvent(QPaintEvent* event) {
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(kHintOutline, 3));
   for (const QRect& rect : outline) p.drawRect(rect.adjusted(-3, -3, 2, 2));
+  PaintKeyFocus(p);
   input_.TablePainted();
   AnnounceTableChanges(*this);
 }
@@ -162,7 +226,10 @@ void TableWidget::paintEvent(QPaintEvent* event) {
 void TableWidget::mouseReleaseEvent(QMouseEvent* event) {
   const MouseButton button = event->button() == Qt::RightButton ? MouseButton::Right : MouseButton::Left;
   if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
-  input_.TableMouseUp(button, event->position().toPoint(), ModifiersOf(event->modifiers()));
+  const QPoint at = tableTransform().inverted().map(event->position()).toPoint();
+  // The felt round a scaled table is no part of it.
+  if (at.x() < 0 || at.y() < 0) return;
+  input_.TableMouseUp(button, at, ModifiersOf(event->modifiers()));
 }
 
 void TableWidget::mouseMoveEvent(QMouseEvent* /*event*/) { input_.TableMouseMoved(); }

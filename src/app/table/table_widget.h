@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include "core/players/search/moves.h"
 #include "core/rules/game.h"
 
+class QPainter;
 class QPushButton;
 
 namespace meldora {
@@ -30,13 +32,17 @@ class TableInput {
   // (the chat window of a match), so that it is no game key.
   virtual bool TableTyped(const QString& text) = 0;
   virtual void TablePainted() = 0;
+  // The table is drawn at another scale: its card images want rendering anew.
+  virtual void TableRescaled() = 0;
   // The clicks a hint suggests, outlined on the table.
   virtual std::vector<ClickTarget> HintOutline() const = 0;
 };
 
-// The table between the menu bar and the status bar, exactly as large as the
-// table size says so that every layout formula holds on it. It only reads the
-// game state; the engine places the cards.
+// The table between the menu bar and the status bar. The engine lays the
+// cards out at the table size (so that every layout formula and every saved
+// game holds); the widget draws that table with one uniform scale filling
+// whatever room the window gives it, centred on the felt, and maps the mouse
+// back the same way. It only reads the game state.
 class TableWidget : public QWidget {
  public:
   TableWidget(Game& game, const CardImages& images, TableInput& input, QWidget* parent = nullptr);
@@ -52,19 +58,36 @@ class TableWidget : public QWidget {
 
   QPushButton* EndHandButton() const { return endHand_; }
   const GameState& State() const { return game_.state; }
-  // From the table's coordinates, which the engine's geometry uses, to the widget's.
-  QTransform tableTransform() const;
   // At the right edge, just under the middle line.
   void PlaceEndHandButton();
+
+  // Table coordinates to widget coordinates.
+  QTransform tableTransform() const;
+  // How many widget pixels one table pixel takes.
+  qreal TableScale() const;
+  // While a function key waits for its rank key (F8 meld, F10 discard, F9 add
+  // a wild card): the cards the rank key picks from, in table coordinates.
+  std::optional<QRect> KeyFocusRect() const;
+
+  // Repaints a rectangle given in table coordinates.
+  void RepaintTableRect(const QRect& rect);
+
+  // The table at its own size.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QRect CardRect(QPoint at) const;
+  QRect ToWidget(const QRect& tableRect) const;
+  // A dashed frame round KeyFocusRect while the table has the keyboard.
+  void PaintKeyFocus(QPainter& p) const;
   std::optional<QRect> HintRect(const ClickTarget& target) const;
 
   Game& game_;
@@ -75,7 +98,14 @@ class TableWidget : public QWidget {
   bool startingUp_ = true;
   std::optional<CardOverlay> overlay_;
   QPushButton* endHand_;
+  // While the window is being resized the cards are drawn stretched; once it
+  // rests they are rendered anew at the size they show.
+  QTimer rescaleTimer_;
 };
+
+// The one transform of a table of tableSize drawn in an area: the smaller of
+// the two scales, centred, on whole pixels.
+QTransform FitTableTransform(QSize tableSize, QSize area);
 
 // The game's name of a key on the table ("F6", "Esc", "9", "W"), or empty.
 std::string TableKeyName(int qtKey, bool ctrl);

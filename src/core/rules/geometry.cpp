@@ -20,11 +20,4 @@ TableGeometry ComputeTableGeometry(int resolution, int clientWidth) {
   return g;
 }
 
-int MaxResolution(int screenWidth) {
-  if (screenWidth >= 1280) return 3;
-  if (screenWidth >= 1024) return 2;
-  if (screenWidth >= 800) return 1;
-  return 0;
-}
-
 }  // namespace meldora

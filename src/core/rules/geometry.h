@@ -51,7 +51,4 @@ inline TableGeometry ComputeTableGeometry(int resolution) {
   return ComputeTableGeometry(resolution, kTableSizes[resolution].windowWidth);
 }
 
-// Largest table size a screen of that width allows.
-int MaxResolution(int screenWidth);
-
 }  // namespace meldora

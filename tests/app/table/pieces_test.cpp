@@ -23,8 +23,8 @@ TEST(Motion, FlightStepsRoundHalvesToEven) {
   for (const auto& [speed, steps] : speedsAndSteps) EXPECT_EQ(FlightSteps(speed), steps) << speed;
 }
 
+// The stored place as it was written; whether it suits the screens is the fit's to say.
 TEST(Placement, StoredResolutionSetting) {
-  const QSize screen(1024, 768);
   struct Case {
     std::string stored;
     QPoint topLeft;
@@ -32,14 +32,14 @@ TEST(Placement, StoredResolutionSetting) {
   };
   const std::vector<Case> cases = {
       {"12,40,800x600", {12, 40}, 1},
-      {"-5,900,1024x768", {0, 0}, 2},       // off the screen: the edge
-      {"3,4,1280x1024", {3, 4}, 2},         // larger than the screen allows
+      {"-5,900,1024x768", {-5, 900}, 2},    // a screen left of the primary one
+      {"3,4,1280x1024", {3, 4}, 3},
       {"3,4,1280 x 1024", {3, 4}, 0},       // not a size name
       {"x,4,800x600", {0, 0}, 0},           // not a number
       {"", {0, 0}, 0},
   };
   for (const Case& c : cases) {
-    const WindowPlacement placement = ParseResolutionSetting(c.stored, screen, 2);
+    const WindowPlacement placement = ParseResolutionSetting(c.stored);
     EXPECT_EQ(placement.topLeft, c.topLeft) << c.stored;
     EXPECT_EQ(placement.resolution, c.resolution) << c.stored;
   }

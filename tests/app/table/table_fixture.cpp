@@ -114,7 +114,10 @@ void WindowTest::Deal(const std::vector<std::string>& opponent, const std::vecto
   QApplication::processEvents();
 }
 
-void WindowTest::Click(Qt::MouseButton button, QPoint at) { QTest::mouseClick(window->table(), button, {}, at); }
+// `at` in table coordinates, wherever the scaled table lies in its widget.
+void WindowTest::Click(Qt::MouseButton button, QPoint at) {
+  QTest::mouseClick(window->table(), button, {}, window->table()->tableTransform().map(QPointF(at) + QPointF(0.5, 0.5)).toPoint());
+}
 
 void WindowTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(window->table(), key, modifiers);

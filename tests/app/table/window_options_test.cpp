@@ -2,9 +2,12 @@
 // window's sounds and music.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "app/dialogs/about_box.h"
@@ -156,4 +159,34 @@ TEST_F(WindowTest, TheSoundLeavesTheSeededGameAlone) {
 }
 
 }  // namespace
+}  // namespace meldora::testing
+
+namespace meldora::testing {
+
+// Every window the menu opens closes with Esc, the help window too, which
+// opens no larger than the screen.
+TEST_F(WindowTest, EscClosesEveryWindowOfTheMenu) {
+  StartWindow();
+  Deal({}, {}, "7C");
+  for (QAction* MainActions::*item : {&MainActions::highScores, &MainActions::winRatio, &MainActions::matchHistory,
+                                      &MainActions::customize, &MainActions::decks, &MainActions::sound,
+                                      &MainActions::rules, &MainActions::about}) {
+    QAction* action = window->actions().*item;
+    bool closed = false;
+    WhenModalOpens([&closed](QWidget& dialog) {
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      closed = !dialog.isVisible();
+      if (!closed) static_cast<QDialog&>(dialog).reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(closed) << action->objectName().toStdString();
+  }
+  window->actions().helpTopics->trigger();
+  auto* help = window->findChild<QWidget*>("fmHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()));
+  QTest::keyClick(help, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+}
+
 }  // namespace meldora::testing

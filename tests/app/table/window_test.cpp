@@ -307,7 +307,7 @@ TEST_F(WindowTest, LargerTableKeepsEveryCardInItsColumnAndPlace) {
   const TableGeometry& was = before.geometry;
   const TableGeometry& now = s().geometry;
   ASSERT_EQ(now.windowWidth, 1024);
-  EXPECT_EQ(window->table()->size(), QSize(1024, 768));
+  EXPECT_EQ(window->table()->sizeHint(), QSize(1024, 768));
   const auto samePlaces = [&](const CardPile& old, const CardPile& moved, int oldRow, int newRow) {
     ASSERT_EQ(old.count, moved.count);
     for (int i = 0; i < old.count; ++i) {
@@ -321,17 +321,23 @@ TEST_F(WindowTest, LargerTableKeepsEveryCardInItsColumnAndPlace) {
   for (const Card& card : s().discardPile) EXPECT_EQ(card.y, now.discardY);
 }
 
-// On a screen as wide as one table size the window is maximized at that size
-// and fixed at the others: going from one to the other keeps it shown, with
-// the table at its full width.
-TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWindowShown) {
+// Whatever the table size, the window stays shown and on the screen, and
+// the whole table shows in it: at its own size where the screen has room,
+// scaled down where it has not.
+TEST_F(WindowTest, ChangingTheTableSizeKeepsTheWholeWindowOnTheScreen) {
   StartWindow();
-  ASSERT_EQ(QGuiApplication::primaryScreen()->size().width(), kTableSizes[1].windowWidth);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   for (const int size : {0, 1, 3, 1, 0}) {
     window->ApplyResolution(size);
     QApplication::processEvents();
     EXPECT_TRUE(window->isVisible()) << size;
-    EXPECT_EQ(window->table()->width(), kTableSizes[size].windowWidth) << size;
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << size;
+    const QRectF table = window->table()->tableTransform().mapRect(
+        QRectF(0, 0, kTableSizes[size].windowWidth, kTableSizes[size].windowHeight));
+    EXPECT_TRUE(QRectF(window->table()->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(table)) << size;
+    if (size < 2) {
+      EXPECT_DOUBLE_EQ(window->table()->TableScale(), 1.0) << size;
+    }
   }
 }
 
@@ -527,7 +533,8 @@ struct DialogAnswerer {
 
 // A whole game to 5000 against each computer level, with the keyboard alone:
 // F6 draws, F8 and a rank key with Shift lay the rank, F10 and a rank key
-// discard, Ctrl+Del takes back what cannot stay.
+// discard, Ctrl+Del takes back what cannot stay, Ctrl+E ends a hand whose
+// stock is used up (the menu item enabled exactly when the button is).
 TEST_F(WindowTest, AWholeGameByKeyboardAgainstEachLevel) {
   for (const char* level : {"Beginner", "Advanced", "Expert"}) {
     SCOPED_TRACE(level);
@@ -545,7 +552,9 @@ TEST_F(WindowTest, AWholeGameByKeyboardAgainstEachLevel) {
       const int serial = g.handSerial;
       if (g.stockExhausted) {
         Key(Qt::Key_F7);
-        if (g.turnPhase == kPhaseDraw) window->findChild<QPushButton*>("bnEndHand")->click();
+        const QPushButton* button = window->table()->EndHandButton();
+        ASSERT_EQ(window->actions().endHand->isEnabled(), button->isVisible() && button->isEnabled());
+        if (g.turnPhase == kPhaseDraw) Key(Qt::Key_E, Qt::ControlModifier);
       } else {
         Key(Qt::Key_F6);
       }
