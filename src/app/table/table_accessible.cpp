@@ -141,6 +141,16 @@ QRect ScreenRect(const TableWidget& table, const QRect& tableRect) {
   return QRect(table.mapToGlobal(onWidget.topLeft()), onWidget.size());
 }
 
+// The items a rank key would act on now, the ones the focus cue frames.
+bool UnderKeyFocus(const GameState& s, TableItem::Kind kind, int side) {
+  switch (KeyFocusOf(s)) {
+    case KeyFocus::Hand: return kind == TableItem::Kind::HandCard;
+    case KeyFocus::Melds: return kind == TableItem::Kind::Meld && side == kHuman;
+    case KeyFocus::None: return false;
+  }
+  return false;
+}
+
 // One item of the table. It holds the item's key, not the item, and reads
 // the table afresh on every question.
 class TableItemAccessible : public QAccessibleInterface, public QAccessibleValueInterface {
@@ -178,6 +188,8 @@ class TableItemAccessible : public QAccessibleInterface, public QAccessibleValue
   QAccessible::State state() const override {
     QAccessible::State state;
     state.invisible = !Current() || !table_->isVisible();
+    const auto [kind, side, index] = key_;
+    state.focused = table_->hasFocus() && UnderKeyFocus(table_->State(), kind, side);
     return state;
   }
 
@@ -309,6 +321,19 @@ void TableAccessible::AnnounceChanges() {
     }
   }
   announced_ = now;
+  AnnounceKeyFocus(now);
+}
+
+// When a function key waits for its rank key, the first card or meld it can
+// act on takes the focus, so that a reader says where the rank key goes.
+void TableAccessible::AnnounceKeyFocus(const std::vector<TableItem>& items) {
+  const KeyFocus focus = KeyFocusOf(table()->State());
+  if (focus == announcedFocus_) return;
+  announcedFocus_ = focus;
+  const auto first = std::find_if(items.begin(), items.end(), [&](const TableItem& item) {
+    return UnderKeyFocus(table()->State(), item.kind, item.side);
+  });
+  if (first != items.end() && table()->hasFocus()) Announce(ChildFor(*first), QAccessible::Focus);
 }
 
 void InstallTableAccessibility() { QAccessible::installFactory(TableFactory); }

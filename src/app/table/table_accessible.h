@@ -8,11 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "app/table/table_widget.h"
 #include "core/rules/game_state.h"
 
 namespace meldora {
-
-class TableWidget;
 
 // What a screen reader finds on the painted table, one entry a thing the
 // player can tell apart by looking: the stock, the discard pile, the
@@ -58,9 +57,11 @@ class TableAccessible : public QAccessibleWidget {
   TableWidget* table() const;
   std::vector<TableItem> Items() const;
   QAccessibleInterface* ChildFor(const TableItem& item) const;
+  void AnnounceKeyFocus(const std::vector<TableItem>& items);
 
   mutable std::map<TableItem::Key, QAccessible::Id> children_;
   std::vector<TableItem> announced_;
+  KeyFocus announcedFocus_ = KeyFocus::None;
 };
 
 // Gives every TableWidget a TableAccessible; once per program.

@@ -178,11 +178,16 @@ std::optional<QRect> TableWidget::HintRect(const ClickTarget& target) const {
   return std::nullopt;
 }
 
+KeyFocus KeyFocusOf(const GameState& s) {
+  if (s.turnPhase == kPhaseKeyMeld || s.turnPhase == kPhaseKeyDiscard) return KeyFocus::Hand;
+  return s.turnPhase == kPhaseKeyAddWild ? KeyFocus::Melds : KeyFocus::None;
+}
+
 std::optional<QRect> TableWidget::KeyFocusRect() const {
   const GameState& s = game_.state;
-  const bool fromHand = s.turnPhase == kPhaseKeyMeld || s.turnPhase == kPhaseKeyDiscard;
-  if (!fromHand && s.turnPhase != kPhaseKeyAddWild) return std::nullopt;
-  const CardPile& pile = fromHand ? s.humanHand : s.humanMelds;
+  const KeyFocus focus = KeyFocusOf(s);
+  if (focus == KeyFocus::None) return std::nullopt;
+  const CardPile& pile = focus == KeyFocus::Hand ? s.humanHand : s.humanMelds;
   QRect cards;
   for (const Card& card : pile) cards |= CardRect({card.x, card.y});
   return cards.isEmpty() ? std::nullopt : std::optional<QRect>(cards);

@@ -38,6 +38,11 @@ class TableInput {
   virtual std::vector<ClickTarget> HintOutline() const = 0;
 };
 
+// Where a rank key acts while a function key waits for it: the hand (F8
+// meld, F10 discard) or the player's melds (F9 add a wild card).
+enum class KeyFocus { None, Hand, Melds };
+KeyFocus KeyFocusOf(const GameState& s);
+
 // The table between the menu bar and the status bar. The engine lays the
 // cards out at the table size (so that every layout formula and every saved
 // game holds); the widget draws that table with one uniform scale filling

@@ -97,6 +97,24 @@ TEST_F(TableAccessibleTest, KeepsTheEndHandButton) {
   EXPECT_TRUE(HasChild("Opponent's hand, 15 cards"));
 }
 
+// While F8 waits for its rank key the hand cards hold the focus, as the
+// table's focus cue shows; after the rank key nothing does.
+TEST_F(TableAccessibleTest, HandCardsHoldTheFocusWhileARankKeyWaits) {
+  const auto focused = [&] {
+    int count = 0;
+    for (int i = 0; i < table->childCount(); ++i) count += table->child(i)->state().focused ? 1 : 0;
+    return count;
+  };
+  window->table()->setFocus();
+  Key(Qt::Key_F6);
+  ASSERT_TRUE(window->table()->hasFocus());
+  EXPECT_EQ(focused(), 0);
+  Key(Qt::Key_F8);
+  EXPECT_EQ(focused(), s().humanHand.count);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(focused(), 0);
+}
+
 // Taking the pile and melding seven aces from it: the pile empties and the
 // meld reads as a natural canasta with its cards.
 TEST_F(TableAccessibleTest, NamesTheMeldsAndTheirCanastas) {
