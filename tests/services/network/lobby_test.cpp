@@ -73,6 +73,23 @@ TEST(Lobby, AFailedConnectionAsksTheWebServerOnceMore) {
   EXPECT_EQ(bob.lobby().state, kOffline);
 }
 
+TEST(Lobby, AServerListLogsInThroughTheFirstServerThatTakesTheConnection) {
+  World world;
+  Player ann(world, "ann");
+  ann.lobby().serverHost = "down.example:4444, game.example";
+  ann.lobby().serverPort = 4444;
+  ann.Run("lobby show");
+  ann.lobby().Login({"ann", "", kJustForFun});
+  world.loop.RunUntilIdle();
+  EXPECT_EQ(ann.lobby().state, kInLobby);
+  EXPECT_TRUE(world.web.requests.empty());
+  EXPECT_EQ(std::count_if(ann.client().calls.begin(), ann.client().calls.end(),
+                          [](const std::string& c) { return c.rfind("GS_Connect", 0) == 0; }),
+            2);
+  EXPECT_TRUE(Called(ann.client(), "GS_Connect down.example:4444"));
+  EXPECT_TRUE(Called(ann.client(), "GS_Connect game.example:4444"));
+}
+
 TEST(Lobby, NoServerDataLeavesTheLobbyOffline) {
   World world;
   Player ann(world, "ann", 1, 0, false);
