@@ -88,6 +88,15 @@ TEST(Lobby, AServerListLogsInThroughTheFirstServerThatTakesTheConnection) {
             2);
   EXPECT_TRUE(Called(ann.client(), "GS_Connect down.example:4444"));
   EXPECT_TRUE(Called(ann.client(), "GS_Connect game.example:4444"));
+
+  // The web server's answer may list them too, the port line for those that name none.
+  World web;
+  Player bob(web, "bob", 1, 0, false);
+  web.web.answers.push_back("server=down.example:5000,game.example\r\nport=4444\r\n");
+  bob.Run("lobby login");
+  EXPECT_EQ(bob.lobby().state, kInLobby);
+  EXPECT_TRUE(Called(bob.client(), "GS_Connect down.example:5000"));
+  EXPECT_TRUE(Called(bob.client(), "GS_Connect game.example:4444"));
 }
 
 TEST(Lobby, NoServerDataLeavesTheLobbyOffline) {
