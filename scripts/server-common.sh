@@ -2,7 +2,9 @@
 # and their checks, the message of the day as plain lines, the server's own
 # user when started as root, and the lock that keeps a second copy off a data
 # folder in use. Sourced after the script has set `name`, `server_user` and
-# `default_data`; fail and usage are the script's.
+# `default_data`; fail and usage are the script's. A script with options of
+# its own redefines own_option: it takes "$@" at an option the others do not
+# know, and sets own_option_args to the words it used (0: not its option).
 
 port=4444
 data=
@@ -15,6 +17,8 @@ motd='Welcome to the Meldora game server.\nBe kind to your opponents, and have f
 keepalive=60
 logfile=0
 register=()
+own_option_args=0
+own_option() { own_option_args=0; }
 
 parse_server_options() {
   while [ $# -gt 0 ]; do
@@ -31,7 +35,10 @@ parse_server_options() {
       --logfile) logfile=1; shift ;;
       --register) register=("${2:?}" "${3:?}"); shift 3 ;;
       -h|--help) usage 0 ;;
-      *) echo "$name: unknown argument: $1" >&2; usage 2 ;;
+      *)
+        own_option "$@"
+        [ "$own_option_args" -gt 0 ] || { echo "$name: unknown argument: $1" >&2; usage 2; }
+        shift "$own_option_args" ;;
     esac
   done
   [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || fail "not a port: $port"
@@ -55,6 +62,17 @@ parse_server_options() {
 # Runs the command line as the server's own user in place of root.
 server_user_command=()
 as_server_user() { "${server_user_command[@]}" "$@"; }
+
+# ejabberdctl for the ejabberd whose data folder is $1, with the rest of the
+# command line. As root, ejabberdctl would start the node through su, in a
+# process group of its own that a stop of the script's group would miss: the
+# server's user runs it in this very process group instead.
+ejabberdctl_in() {
+  local folder="$1"
+  shift
+  as_server_user ejabberdctl --config-dir "$folder" --ctl-config "$folder/ejabberdctl.cfg" --spool "$folder/spool" \
+    --logs "$folder/logs" "$@"
+}
 
 # Makes the data folder and takes it: only one server per data folder. The
 # lock is held by this process and, after exec, by the server itself, and

@@ -168,7 +168,10 @@ void Lobby::ConnectAndLogin(bool firstAttempt) {
     return;
   }
   if (firstAttempt) Line(kLineConnecting);
-  if (x_.server.GS_Connect(serverHost, serverPort) < 0) {
+  const auto connect = [this](const ServerAddress& server) {
+    return x_.server.GS_Connect(server.host, server.port) >= 0;
+  };
+  if (!servers_.Connect(serverHost, serverPort, connect)) {
     // The address may have moved: ask for it once more.
     if (firstAttempt) {
       FetchServerAddress([this] { ConnectAndLogin(false); });

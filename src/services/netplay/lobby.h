@@ -9,6 +9,7 @@
 #include "core/protocol/game_server.h"
 #include "core/rules/host.h"
 #include "services/netplay/network_host.h"
+#include "services/netplay/server_rotation.h"
 #include "services/netplay/web_server.h"
 
 namespace meldora {
@@ -87,6 +88,9 @@ class Lobby {
 
   // An event while the lobby window is open.
   void HandleEvent(const GameServerEvent& event);
+  // The library's connection to the server failed or was lost (its error
+  // event): the next login goes to the next server of the list.
+  void ServerFailed() { servers_.Failed(); }
   // An invitation message (event 2121 outside a match); gives the line for
   // the chat, if any. Only the partner of the state the lobby is in may change it.
   std::string HandleInviteMessage(const GameServerEvent& event);
@@ -149,6 +153,7 @@ class Lobby {
   bool lobbyRoomRetried_ = false;  // the lobby room existed after all: joined once more
   bool acceptWaitsForRoom_ = false;
   std::vector<std::string> roomList_;
+  ServerRotation servers_;
 };
 
 }  // namespace meldora

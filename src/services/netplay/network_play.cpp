@@ -89,6 +89,8 @@ void NetworkPlay::OnServerEvent(const GameServerEvent& event) {
   const std::string& text = event.text;
   lobby_.eventText = text;
   host_.ServerEvent(code, text);
+  // The library tells every failure of its connection so, lost or never made.
+  if (code == gs::kError) lobby_.ServerFailed();
   if (code == gs::kCommandEnvelope) {
     // Counted only for the opponent, whom the server names as for its commands.
     if (lobby_.state == kPlaying && SameNickname(event.sender, game_.state.opponentName))

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace meldora {
 
@@ -37,5 +38,11 @@ struct ServerAddress {
   int port = 0;
 };
 ServerAddress ParseServerList(const std::string& body);
+
+// The servers of a list: "host[:port]" items separated by commas (an IPv6
+// address with a port in brackets, "[::1]:4444"); defaultPort where an item
+// names none. One address is a list of one, and an item whose port is no
+// port is left out.
+std::vector<ServerAddress> ServerAddresses(const std::string& list, int defaultPort);
 
 }  // namespace meldora

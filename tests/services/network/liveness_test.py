@@ -104,7 +104,8 @@ class Server:
 class Driver:
     """One meldora-cli reading its script from a pipe; every printed line is kept."""
 
-    def __init__(self, cli, work, name, seed, port, settings=()):
+    def __init__(self, cli, work, name, seed, port, settings=(), servers=None):
+        """servers: the --server text, by default localhost at port."""
         self.name = name
         self.home = os.path.join(work, name)
         self.data = os.path.join(self.home, "data")
@@ -119,7 +120,7 @@ class Driver:
         self.lock = threading.Condition()
         self.log = open(os.path.join(work, name + ".out"), "w")
         self.process = subprocess.Popen(
-            [cli, "--seed", str(seed), "--server", "localhost:%d" % port, "--nick", name],
+            [cli, "--seed", str(seed), "--server", servers or "localhost:%d" % port, "--nick", name],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(os.path.join(work, name + ".err"), "w"),
             env=self.env, text=True, encoding="latin-1", bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()

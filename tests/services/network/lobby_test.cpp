@@ -73,6 +73,32 @@ TEST(Lobby, AFailedConnectionAsksTheWebServerOnceMore) {
   EXPECT_EQ(bob.lobby().state, kOffline);
 }
 
+TEST(Lobby, AServerListLogsInThroughTheFirstServerThatTakesTheConnection) {
+  World world;
+  Player ann(world, "ann");
+  ann.lobby().serverHost = "down.example:4444, game.example";
+  ann.lobby().serverPort = 4444;
+  ann.Run("lobby show");
+  ann.lobby().Login({"ann", "", kJustForFun});
+  world.loop.RunUntilIdle();
+  EXPECT_EQ(ann.lobby().state, kInLobby);
+  EXPECT_TRUE(world.web.requests.empty());
+  EXPECT_EQ(std::count_if(ann.client().calls.begin(), ann.client().calls.end(),
+                          [](const std::string& c) { return c.rfind("GS_Connect", 0) == 0; }),
+            2);
+  EXPECT_TRUE(Called(ann.client(), "GS_Connect down.example:4444"));
+  EXPECT_TRUE(Called(ann.client(), "GS_Connect game.example:4444"));
+
+  // The web server's answer may list them too, the port line for those that name none.
+  World web;
+  Player bob(web, "bob", 1, 0, false);
+  web.web.answers.push_back("server=down.example:5000,game.example\r\nport=4444\r\n");
+  bob.Run("lobby login");
+  EXPECT_EQ(bob.lobby().state, kInLobby);
+  EXPECT_TRUE(Called(bob.client(), "GS_Connect down.example:5000"));
+  EXPECT_TRUE(Called(bob.client(), "GS_Connect game.example:4444"));
+}
+
 TEST(Lobby, NoServerDataLeavesTheLobbyOffline) {
   World world;
   Player ann(world, "ann", 1, 0, false);
