@@ -20,7 +20,7 @@ MELDORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox at-spi2-core python3-pyatspi
-  python3
+  python3 python3-slixmpp
   prosody ejabberd openssl dbus-daemon dbus-bin gnome-keyring
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db
 )
