@@ -8,6 +8,9 @@
 #                            [--unit ms|nodes] [--rules "default hoyle"]
 #                            [--opponent expert] [--seed S] [--cli PATH]
 #
+# Game i of a row is seeded S + i (S is 1 unless given): the seeds used are
+# printed first. Figures worth quoting come from seeds nobody tuned the search
+# on: choose a base far from any used before.
 # The full measure is the default: 1,000 games at 200 ms per decision, under
 # the default rules and the Hoyle Rules (hours on one core: use --jobs).
 set -euo pipefail
@@ -50,6 +53,7 @@ share() {
     printf "%.1f %% [%.1f, %.1f]", 100 * p, 100 * (c - h), 100 * (c + h) }'
 }
 
+echo "seeds $seed to $((seed + games - 1))"
 printf '%-8s %8s %6s %6s %6s %6s  %-24s %s\n' rules budget games search "$opponent" draws "search wins (95 %)" violations
 for rules in $rules_list; do
   rule_args=()

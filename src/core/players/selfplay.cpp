@@ -49,6 +49,7 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
       --taken;
       --shown;
     }
+    if (taken <= 0 && shown <= 0) continue;
     const Card card = CardOfKind(kind);
     for (int i = 0; i < taken && !card.IsRedThree(); ++i) PushCard(known, card);
     for (int i = 0; i < shown; ++i) RemoveCardByCode(known, card);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -53,6 +54,18 @@ struct CardPile {
   std::array<Card, kDeckSize> cards{};
   std::uint8_t count = 0;
   std::array<ColumnOrigin, kColumns> columns{};
+
+  // A copy takes the cards in use only: the computer's trials and the search
+  // player's playouts copy whole games many times a second, and a pile's
+  // slots beyond its count are never read before they are written.
+  CardPile() = default;
+  CardPile(const CardPile& other) { *this = other; }
+  CardPile& operator=(const CardPile& other) {
+    std::copy(other.cards.begin(), other.cards.begin() + other.count, cards.begin());
+    count = other.count;
+    columns = other.columns;
+    return *this;
+  }
 
   Card& Top() { return cards[count - 1]; }
   const Card& Top() const { return cards[count - 1]; }

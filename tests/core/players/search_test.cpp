@@ -49,7 +49,20 @@ bool TookRestOfPile(const GameState& start, const GameState& end) {
                             std::equal(pile.begin(), pile.begin() + under, end.discardPile.begin(),
                                        [](const Card& a, const Card& b) { return KindOf(a) == KindOf(b); });
   const bool topAlone = end.discardPile.count == pile.count || end.opponentHand.count == 1;
-  return !(underInPlace && topAlone && (under > 0 || start.stockExhausted));
+  // The top card alone is taken only when the stock is exhausted: a take and
+  // a discard of a card like the one under the top is no such take.
+  return !(underInPlace && topAlone && start.stockExhausted);
+}
+
+// With one card in hand and no red three drawn in its place, a red three
+// drawn first ends the human's turn with a pass (PassIfStuck): the second card
+// of the draw is never drawn. A computer level lays its red threes otherwise.
+bool PassedAtARedThree(const GameState& start, const GameState& end) {
+  const auto redThrees = [](const CardPile& melds) {
+    return std::count_if(melds.begin(), melds.end(), [](const Card& c) { return c.IsRedThree(); });
+  };
+  return start.opponentHand.count == 1 && end.opponentHand.count == 1 && end.stock.count == start.stock.count - 1 &&
+         redThrees(end.opponentMelds) > redThrees(start.opponentMelds);
 }
 
 // Plays the human's place with a small search, keeping every decision with
@@ -67,7 +80,8 @@ class WatchedSearch : public HumanPlacePlayer {
     GameState end = AsOpponent(g.state);
     if (TookRestOfPile(start, end)) referee.RestOfPileTaken(end);
     referee.EndTurn(end);
-    for (std::string& rule : referee.TakeBreaks()) brokenTables.push_back(std::move(rule));
+    for (std::string& rule : referee.TakeBreaks())
+      if (!(PassedAtARedThree(start, end) && rule.starts_with("drew "))) brokenTables.push_back(std::move(rule));
   }
 
   std::vector<Decision> decisions;
@@ -114,6 +128,10 @@ const std::vector<Decision>& SomeDecisions() {
   return decisions;
 }
 
+int RedThreesIn(const CardPile& pile) {
+  return static_cast<int>(std::count_if(pile.begin(), pile.end(), [](const Card& c) { return c.IsRedThree(); }));
+}
+
 std::multiset<int> Kinds(const CardPile& pile) {
   std::multiset<int> kinds;
   for (const Card& c : pile) kinds.insert(KindOf(c));
@@ -149,6 +167,34 @@ TEST(Determinizer, DealsAnewOnlyWhatTheHumanCannotSee) {
   }
 }
 
+// A red three is laid the moment it is drawn: at the human's turn the
+// opponent never holds one, so no deal gives it one, and the unseen ones lie
+// anywhere in the stock, not only at one end.
+TEST(Determinizer, LeavesTheUnseenRedThreesInTheStock) {
+  Random random(5);
+  int deals = 0;
+  int inOpponentsHand = 0;
+  int inStock = 0;
+  int inStockTopHalf = 0;
+  for (const Decision& d : SomeDecisions()) {
+    Determinizer dealer(d.state, kExpert);
+    GameState deal;
+    for (int i = 0; i < 100; ++i, ++deals) {
+      dealer.Deal(random, deal);
+      inOpponentsHand += RedThreesIn(deal.opponentHand);
+      for (int at = 0; at < deal.stock.count; ++at) {
+        if (!deal.stock.cards[at].IsRedThree()) continue;
+        ++inStock;
+        if (2 * at >= deal.stock.count) ++inStockTopHalf;
+      }
+    }
+  }
+  ASSERT_GE(deals, 6000);
+  EXPECT_EQ(inOpponentsHand, 0) << "of " << deals << " deals";
+  ASSERT_GT(inStock, 1000);
+  EXPECT_NEAR(static_cast<double>(inStockTopHalf) / inStock, 0.5, 0.05);
+}
+
 // A player seldom throws away a card of a rank it holds more of: deals weighed
 // by the opponent's level give it fewer cards of the rank it just discarded.
 TEST(Determinizer, ExplainsTheOpponentsLastDiscard) {
@@ -157,6 +203,9 @@ TEST(Determinizer, ExplainsTheOpponentsLastDiscard) {
   int discards = 0;
   for (const Decision& d : SomeDecisions()) {
     if (d.state.discardPile.count < 2 || d.state.stock.count > 60) continue;
+    // Before its first meld, facing a human close to going out, the Expert
+    // throws away safe cards, pairs included.
+    if (RedThreesIn(d.state.opponentMelds) == d.state.opponentMelds.count) continue;
     const int rank = d.state.discardPile.Top().rank;
     if (rank < kRankFour) continue;
     ++discards;
@@ -181,8 +230,12 @@ TEST(SearchPlayer, DecidesTheSameWhateverTheHiddenCards) {
   Random shuffle(77);
   int stages[3] = {0, 0, 0};
   for (const Decision& d : SomeDecisions()) {
+    // A short hand is now and then dealt as it is: deal again.
     GameState twin;
-    Determinizer(d.state, kScriptedLevel).Deal(shuffle, twin);
+    Determinizer twins(d.state, kScriptedLevel);
+    int tries = 0;
+    do twins.Deal(shuffle, twin);
+    while (Kinds(twin.opponentHand) == Kinds(d.state.opponentHand) && ++tries < 20);
     twin.memory.EndgameHold = true;
     twin.memory.PlannedDiscardRank = 9;
     ASSERT_NE(Kinds(twin.opponentHand), Kinds(d.state.opponentHand)) << "the twin should hold other cards";
@@ -276,6 +329,88 @@ TEST(KnownOpponentCards, TheRestOfATakenPileUntilItLeavesTheHand) {
     EXPECT_TRUE(known.code == ParseCardCode("4C") || known.code == ParseCardCode("8D")) << CardShortName(known.code);
     EXPECT_GE(CountRank(s.opponentHand, known.rank), 1);
   }
+}
+
+// Plays the human's place by following the hints as the driver gives them,
+// and counts the hints whose clicks the game would not all take: a meld whose
+// cards are not all laid when the clicks are over (the turn ended under
+// them), a draw that drew nothing, a discard after which the turn goes on.
+class HintFollower : public HumanPlacePlayer {
+ public:
+  void NewGame(std::uint64_t seed) override { seed_ = seed; }
+  void PlayTurn(Game& g) override {
+    for (int decisions = 0; !TurnOver(g.state) && decisions < 120; ++decisions) {
+      const std::optional<Hint> hint = ComputeHint(g.state, Nodes(24), seed_++);
+      ASSERT_TRUE(hint) << "no hint in a turn not over";
+      const GameState before = g.state;
+      PlayMove(g, hint->move);
+      ++hints;
+      if (!Finished(before, g.state, hint->move)) refused.push_back(hint->text);
+    }
+  }
+
+  int hints = 0;
+  std::vector<std::string> refused;
+
+ private:
+  static bool Finished(const GameState& before, const GameState& after, const SeatMove& move) {
+    if (after.turnPhase == kPhaseHandOver) return true;
+    int cards = move.kind == MoveKind::TakePile && !move.lays.empty() ? 1 : 0;
+    for (const LayStep& step : move.lays) cards += step.naturals + step.wilds;
+    const int laid = after.humanMelds.count - before.humanMelds.count;
+    switch (move.kind) {
+      case MoveKind::Draw:
+        return after.hasDrawn || TurnOver(after);
+      case MoveKind::TakePile:
+        return after.discardPile.count < before.discardPile.count && laid >= cards;
+      case MoveKind::Meld:
+        return laid == cards;
+      case MoveKind::Discard:
+      case MoveKind::DiscardRedThree:
+      case MoveKind::EndHand:
+        return TurnOver(after);
+      case MoveKind::DoneMelding:
+        return false;  // a hint names the discard itself
+    }
+    return false;
+  }
+  std::uint64_t seed_ = 0;
+};
+
+TEST(Hint, EveryHintCanBeFollowedClickForClick) {
+#ifdef MELDORA_SLOW_BUILD
+  constexpr int kGames = 2;
+#else
+  constexpr int kGames = 8;
+#endif
+  HintFollower follower;
+  for (const RuleMix& mix : RuleMixes()) {
+    SCOPED_TRACE(mix.name);
+    const SelfPlaySetup setup = SearchAgainst(kExpert, follower, mix.rules);
+    for (int game = 0; game < kGames; ++game) {
+      const SelfPlayGame played = PlaySelfPlayGame(setup, 7300 + static_cast<std::uint64_t>(game));
+      EXPECT_TRUE(played.finished);
+    }
+  }
+  EXPECT_GT(follower.hints, 1000);
+  for (const std::string& text : follower.refused) ADD_FAILURE() << "refused: " << text;
+}
+
+// A hint asked for in the meld stage weighs the discards with the melds in
+// one search: it spends its budget once, whatever it suggests.
+TEST(Hint, OneSearchWithinItsBudget) {
+  constexpr int kNodes = 60;
+  int discards = 0;
+  for (const Decision& d : SomeDecisions()) {
+    if (d.doneMelding || StageOf(d.state, false) != TurnStage::Meld) continue;
+    SearchPlayer player(Nodes(kNodes), 3);
+    const std::optional<SeatMove> move = player.Suggest(d.state);
+    ASSERT_TRUE(move);
+    EXPECT_NE(move->kind, MoveKind::DoneMelding);
+    discards += move->kind == MoveKind::Discard ? 1 : 0;
+    EXPECT_LE(player.LastReport().playouts, kNodes + player.LastReport().candidates) << DescribeMove(d.state, *move);
+  }
+  EXPECT_GT(discards, 0);
 }
 
 // ---- Moves on hand-made tables -----------------------------------------------

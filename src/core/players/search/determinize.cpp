@@ -58,6 +58,9 @@ Determinizer::Determinizer(const GameState& view, int opponentModel)
     : view_(view), unseen_(CardsOutOfView(view)), model_(opponentModel) {
   const bool modelPlays = model_ == kBeginner || model_ == kAdvanced || model_ == kExpert;
   lastDiscardSeen_ = modelPlays && TopIsOpponentsDiscard(view);
+  const auto firstRedThree = std::stable_partition(unseen_.begin(), unseen_.end(), [](const Card& c) { return !c.IsRedThree(); });
+  redThrees_.assign(firstRedThree, unseen_.end());
+  unseen_.erase(firstRedThree, unseen_.end());
   if (lastDiscardSeen_) trial_ = std::make_unique<QuietGame>();
   // The opponent's plans are its own.
   view_.memory = ComputerMemory{};
@@ -102,6 +105,11 @@ void Determinizer::DealOnce(Random& random, GameState& into) const {
   std::vector<Card> cards = unseen_;
   for (int i = static_cast<int>(cards.size()) - 1; i > 0; --i) std::swap(cards[i], cards[random.Below(i + 1)]);
   cards.insert(cards.begin(), known_.begin(), known_.end());
+  // Each red three goes to a place of the stock drawn evenly, which keeps the
+  // stock's order a fair shuffle.
+  const size_t inHand = std::min(cards.size(), static_cast<size_t>(into.opponentHand.count));
+  for (const Card& three : redThrees_)
+    cards.insert(cards.begin() + static_cast<std::ptrdiff_t>(inHand + random.Below(static_cast<int>(cards.size() - inHand) + 1)), three);
 
   // The places of the cards are on view; only the faces change.
   size_t next = 0;

@@ -34,6 +34,7 @@ class Determinizer {
   GameState view_;
   std::vector<Card> known_;   // placed in the opponent's hand first
   std::vector<Card> unseen_;  // in a fixed order, shuffled by every deal
+  std::vector<Card> redThrees_;  // unseen ones: only ever in the stock
   int model_;
   bool lastDiscardSeen_ = false;  // the top of the pile is the opponent's last discard
   std::unique_ptr<QuietGame> trial_;

@@ -207,17 +207,24 @@ int CardsLaid(const SeatMove& move) {
   return n;
 }
 
-// The move did what it says, and the turn can still end by the rules.
+// The move did what it says, and the turn can still end by the rules. A
+// move whose turn ends before its last click (a pass forced at one card left
+// without the canastas to go out) is one the human could not finish: the
+// click after the pass is refused.
 bool Works(const GameState& s, const SeatMove& move) {
   QuietGame trial;
   trial.Load(s);
   PlayMove(trial.game, move);
   GameState& after = trial.game.state;
-  if (TurnOver(after)) return true;
-  if (move.kind == MoveKind::TakePile && (after.mayDraw || after.topCardPending)) return false;
   const int laid = after.humanMelds.count - s.humanMelds.count;
   const int taken = move.kind == MoveKind::TakePile ? 1 : 0;
-  return laid >= CardsLaid(move) + taken && CanEndTurn(after);
+  const bool allLaid = laid >= CardsLaid(move) + taken;
+  if (after.turnPhase == kPhaseHandOver) return true;
+  // A pass in the middle of a take leaves the rest of the pile behind.
+  const bool restLeft = move.kind == MoveKind::TakePile && !s.stockExhausted && !after.discardPile.Empty();
+  if (TurnOver(after)) return allLaid && !restLeft;
+  if (move.kind == MoveKind::TakePile && (after.mayDraw || after.topCardPending)) return false;
+  return allLaid && CanEndTurn(after);
 }
 
 void AddWorking(std::vector<SeatMove>& moves, const GameState& s, SeatMove move) {

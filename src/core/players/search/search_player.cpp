@@ -81,24 +81,36 @@ SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, co
   return moves[alive.front()];
 }
 
-std::optional<SeatMove> SearchPlayer::Decide(const GameState& view, bool doneMelding) {
+template <typename Candidates>
+std::optional<SeatMove> SearchPlayer::Choose(const GameState& view, Candidates candidates) {
   report_ = SearchReport{};
-  if (StageOf(view, doneMelding) == TurnStage::Over) return std::nullopt;
   Determinizer deals(view, settings_.levels.opponent);
   // The candidates are found on a deal, never on the cards the seat cannot see.
   GameState firstDeal;
   deals.Deal(random_, firstDeal);
-  const std::vector<SeatMove> moves = CandidateMoves(firstDeal, doneMelding);
+  const std::vector<SeatMove> moves = candidates(firstDeal);
   report_.candidates = static_cast<int>(moves.size());
   if (moves.empty()) return std::nullopt;
   if (moves.size() == 1) return moves.front();
   return Weigh(firstDeal, deals, moves);
 }
 
+std::optional<SeatMove> SearchPlayer::Decide(const GameState& view, bool doneMelding) {
+  if (StageOf(view, doneMelding) == TurnStage::Over) return std::nullopt;
+  return Choose(view, [&](const GameState& deal) { return CandidateMoves(deal, doneMelding); });
+}
+
 std::optional<SeatMove> SearchPlayer::Suggest(const GameState& view) {
-  std::optional<SeatMove> move = Decide(view, false);
-  if (move && move->kind == MoveKind::DoneMelding) move = Decide(view, true);
-  return move;
+  if (StageOf(view, false) == TurnStage::Over) return std::nullopt;
+  return Choose(view, [](const GameState& deal) {
+    std::vector<SeatMove> moves = CandidateMoves(deal, false);
+    const auto done = std::find_if(moves.begin(), moves.end(), [](const SeatMove& m) { return m.kind == MoveKind::DoneMelding; });
+    if (done == moves.end()) return moves;
+    moves.erase(done);
+    const std::vector<SeatMove> discards = CandidateMoves(deal, true);
+    moves.insert(moves.end(), discards.begin(), discards.end());
+    return moves;
+  });
 }
 
 void SearchPlayer::PlayTurn(Game& g) {

@@ -49,13 +49,16 @@ class SearchPlayer : public HumanPlacePlayer {
   // The best move at the stage the human's seat is in; none when it is not
   // the human's turn or nothing can be done.
   std::optional<SeatMove> Decide(const GameState& view, bool doneMelding);
-  // The next click worth making: Decide, with "done melding" turned into the discard.
+  // The next click worth making, in one search: in the meld stage the
+  // discards are weighed beside the melds in place of "done melding".
   std::optional<SeatMove> Suggest(const GameState& view);
 
   const SearchReport& LastReport() const { return report_; }
   SearchSettings& settings() { return settings_; }
 
  private:
+  template <typename Candidates>
+  std::optional<SeatMove> Choose(const GameState& view, Candidates candidates);
   SeatMove Weigh(const GameState& firstDeal, class Determinizer& deals, const std::vector<SeatMove>& moves);
 
   SearchSettings settings_;
