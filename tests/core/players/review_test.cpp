@@ -80,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kDraw, Lays(MoveKind::Meld, {{kAces, 3, 0}}), kDone, kDiscardSeven}},
         RecordCase{"RefusedClicksAreNoDecisions", "meld AS\ndiscard 7S\ndraw\ndraw\ndiscard 7S",
                    {kDraw, kDone, kDiscardSeven}},
+        RecordCase{"ATakeTakenBackIsForgotten", "take\nmeld KS\ntake\ndraw\ndiscard 7S", {kDraw, kDone, kDiscardSeven}},
+        RecordCase{"CardsUndoneDuringATakeAreForgotten",
+                   "take\nmeld KS\nundo\nmeld KS\nmeld KC\nmeld AS\nmeld AH\nmeld AD\ndiscard 7S",
+                   {Lays(MoveKind::TakePile, {{kKings, 2, 0}, {kAces, 3, 0}}), kDone, kDiscardSeven}},
         RecordCase{"CardsLaidToTakeThePileBelongToTheTake", "take\nmeld KS\nmeld KC\nmeld AS\nmeld AH\nmeld AD\ndiscard 7S",
                    {Lays(MoveKind::TakePile, {{kKings, 2, 0}, {kAces, 3, 0}}), kDone, kDiscardSeven}}),
     [](const ::testing::TestParamInfo<RecordCase>& c) { return std::string(c.param.name); });

@@ -159,6 +159,20 @@ void HandRecord::ForgetUndone(const GameState& now) {
   if (now.handSerial != handSerial_ || !TurnOpen(decisions_)) return;
   const bool backToDraw = StageOf(now, false) == TurnStage::Draw;
   if (!backToDraw && now.humanMelds.count >= meldsAfter_) return;
+  if (!backToDraw && now.topCardPending && decisions_.back().played.kind == MoveKind::TakePile) {
+    // The take goes on with fewer cards: those still laid since, less the
+    // top card the take itself laid.
+    SeatDecision& take = decisions_.back();
+    std::vector<LayStep> lays = LaysBetween(take.view, now);
+    for (LayStep& step : lays)
+      if (step.column == now.takenTopRank && step.naturals > 0) {
+        --step.naturals;
+        break;
+      }
+    std::erase_if(lays, [](const LayStep& step) { return step.naturals + step.wilds == 0; });
+    take.played.lays = lays;
+    return;
+  }
   while (TurnOpen(decisions_)) {
     const SeatDecision& last = decisions_.back();
     const bool undone = backToDraw || (last.played.kind == MoveKind::Meld && last.view.humanMelds.count >= now.humanMelds.count);
@@ -179,6 +193,11 @@ void HandRecord::Record(const GameState& b, const GameState& a, SeatAction actio
       decisions_.push_back({b, {MoveKind::Draw, {}, 0}, false});
       break;
     case SeatAction::TakePile:
+      // A click on the pile while its top card waits takes the take back.
+      if (StageOf(a, false) == TurnStage::Draw) {
+        while (TurnOpen(decisions_)) decisions_.pop_back();
+        break;
+      }
       decisions_.push_back({b, {MoveKind::TakePile, {}, 0}, false});
       break;
     case SeatAction::EndHand:
