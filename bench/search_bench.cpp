@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/players/search/review.h"
 #include "core/players/search/search_player.h"
 #include "core/players/selfplay.h"
 
@@ -94,6 +95,27 @@ void BM_SearchPlayout(benchmark::State& state) {
   state.counters["hands/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SearchPlayout);
+
+// A hand review: twelve decisions of a hand, each weighed at a hint's
+// budget (the driver's default, 2000 nodes). The move played is the first
+// candidate, seldom the search's own, so that both moves are played out as
+// in most decisions of a person; the counter is decisions per second.
+void BM_ReviewHand(benchmark::State& state) {
+  constexpr size_t kDecisionsPerHand = 12;
+  const std::vector<Decision>& decisions = Decisions();
+  std::vector<SeatDecision> hand;
+  for (size_t i = 0; i < kDecisionsPerHand; ++i) {
+    const Decision& d = decisions[i];
+    hand.push_back({d.state, CandidateMoves(d.state, d.doneMelding).front(), d.doneMelding});
+  }
+  ReviewSettings settings;
+  settings.nodes = static_cast<int>(state.range(0));
+  settings.seed = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(ReviewHand(hand, settings));
+  state.counters["decisions/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kDecisionsPerHand), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReviewHand)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace meldora

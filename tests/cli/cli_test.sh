@@ -54,6 +54,17 @@ printf 'opponent script\ndeal first=computer\nhint nodes=60\n' | "$cli" --seed 4
 check "hint: none on the opponent's turn" grep -qx 'suggestion none' "$work/h3.txt"
 printf 'opponent script\ndeal\nhint nodes=0\n' | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
 check "'hint nodes=0' is refused" test "$status" -eq 2
+# The hand review: one line per decision of the human's seat, the same for the same seed.
+review_script='opponent expert\noption delayMs=0\ndeal first=human stock=KS,KH,QS,QH,QD\ndraw\nreview nodes=40\ndiscard 8S\nautoplay expert\nplay-until hand-over\nreview nodes=40\n'
+printf "$review_script" | "$cli" --seed 4 >"$work/r1.txt"; status=$?
+printf "$review_script" | "$cli" --seed 4 >"$work/r2.txt"
+check "review runs" test "$status" -eq 0
+check "review: the draw so far" grep -qx 'review 1 played="Draw from the stock" best="[^"]*" chance=[0-9.]*% best-chance=[0-9.]*% verdict=[a-z]*' "$work/r1.txt"
+check "review: autoplay's decisions too" bash -c "[ \"\$(grep -c '^review ' '$work/r1.txt')\" -gt 3 ]"
+check "review: every line in form" bash -c "! grep '^review ' '$work/r1.txt' | grep -Evq '^review [0-9]+ played=\"[^\"]+\" best=\"[^\"]+\" chance=[0-9]+\\.[0-9]% best-chance=[0-9]+\\.[0-9]% verdict=(ok|mistake|blunder)\$'"
+check "review: same seed, same review" cmp -s "$work/r1.txt" "$work/r2.txt"
+printf 'opponent script\ndeal\nreview nodes=x\n' | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
+check "'review nodes=x' is refused" test "$status" -eq 2
 check "selfplay: search against the Expert" bash -c "'$cli' selfplay --games 1 --levels search,expert --nodes 8 --seed 3 --json | tail -1 | grep -q '\"violations\":0'"
 check "selfplay: not search against itself" bash -c "! '$cli' selfplay --games 1 --levels search,search --nodes 8 2>/dev/null"
 

@@ -68,6 +68,7 @@ Commands:
   save FILE | load FILE       the Save and Load commands with FILE chosen
   state | show                the state as JSON | the table as text
   hint [nodes=N]              the search player's suggestion for your next move
+  review [nodes=N]            your decisions in the last hand weighed by the search, one line each
 
 Network play (--server names the game server, else the web server does;
 --nick the nickname, else the stored one):

@@ -71,6 +71,14 @@ ChooseFile ChosenFile(const std::string& word) {
   return [file = Unescape(word)](const std::string&) { return std::optional<std::string>(file); };
 }
 
+// The budget of `hint` and `review`: nodes=N, else about 200 ms on one core.
+bool ParseNodes(const std::vector<std::string>& w, int& nodes) {
+  constexpr int kDefaultNodes = 2000;
+  nodes = kDefaultNodes;
+  if (w.size() == 1) return true;
+  return w.size() == 2 && w[1].rfind("nodes=", 0) == 0 && ParseInt(w[1].substr(6), nodes) && nodes >= 1;
+}
+
 std::vector<std::string> SplitWords(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -84,6 +92,7 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::uint64_t seed, const NetworkP
     : log_(out.rdbuf()), out_(&log_), seed_(seed), host_(out_), random_(seed), game_(host_, random_, PlayComputerTurn) {
   // Who draws first in the first hand is a coin toss.
   game_.state.humanStartsNext = random_.Below(2) == 1;
+  game_.watch = &record_;
   SetColumnOrigins(game_.state);
   if (!network) return;
   parts_ = *network;
@@ -135,6 +144,7 @@ LineResult ScriptRunner::Dispatch(const Words& w, const std::string& text) {
   if (command == "save") return SaveTo(w);
   if (command == "load") return LoadFrom(w);
   if (command == "hint") return HintLine(w);
+  if (command == "review") return ReviewLines(w);
   if (command == "lobby" || command == "chat" || command == "disconnect" || command == "wait" || command == "run" ||
       command == "autoplay" || command == "play-until" || command == "net-stats")
     return NetworkCommand(w, text);
@@ -321,15 +331,32 @@ LineResult ScriptRunner::SaveTo(const Words& w) {
 // thinks a number of nodes, not a time, so the same script prints the same
 // hint; the game is left as it was.
 LineResult ScriptRunner::HintLine(const Words& w) {
-  // About 200 ms on one core.
-  constexpr int kDefaultNodes = 2000;
   SearchSettings settings;
-  settings.budget.nodes = kDefaultNodes;
-  if (w.size() > 2 || (w.size() == 2 && (w[1].rfind("nodes=", 0) != 0 || !ParseInt(w[1].substr(6), settings.budget.nodes) ||
-                                         settings.budget.nodes < 1)))
-    return Bad("hint takes nodes=N (N at least 1)");
+  if (!ParseNodes(w, settings.budget.nodes)) return Bad("hint takes nodes=N (N at least 1)");
   const std::optional<Hint> hint = ComputeHint(game_.state, settings, seed_);
   out_ << "suggestion " << (hint ? hint->text : "none") << '\n';
+  return Done();
+}
+
+// The human seat's decisions in the last hand, each weighed at a hint's
+// budget against the search's own choice, one line each.
+LineResult ScriptRunner::ReviewLines(const Words& w) {
+  ReviewSettings settings;
+  settings.seed = seed_;
+  if (!ParseNodes(w, settings.nodes)) return Bad("review takes nodes=N (N at least 1)");
+  const auto percent = [](double chance) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << 100 * chance << '%';
+    return text.str();
+  };
+  const auto print = [&](int number, int, const DecisionReview& r) {
+    out_ << "review " << number << " played=\"" << r.playedText << "\" best=\"" << r.bestText
+         << "\" chance=" << percent(r.chance) << " best-chance=" << percent(r.bestChance)
+         << " verdict=" << VerdictWord(r.verdict) << '\n';
+  };
+  ReviewHand(record_.decisions(), settings, print);
   return Done();
 }
 

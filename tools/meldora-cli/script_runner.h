@@ -10,6 +10,7 @@
 
 #include "core/input/input.h"
 #include "core/players/autoplay.h"
+#include "core/players/search/review.h"
 #include "core/rules/game.h"
 #include "line_log.h"
 #include "network_lines.h"
@@ -72,6 +73,7 @@ class ScriptRunner {
   LineResult SaveTo(const Words& words);
   LineResult LoadFrom(const Words& words);
   LineResult HintLine(const Words& words);
+  LineResult ReviewLines(const Words& words);
   void ClickAt(MouseButton button, const Card& card, Modifiers mods);
 
   // Network play and the waits (match_commands.cpp).
@@ -95,6 +97,7 @@ class ScriptRunner {
   ScriptHost host_;
   Random random_;
   Game game_;
+  HandRecord record_;  // the human seat's decisions in this hand, for `review`
   // The rules as the script set them: a match ends with them ("LoadRules").
   RuleSettings scriptRules_;
   SeatAutoplay autoplay_;

@@ -1,6 +1,10 @@
 // Mouse and keyboard input on the table.
 #include "core/input/input.h"
 
+#include <optional>
+
+#include "core/rules/seat_watch.h"
+
 namespace meldora {
 
 namespace {
@@ -51,8 +55,24 @@ int RankKeyValue(const std::string& key) {
   return 0;
 }
 
+// What a click does for the seat's watch; none for a click that is no action.
+std::optional<SeatAction> ActionOf(MouseButton button, Hit hit) {
+  const bool onHand = hit.kind == HitKind::HandNatural || hit.kind == HitKind::HandWild;
+  if (button == MouseButton::Right) {
+    if (onHand) return SeatAction::Discard;
+    if (hit.kind == HitKind::MeldThrees) return SeatAction::DiscardRedThree;
+    return std::nullopt;
+  }
+  if (hit.kind == HitKind::Stock) return SeatAction::Draw;
+  if (hit.kind == HitKind::DiscardPile) return SeatAction::TakePile;
+  if (onHand || hit.kind == HitKind::MeldOther) return SeatAction::Meld;
+  return std::nullopt;
+}
+
 void ClickTarget(Game& g, MouseButton button, Hit hit, Modifiers mods) {
   GameState& s = g.state;
+  std::optional<WatchedAction> watched;
+  if (const std::optional<SeatAction> action = ActionOf(button, hit)) watched.emplace(g, *action, hit.index);
   if (hit.kind == HitKind::Stock || hit.kind == HitKind::DiscardPile || hit.kind == HitKind::HandNatural)
     s.gameInProgress = true;
   const bool discarding = button == MouseButton::Right &&

@@ -3,7 +3,10 @@
 #include "core/players/autoplay.h"
 
 #include <array>
+#include <optional>
 #include <vector>
+
+#include "core/rules/seat_watch.h"
 
 namespace meldora {
 
@@ -167,6 +170,19 @@ void KeepLastCard(Game& copy, const CardMove& last, TurnReport& turn) {
   turn.passes = true;
 }
 
+// The turn for the seat's watch, card by card as the seat would move them.
+std::vector<SeatCardStep> WatchedSteps(const std::vector<CardMove>& moves, bool handOver) {
+  std::vector<SeatCardStep> steps;
+  for (const CardMove& m : moves) {
+    if (m.to == kPile) steps.push_back({m.from == kHand ? SeatAction::Discard : SeatAction::DiscardRedThree, m.card});
+    else if (m.from == kStock) steps.push_back({SeatAction::Draw, m.card});
+    else if (m.from == kPile) steps.push_back({SeatAction::TakePile, m.card});
+    else if (m.from == kHand && m.to == kMelds) steps.push_back({SeatAction::Meld, m.card, m.column});
+  }
+  if (handOver) steps.push_back({SeatAction::EndHand, {}});
+  return steps;
+}
+
 int MeldedPoints(const CardPile& melds) {
   int points = 0;
   for (const Card& c : melds)
@@ -244,6 +260,8 @@ void SeatAutoplay::PlayTurn(Game& g, int level) {
   // The level knows the cards the player saw the opponent take with the pile.
   parked_.known = s.knownOpponentCards;
 
+  std::optional<GameState> watchedFrom;
+  if (g.watch) watchedFrom = s;
   MoveRecorder recorder;
   Game copy(recorder, g.random, g.playComputerTurn);
   copy.state = s;
@@ -268,6 +286,7 @@ void SeatAutoplay::PlayTurn(Game& g, int level) {
   const bool handOver = !turn.discarded && !turn.drew && t.handEndedByButton;
   if (handOver) turn.commands.push_back({PeerToken::HandOver, {}});
   ExchangeSeats(t, parked_);
+  if (g.watch) g.watch->TurnPlayed(*watchedFrom, WatchedSteps(recorder.moves, handOver));
 
   TakeOverTable(s, t);
   EndHumanTurn(s, turn);

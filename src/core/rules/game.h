@@ -12,6 +12,7 @@
 namespace meldora {
 
 struct Game;
+class SeatWatch;
 // Plays the computer's whole turn; the rules start it but the players decide it.
 using ComputerTurn = void (*)(Game&);
 
@@ -23,6 +24,7 @@ struct Game {
   Host& host;
   Random& random;
   ComputerTurn playComputerTurn;
+  SeatWatch* watch = nullptr;  // told of the human seat's actions, for the hand review
 };
 
 inline void StartComputerTurn(Game& g) { g.playComputerTurn(g); }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/rules/game.h"
+#include "core/rules/seat_watch.h"
 
 namespace meldora {
 
@@ -322,6 +323,7 @@ bool PassIfStuck(Game& g) {
 }
 
 void EndHandButton(Game& g) {
+  const WatchedAction watched(g, SeatAction::EndHand);
   GameState& s = g.state;
   if (!s.stockExhausted || s.turnPhase != kPhaseDraw || s.opponentsTurn) return;
   if (IsForced(s, kHuman)) {
