@@ -37,6 +37,8 @@ const std::vector<MenuDef>& MainMenu() {
            {&MainActions::winRatio, "miWinRatio", "&Win Ratio...", "", "Show the player's win/loss ratio "},
            {&MainActions::matchHistory, "miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
            {&MainActions::hint, "miHint", "&Hint", "F12", "Suggest your next move: the card or pile to click is outlined"},
+           {&MainActions::reviewHand, "miReviewHand", "&Review Hand...", "",
+            "Weigh each of your decisions in this hand: where your chance to win was won and lost", false},
            {&MainActions::undoMeld, "miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
            {&MainActions::undoAll, "miUndoAll", "Undo &All", "Ctrl+Del",
             "Undo all melds since your last discard or taking of the discard pile, if any", false, true},

@@ -18,6 +18,7 @@
 #include "app/table/table_settings.h"
 #include "app/table/table_widget.h"
 #include "core/input/input.h"
+#include "core/players/search/review.h"
 #include "core/protocol/game_server.h"
 #include "core/rules/game.h"
 #include "core/rules/random.h"
@@ -174,6 +175,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   void showHighScores();
   void showWinRatio();
   void showMatchHistory();
+  void showReview();
   void showHelpTopics();
   void openHomePage();
   void showAbout();
@@ -182,6 +184,9 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   SettingsStore store_;
   Random random_;
   Game game_;
+  // The player's decisions in the running hand, for Review Hand; the record
+  // starts afresh with each hand.
+  HandRecord record_;
   Records records_;
   CardImages images_;
   TableSettings settings_;
