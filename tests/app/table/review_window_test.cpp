@@ -12,6 +12,7 @@
 #include <array>
 
 #include "app/dialogs/review_window.h"
+#include "app/dialogs/score_windows.h"
 #include "app/hint_control.h"
 #include "core/players/search/search_player.h"
 #include "table_fixture.h"
@@ -94,6 +95,41 @@ TEST_F(ReviewTest, EveryDecisionGetsARowAPointAndAVerdictAndTheGameStaysAsItLay)
     }
   });
   EXPECT_EQ(Lie(s()), before) << "the review changed the game";
+}
+
+// At the end of the hand the scoring window offers the review of it; after a
+// hand with no decision of the player's there is nothing to offer.
+TEST_F(ReviewTest, TheScoringWindowOpensTheReviewOfTheHandJustPlayed) {
+  for (const bool played : {true, false}) {
+    SCOPED_TRACE(played);
+    if (played) {
+      ASSERT_NO_FATAL_FAILURE(PlayTwoTurns());
+    } else {
+      StartWindow();
+      Deal({}, {"KS", "KH", "QH", "QD", "9C"}, "KD");
+    }
+    window->hint().budget() = SearchBudget{40, 0};
+    s().stock.count = 0;
+    s().stockExhausted = true;
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+    bool offered = false;
+    int rows = -1;
+    OnNextDialog<ScoringWindow>([&](ScoringWindow& scoring) {
+      auto* review = scoring.findChild<QPushButton*>("bnReview");
+      ASSERT_NE(review, nullptr);
+      offered = review->isEnabled();
+      if (!offered) return;
+      OnNextDialog<ReviewWindow>([&](ReviewWindow& open) {
+        QTRY_VERIFY_WITH_TIMEOUT(!open.Working(), kWaitMs);
+        rows = open.findChild<QTreeWidget*>("lvDecisions")->topLevelItemCount();
+      });
+      review->click();
+    });
+    window->table()->EndHandButton()->click();
+    EXPECT_EQ(offered, played);
+    EXPECT_EQ(rows, played ? 6 : -1);
+    window.reset();
+  }
 }
 
 // A budget no test waits for: only a stopped review lets the window go at once.
