@@ -181,7 +181,7 @@ std::vector<PositionView::Row> PositionView::Rows() const {
 }
 
 // The cards of a row in their rank columns, as the table lays them; returns
-// the row's height.
+// the height it took.
 int PositionView::PaintRow(QPainter& painter, const Row& row, int top) const {
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawText(QRect(0, top, width(), kCaptionHeight), Qt::AlignLeft | Qt::AlignVCenter, row.caption);
@@ -208,18 +208,21 @@ int PositionView::PaintRow(QPainter& painter, const Row& row, int top) const {
     painter.drawRect(place.adjusted(-1, -1, 1, 1));
     painter.restore();
   }
-  const int tallest = *std::max_element(stacked.begin(), stacked.end());
-  return kCaptionHeight + (tallest == 0 ? kCard.height() : kCard.height() + (tallest - 1) * kStackStep) + 6;
+  return RowHeight(row);
+}
+
+// An empty row keeps a card's height, so that the rows stay where they were
+// from one decision to the next.
+int PositionView::RowHeight(const Row& row) const {
+  std::array<int, kColumns> stacked{};
+  for (int i = 0; i < row.pile->count; ++i) ++stacked[MeldColumnOf(decision_->view, row.pile->cards[i])];
+  const int tallest = std::max(1, *std::max_element(stacked.begin(), stacked.end()));
+  return kCaptionHeight + kCard.height() + (tallest - 1) * kStackStep + 6;
 }
 
 QSize PositionView::sizeHint() const {
   int height = 0;
-  for (const Row& row : Rows()) {
-    std::array<int, kColumns> stacked{};
-    for (int i = 0; i < row.pile->count; ++i) ++stacked[MeldColumnOf(decision_->view, row.pile->cards[i])];
-    const int tallest = std::max(1, *std::max_element(stacked.begin(), stacked.end()));
-    height += kCaptionHeight + kCard.height() + (tallest - 1) * kStackStep + 6;
-  }
+  for (const Row& row : Rows()) height += RowHeight(row);
   return {kColumns * kColumnStep, std::max(height, 3 * (kCaptionHeight + kCard.height() + 6))};
 }
 

@@ -61,6 +61,7 @@ class PositionView : public QWidget {
   struct Row;
   std::vector<Row> Rows() const;
   int PaintRow(QPainter& painter, const Row& row, int top) const;
+  int RowHeight(const Row& row) const;
 
   const CardImages& images_;
   const SeatDecision* decision_ = nullptr;
