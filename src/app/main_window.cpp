@@ -463,8 +463,12 @@ std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::stri
 void MainWindow::loadGame() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
-    if (LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); }))
+    if (LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); })) {
+      // A saved game does not carry the hand's number: decisions taken
+      // before the load would pass for this hand's.
+      record_.Clear();
       qCInfo(lcApp) << "game loaded from" << context.resumeFile.c_str();
+    }
     resumeFile_ = context.resumeFile;
   });
 }

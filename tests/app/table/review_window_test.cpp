@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <filesystem>
 
 #include "app/dialogs/review_window.h"
 #include "app/dialogs/score_windows.h"
@@ -130,6 +131,19 @@ TEST_F(ReviewTest, TheScoringWindowOpensTheReviewOfTheHandJustPlayed) {
     EXPECT_EQ(rows, played ? 6 : -1);
     window.reset();
   }
+}
+
+// A loaded game is another hand, whatever the number the running one had.
+TEST_F(ReviewTest, LoadingAGameForgetsTheDecisionsBeforeIt) {
+  ASSERT_NO_FATAL_FAILURE(PlayTwoTurns());
+  const std::filesystem::path file = folders->root() / "saved.mel";
+  ChooseFile(file);
+  window->actions().save->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  ASSERT_TRUE(window->actions().reviewHand->isEnabled());
+  ChooseFile(file);
+  window->actions().load->trigger();
+  EXPECT_FALSE(window->actions().reviewHand->isEnabled());
 }
 
 // A budget no test waits for: only a stopped review lets the window go at once.
