@@ -38,6 +38,8 @@ const std::vector<MenuDef>& MainMenu() {
            {&MainActions::matchHistory, "miMatchHistory", "&Match History...", "", "Show the result of the last hundred matches", true, true},
            // "H&int": the H is the high scores'.
            {&MainActions::hint, "miHint", "H&int", "F12", "Suggest your next move: the card or pile to click is outlined"},
+           {&MainActions::reviewHand, "miReviewHand", "&Review Hand...", "",
+            "Weigh each of your decisions in this hand: where your chance to win was won and lost", false},
            {&MainActions::undoMeld, "miUndoMeld", "&Undo Meld", "Del", "Undo the last meld, if any", false},
            {&MainActions::undoAll, "miUndoAll", "Undo &All", "Ctrl+Del",
             "Undo all melds since your last discard or taking of the discard pile, if any", false},

@@ -17,6 +17,7 @@ struct MainActions {
   QAction* winRatio = nullptr;
   QAction* matchHistory = nullptr;
   QAction* hint = nullptr;
+  QAction* reviewHand = nullptr;
   QAction* undoMeld = nullptr;
   QAction* undoAll = nullptr;
   QAction* endHand = nullptr;

@@ -25,6 +25,7 @@
 #include "app/dialogs/help_window.h"
 #include "app/dialogs/highscores_dialog.h"
 #include "app/dialogs/records_dialogs.h"
+#include "app/dialogs/review_window.h"
 #include "app/dialogs/splash.h"
 #include "app/hint_control.h"
 #include "app/main_menu.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(const StartOptions& options, std::unique_ptr<SplashScreen
     : options_(options), store_(MakeSettingsStore()), random_(options.seed.value_or(ClockSeed())),
       game_(*this, random_, PlayComputerTurn), records_(store_, *this), splash_(std::move(splash)) {
   setObjectName("fmMelMain");
+  game_.watch = &record_;
   actions_ = BuildMainMenu(menuBar());
   hint_ = std::make_unique<HintControl>(*this);
   panels_ = new StatusPanels;
@@ -350,6 +352,7 @@ void MainWindow::EnableIdleMenus() {
                         actions_.decks, actions_.sound, actions_.rules})
     item->setEnabled(engineIdle);
   actions_.lobby->setEnabled(still && !session_.inMatch());
+  actions_.reviewHand->setEnabled(engineIdle && !record_.decisions().empty());
 }
 
 // ---- The close ---------------------------------------------------------------
@@ -475,6 +478,7 @@ void MainWindow::ConnectMenu() {
   on(actions_.winRatio, [this] { showWinRatio(); });
   on(actions_.matchHistory, [this] { showMatchHistory(); });
   on(actions_.hint, [this] { hint_->Ask(); });
+  on(actions_.reviewHand, [this] { showReview(); });
   onEngine(actions_.undoMeld, UndoMeld);
   onEngine(actions_.undoAll, UndoAll);
   connect(actions_.endHand, &QAction::triggered, this, [this] { RunPlayerMove(EndHandButton); });
@@ -512,8 +516,12 @@ std::optional<std::string> MainWindow::ChooseGameFile(bool save, const std::stri
 void MainWindow::loadGame() {
   RunEngine([this](Game& g) {
     SaveContext context = SavingContext(false);
-    if (LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); }))
+    if (LoadGame(g, context, [this](const std::string& proposal) { return ChooseGameFile(false, proposal); })) {
+      // A saved game does not carry the hand's number: decisions taken
+      // before the load would pass for this hand's.
+      record_.Clear();
       qCInfo(lcApp) << "game loaded from" << context.resumeFile.c_str();
+    }
     resumeFile_ = context.resumeFile;
   });
 }
@@ -540,6 +548,15 @@ void MainWindow::showWinRatio() {
 void MainWindow::showMatchHistory() {
   if (engineBusy_) return;
   MatchHistoryDialog(records_, this).exec();
+}
+
+// Also from the scoring window, while the engine waits for it: the review
+// weighs copies of the positions and never touches the game.
+void MainWindow::showReview() {
+  ReviewSettings settings;
+  // A hint's budget, in nodes so that the same hand gets the same verdicts.
+  if (hint_->budget().nodes > 0) settings.nodes = hint_->budget().nodes;
+  ReviewWindow(record_.decisions(), images_, settings, this).exec();
 }
 
 void MainWindow::showHelpTopics() {

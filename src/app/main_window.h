@@ -19,6 +19,7 @@
 #include "app/table/table_widget.h"
 #include "app/table/window_fit.h"
 #include "core/input/input.h"
+#include "core/players/search/review.h"
 #include "core/protocol/game_server.h"
 #include "core/rules/game.h"
 #include "core/rules/random.h"
@@ -178,6 +179,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   void showHighScores();
   void showWinRatio();
   void showMatchHistory();
+  void showReview();
   void showHelpTopics();
   void openHomePage();
   void showAbout();
@@ -186,6 +188,9 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   SettingsStore store_;
   Random random_;
   Game game_;
+  // The player's decisions in the running hand, for Review Hand; the record
+  // starts afresh with each hand.
+  HandRecord record_;
   Records records_;
   CardImages images_;
   TableSettings settings_;

@@ -172,7 +172,9 @@ void MainWindow::ShowWhoseTurn(const std::string& text) {
 }
 
 void MainWindow::ShowScoring(const HandResultView& view) {
-  if (ScoringWindow(view, this).exec() != ScoringWindow::kDetailsResult) return;
+  std::function<void()> review;
+  if (!record_.decisions().empty()) review = [this] { showReview(); };
+  if (ScoringWindow(view, this, review).exec() != ScoringWindow::kDetailsResult) return;
   GameState& s = game_.state;
   // The details are read against the opponent's cards, shown open meanwhile.
   const bool openHand = !s.showOpponentCards && !s.networkGameActive;

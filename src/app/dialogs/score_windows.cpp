@@ -75,7 +75,8 @@ void AddBreakdownColumns(QGridLayout* grid, int firstColumn, const QString& side
 
 }  // namespace
 
-ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent) : QDialog(parent) {
+ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent, std::function<void()> review)
+    : QDialog(parent) {
   setWindowTitle(tr("Scoring Results"));
   const int human = view.human[HandScore::kTotal];
   const int opponent = view.opponent[HandScore::kTotal];
@@ -91,7 +92,11 @@ ScoringWindow::ScoringWindow(const HandResultView& view, QWidget* parent) : QDia
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Heading("Hand Finished"));
   layout->addLayout(grid);
-  layout->addLayout(ButtonRow({ok, details}));
+  auto* reviewButton = new QPushButton(tr("&Review"), this);
+  reviewButton->setObjectName("bnReview");
+  reviewButton->setEnabled(static_cast<bool>(review));
+  connect(reviewButton, &QPushButton::clicked, this, [review] { review(); });
+  layout->addLayout(ButtonRow({ok, details, reviewButton}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
   WidenToTitle(this);
 }

@@ -9,11 +9,12 @@
 namespace meldora {
 
 // "Scoring Results": both hand totals and their difference. "&Details >>"
-// closes it with kDetailsResult.
+// closes it with kDetailsResult. "&Review" opens the hand's review over it,
+// when the hand has one.
 class ScoringWindow : public QDialog {
  public:
   static constexpr int kDetailsResult = 1000;
-  ScoringWindow(const HandResultView& view, QWidget* parent = nullptr);
+  ScoringWindow(const HandResultView& view, QWidget* parent = nullptr, std::function<void()> review = {});
 };
 
 // "Detailed Scoring Results": both breakdowns, number and value per row.
