@@ -28,8 +28,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from liveness_test import (HAND_OVER, Driver, both_run, check, fail, ledger, log_in_and_match,  # noqa: E402
-                           same_table, saved_table, table)
+from liveness_test import (Driver, check, fail, log_in_and_match, saves_after_loss,  # noqa: E402
+                           wait_for_newer_save)
 
 
 OPPONENT_TIMEOUT = 10  # seconds (the game's default is 30)
@@ -161,27 +161,12 @@ def run(args, work):
         lost = time.time() - killed
         for d in drivers:
             d.do("autoplay off", "run 1")
-        saves = {d.name: saved_table(args.cli, work, d.saved_game()) for d in drivers}
-        counts = {d.name: ledger(d.saved_game()) for d in drivers}
-        ahead = [n for n, o in (("ann", "bob"), ("bob", "ann")) if counts[n]["move"] > counts[o]["received"]]
-        check(len(ahead) <= 1, "both sides ahead: %s" % counts)
+        saves, _, ahead = saves_after_loss(args.cli, work, ann, bob, "after node 2 died")
 
         # bob comes back through node 1, and bob (whose node died) loads his save.
         log_in_and_match(ann, bob)
         bob.do("load " + bob.saved_game())
-        newer = saves[ahead[0]] if ahead else saves["ann"]
-        newer_seat = "human" if not ahead or ahead[0] == "ann" else "opponent"
-        newer_table = table(newer, newer_seat)
-        totals = lambda t: (t["ownTotal"], t["otherTotal"])
-        deadline = time.time() + 60
-        while True:
-            a, b = both_run(ann, bob)
-            now = table(a, "human")
-            if same_table(a, b) and (now == newer_table or (newer["turnPhase"] == HAND_OVER and
-                                                            totals(now) == totals(newer_table))):
-                break
-            check(time.time() < deadline, "after the load the tables are not both the newer save's\nann %s\nbob %s"
-                  % (table(a, "human"), table(b, "opponent")))
+        wait_for_newer_save(ann, bob, saves, ahead, 60, "after bob loaded")
         resumed = time.time() - killed
         print("failover: both saved %.1f s and the game resumed on node 1 %.1f s after node 2 died "
               "(opponent time-out %d s)" % (lost, resumed, OPPONENT_TIMEOUT), flush=True)

@@ -227,6 +227,35 @@ def both_run(ann, bob, seconds=0.2):
     return tuple(json.loads(d.wait_line(r'^\{"stock":', since, 60)[1]) for d, since in zip((ann, bob), marks))
 
 
+def saves_after_loss(cli, work, ann, bob, what):
+    """Both sides' saved tables and ledgers, and the side with a move the other
+    never applied: it holds the newer table."""
+    saves = {d.name: saved_table(cli, work, d.saved_game()) for d in (ann, bob)}
+    counts = {d.name: ledger(d.saved_game()) for d in (ann, bob)}
+    ahead = [n for n, o in (("ann", "bob"), ("bob", "ann")) if counts[n]["move"] > counts[o]["received"]]
+    check(len(ahead) <= 1, "%s: both sides ahead: %s" % (what, counts))
+    return saves, counts, ahead
+
+
+def wait_for_newer_save(ann, bob, saves, ahead, timeout, what):
+    """After one side loaded its save, both tables become the newer save's. A
+    save at the end of a hand goes on to the next one: the same totals, a new deal."""
+    newer = saves[ahead[0]] if ahead else saves["ann"]
+    newer_seat = "human" if not ahead or ahead[0] == "ann" else "opponent"
+    newer_table = table(newer, newer_seat)
+    totals = lambda t: (t["ownTotal"], t["otherTotal"])
+    deadline = time.time() + timeout
+    while True:
+        a, b = both_run(ann, bob)
+        now = table(a, "human")
+        if same_table(a, b) and (now == newer_table or (newer["turnPhase"] == HAND_OVER and
+                                                        totals(now) == totals(newer_table))):
+            return
+        check(time.time() < deadline,
+              "%s: the tables are not both the newer save's\nann %s\nbob %s\nnewer %s"
+              % (what, table(a, "human"), table(b, "opponent"), newer_table))
+
+
 def log_in_and_match(ann, bob):
     """Both log in (bob first, so that ann sees him), ann invites, and both hold the match's first deal."""
     bob.do("lobby login")
@@ -314,11 +343,7 @@ def crashes(args, work):
                 check("The game has been saved as" in line, "%s: the game was saved: %s" % (d.name, line))
             for d in (ann, bob):  # the library's answer to the disconnect comes, before the next login
                 d.do("autoplay off", "run 1")
-            saves = {d.name: saved_table(args.cli, work, d.saved_game()) for d in (ann, bob)}
-            counts = {d.name: ledger(d.saved_game()) for d in (ann, bob)}
-            # The side with a move the other never applied holds the newer table.
-            ahead = [n for n, o in (("ann", "bob"), ("bob", "ann")) if counts[n]["move"] > counts[o]["received"]]
-            check(len(ahead) <= 1, "round %d: both sides ahead: %s" % (round_number, counts))
+            saves, counts, ahead = saves_after_loss(args.cli, work, ann, bob, "round %d" % round_number)
             if not same_table(saves["ann"], saves["bob"]):
                 differing += 1
                 check(ahead, "round %d: the saves differ, and no ledger tells why: %s" % (round_number, counts))
@@ -327,22 +352,7 @@ def crashes(args, work):
             log_in_and_match(ann, bob)
             loader = ann if round_number % 2 else bob
             loader.do("load " + loader.saved_game())
-            newer = saves[ahead[0]] if ahead else saves["ann"]
-            newer_seat = "human" if not ahead or ahead[0] == "ann" else "opponent"
-            # A save at the end of a hand goes on to the next one: the same totals, a new deal.
-            newer_table = table(newer, newer_seat)
-            totals = lambda t: (t["ownTotal"], t["otherTotal"])
-            deadline = time.time() + 30
-            while True:
-                a, b = both_run(ann, bob)
-                now = table(a, "human")
-                if same_table(a, b) and (now == newer_table or (newer["turnPhase"] == HAND_OVER and
-                                                                totals(now) == totals(newer_table))):
-                    break
-                check(time.time() < deadline,
-                      "round %d: after %s loaded, the tables are not both the newer save's\nann %s\nbob %s\nnewer %s"
-                      % (round_number, loader.name, table(a, "human"), table(b, "opponent"),
-                         table(newer, newer_seat)))
+            wait_for_newer_save(ann, bob, saves, ahead, 30, "round %d, after %s loaded" % (round_number, loader.name))
             print("round %d (%s): %s loaded; saves %s, ahead %s; both tables the newer one" % (
                 round_number, "kill -9" if how == signal.SIGKILL else "graceful stop", loader.name,
                 "differed" if not same_table(saves["ann"], saves["bob"]) else "agreed", ahead[0] if ahead else "-"),

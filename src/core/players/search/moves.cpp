@@ -31,19 +31,6 @@ int LastOfRank(const CardPile& pile, int rank) {
   return -1;
 }
 
-int LastOfCode(const CardPile& pile, int code) {
-  for (int i = pile.count - 1; i >= 0; --i)
-    if (pile.cards[i].code == code) return i;
-  return -1;
-}
-
-// The card of a meld column laid last: the one shown whole.
-int TopOfColumn(const GameState& s, int column) {
-  for (int i = s.humanMelds.count - 1; i >= 0; --i)
-    if (MeldColumnOf(s, s.humanMelds.cards[i]) == column) return i;
-  return -1;
-}
-
 int WildsInColumn(const GameState& s, int column) {
   int wilds = 0;
   for (const Card& c : s.humanMelds) wilds += MeldColumnOf(s, c) == column && c.IsWild() ? 1 : 0;
@@ -416,6 +403,18 @@ std::string CardWords(int code) {
 }
 
 }  // namespace
+
+int LastOfCode(const CardPile& pile, int code) {
+  for (int i = pile.count - 1; i >= 0; --i)
+    if (pile.cards[i].code == code) return i;
+  return -1;
+}
+
+int TopOfColumn(const GameState& s, int column) {
+  for (int i = s.humanMelds.count - 1; i >= 0; --i)
+    if (MeldColumnOf(s, s.humanMelds.cards[i]) == column) return i;
+  return -1;
+}
 
 TurnStage StageOf(const GameState& s, bool doneMelding) {
   if (TurnOver(s)) return TurnStage::Over;

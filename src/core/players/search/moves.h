@@ -64,4 +64,9 @@ ClickTarget TargetOf(const GameState& s, const SeatMove& move);
 // TargetOf comes first.
 std::vector<ClickTarget> OutlineOf(const GameState& s, const SeatMove& move);
 
+// The index of the last card of that code in the pile, -1 when none.
+int LastOfCode(const CardPile& pile, int code);
+// The card of a meld column laid last (the one shown whole), -1 when none.
+int TopOfColumn(const GameState& s, int column);
+
 }  // namespace meldora

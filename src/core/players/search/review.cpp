@@ -65,18 +65,6 @@ bool TurnOpen(const std::vector<SeatDecision>& decisions) {
   return kind == MoveKind::Draw || kind == MoveKind::TakePile || kind == MoveKind::Meld;
 }
 
-int IndexOfCode(const CardPile& pile, int code) {
-  for (int i = pile.count - 1; i >= 0; --i)
-    if (pile.cards[i].code == code) return i;
-  return -1;
-}
-
-int TopOfColumn(const GameState& s, int column) {
-  for (int i = s.humanMelds.count - 1; i >= 0; --i)
-    if (MeldColumnOf(s, s.humanMelds.cards[i]) == column) return i;
-  return -1;
-}
-
 template <typename Act>
 void Watched(Game& g, SeatAction action, int index, Act act) {
   const WatchedAction watched(g, action, index);
@@ -89,7 +77,7 @@ void Watched(Game& g, SeatAction action, int index, Act act) {
 void Replay(Game& g, const SeatCardStep& step) {
   GameState& s = g.state;
   const bool drawing = StageOf(s, false) == TurnStage::Draw;
-  const int inHand = IndexOfCode(s.humanHand, step.card.code);
+  const int inHand = LastOfCode(s.humanHand, step.card.code);
   switch (step.action) {
     case SeatAction::Draw:
       if (drawing) Watched(g, SeatAction::Draw, -1, [&] { DrawFromStock(g); });
@@ -115,7 +103,7 @@ void Replay(Game& g, const SeatCardStep& step) {
       if (inHand >= 0) Watched(g, SeatAction::Discard, inHand, [&] { Discard(g, inHand); });
       break;
     case SeatAction::DiscardRedThree:
-      if (const int i = IndexOfCode(s.humanMelds, step.card.code); i >= 0)
+      if (const int i = LastOfCode(s.humanMelds, step.card.code); i >= 0)
         Watched(g, SeatAction::DiscardRedThree, i, [&] { DiscardRedThree(g, i); });
       break;
   }
