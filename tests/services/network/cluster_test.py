@@ -19,17 +19,15 @@ Each driver's --server lists both nodes, its own first: "localhost:P,localhost:P
 import argparse
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from liveness_test import (Driver, check, fail, log_in_and_match, saves_after_loss,  # noqa: E402
-                           wait_for_newer_save)
+from liveness_test import (Driver, check, fail, in_work_folder, log_in_and_match,  # noqa: E402
+                           saves_after_loss, wait_for_newer_save)
 
 
 OPPONENT_TIMEOUT = 10  # seconds (the game's default is 30)
@@ -192,18 +190,7 @@ def main():
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
     print("seed %d" % args.seed, flush=True)
-    work = tempfile.mkdtemp(prefix="meldora-cluster-")
-    os.chmod(work, 0o755)  # the nodes run as the user ejabberd when started as root
-    try:
-        run(args, work)
-    except SystemExit:
-        print("files kept in " + work)
-        raise
-    if args.keep:
-        print("files kept in " + work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return in_work_folder("meldora-cluster-", args.keep, lambda work: run(args, work))
 
 
 if __name__ == "__main__":

@@ -256,6 +256,22 @@ def wait_for_newer_save(ann, bob, saves, ahead, timeout, what):
               % (what, table(a, "human"), table(b, "opponent"), newer_table))
 
 
+def in_work_folder(prefix, keep, body):
+    """Runs body(work) in a fresh folder, kept when the run fails or when asked."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o755)  # a server script may run as a user of its own
+    try:
+        body(work)
+    except SystemExit:
+        print("files kept in " + work)
+        raise
+    if keep:
+        print("files kept in " + work)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
 def log_in_and_match(ann, bob):
     """Both log in (bob first, so that ann sees him), ann invites, and both hold the match's first deal."""
     bob.do("lobby login")
@@ -387,18 +403,7 @@ def main():
     parser.add_argument("case", choices=("frozen", "crashes"))
     args = parser.parse_args()
     print("seed %d" % args.seed, flush=True)
-    work = tempfile.mkdtemp(prefix="meldora-liveness-")
-    os.chmod(work, 0o755)  # a server script may run as a user of its own
-    try:
-        (frozen if args.case == "frozen" else crashes)(args, work)
-    except SystemExit:
-        print("files kept in " + work)
-        raise
-    if args.keep:
-        print("files kept in " + work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return in_work_folder("meldora-liveness-", args.keep, lambda work: (frozen if args.case == "frozen" else crashes)(args, work))
 
 
 if __name__ == "__main__":
