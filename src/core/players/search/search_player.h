@@ -59,6 +59,8 @@ class SearchPlayer : public HumanPlacePlayer {
  private:
   template <typename Candidates>
   std::optional<SeatMove> Choose(const GameState& view, Candidates candidates);
+  std::optional<size_t> Favourite(const GameState& firstDeal, class Determinizer& deals,
+                                  const std::vector<SeatMove>& moves);
   SeatMove Weigh(const GameState& firstDeal, class Determinizer& deals, const std::vector<SeatMove>& moves);
 
   SearchSettings settings_;
