@@ -51,7 +51,9 @@ ColumnCounts Laid(const ColumnCounts& before, const ColumnCounts& after) {
 }
 
 bool LaidNothing(const ColumnCounts& laid) {
-  const auto none = [](const std::array<int, kColumns>& a) { return std::all_of(a.begin(), a.end(), [](int n) { return n <= 0; }); };
+  const auto none = [](const std::array<int, kColumns>& a) {
+    return std::all_of(a.begin(), a.end(), [](int n) { return n <= 0; });
+  };
   return none(laid.naturals) && none(laid.wilds);
 }
 
@@ -149,10 +151,12 @@ std::optional<size_t> Playout::LevelsChoice(const GameState& position, const std
   if (!level) return std::nullopt;
   level->BeginTurn();
   if (drawing) {
-    if (!level->DecidePile()) return FirstOf(moves, [](const SeatMove& m) { return m.kind == MoveKind::Draw || m.kind == MoveKind::EndHand; });
+    if (!level->DecidePile())
+      return FirstOf(moves, [](const SeatMove& m) { return m.kind == MoveKind::Draw || m.kind == MoveKind::EndHand; });
     const ColumnCounts before = CountColumns(s, s.opponentMelds);
     level->TakePile();
-    const std::optional<size_t> take = PartOfWhatWasLaid(moves, MoveKind::TakePile, Laid(before, CountColumns(s, s.opponentMelds)));
+    const ColumnCounts laid = Laid(before, CountColumns(s, s.opponentMelds));
+    const std::optional<size_t> take = PartOfWhatWasLaid(moves, MoveKind::TakePile, laid);
     return take ? take : OfKind(moves, MoveKind::TakePile);
   }
   if (melding) {
@@ -167,7 +171,8 @@ std::optional<size_t> Playout::LevelsChoice(const GameState& position, const std
   if (choice.meldIndex >= 0) return OfKind(moves, MoveKind::DiscardRedThree);
   if (choice.handIndex < 0 || choice.handIndex >= s.opponentHand.count) return std::nullopt;
   const int rank = s.opponentHand.cards[choice.handIndex].rank;
-  return FirstOf(moves, [rank](const SeatMove& m) { return m.kind == MoveKind::Discard && RankValueOf(m.card) == rank; });
+  return FirstOf(moves,
+                 [rank](const SeatMove& m) { return m.kind == MoveKind::Discard && RankValueOf(m.card) == rank; });
 }
 
 }  // namespace meldora
