@@ -44,9 +44,6 @@ class Allowance {
   Clock::time_point deadline_;
 };
 
-// How many deals the level's choice is asked on.
-constexpr int kFavouriteVotes = 1;
-
 // The lead of one move over another, deal by deal.
 class Lead {
  public:
@@ -85,7 +82,7 @@ void SearchPlayer::NewGame(std::uint64_t seed) { random_.Seed(seed); }
 // clear lead there: with few playouts the best-looking of many moves is mostly
 // the luckiest, while the level's move is a good one far more often than chance.
 SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, const std::vector<SeatMove>& moves) {
-  const std::optional<size_t> favourite = Favourite(firstDeal, deals, moves);
+  const std::optional<size_t> favourite = playout_.LevelsChoice(firstDeal, moves, DrawSeed(random_));
   std::vector<size_t> alive;
   for (size_t i = 0; i < moves.size(); ++i)
     if (i != favourite) alive.push_back(i);
@@ -121,21 +118,6 @@ SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, co
   }
   if (!favourite) return moves[alive.front()];
   return lead.Clear() ? moves[alive.front()] : moves[*favourite];
-}
-
-// The level's choice on a few deals, the most frequent one: the level reads
-// the hidden cards a little and draws at random now and then.
-std::optional<size_t> SearchPlayer::Favourite(const GameState& firstDeal, Determinizer& deals,
-                                              const std::vector<SeatMove>& moves) {
-  std::vector<int> count(moves.size(), 0);
-  GameState deal = firstDeal;
-  for (int vote = 0; vote < kFavouriteVotes; ++vote) {
-    if (vote > 0) deals.Deal(random_, deal);
-    if (const std::optional<size_t> choice = playout_.LevelsChoice(deal, moves, DrawSeed(random_))) ++count[*choice];
-  }
-  const auto most = std::max_element(count.begin(), count.end());
-  if (*most == 0) return std::nullopt;
-  return static_cast<size_t>(most - count.begin());
 }
 
 template <typename Candidates>
