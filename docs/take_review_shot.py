@@ -44,6 +44,14 @@ def chosen_row(rows):
     return len(lines) // 2
 
 
+def scoring_window(game):
+    """The open modal window; a message of the computer's turn is answered, as the player would."""
+    answer = game.modal()
+    if answer.startswith("modal QMessageBox"):
+        game.do("answer OK")
+    return answer
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -59,7 +67,7 @@ def main():
                     display=screen.display)
         game.until(game.game, lambda g: g.get("stock", "0") != "0")
         game.do("autoplay expert")
-        game.until(game.modal, lambda answer: "title=Scoring Results" in answer, seconds=300)
+        game.until(lambda: scoring_window(game), lambda answer: "title=Scoring Results" in answer, seconds=300)
         game.do("autoplay off")
         game.do("click bnReview")
         game.until(lambda: game.get("lbState"), lambda f: f.get("text") == "Review finished.", seconds=600)

@@ -67,7 +67,8 @@ class ReviewTest : public WindowTest {
     ExhaustTheStock();
   }
   void ClickEndHand() { window->table()->EndHandButton()->click(); }
-  void ComputerEndsTheHand() {
+  // As a network peer ends it at the used-up stock, before the player acted.
+  void OtherSeatEndsTheHand() {
     window->RunEngine([](Game& g) { ApplyPeerCommand(g, TokenWord(PeerToken::HandOver), {}); });
   }
 
@@ -168,7 +169,7 @@ TEST_F(ReviewTest, TheScoringWindowOpensTheReviewOfTheWholeHand) {
   const HandEndCase cases[] = {
       {"two turns, then End Hand", [this] { PlayTwoTurnsToTheLastCard(); }, [this] { ClickEndHand(); }, 7,
        "End the hand"},
-      {"the computer ends it first", [this] { DealToTheLastCard(); }, [this] { ComputerEndsTheHand(); }, -1, ""},
+      {"the other seat ends it first", [this] { DealToTheLastCard(); }, [this] { OtherSeatEndsTheHand(); }, -1, ""},
       {"going out by melding", [this] { DealTheGoingOutHand(); }, [this] { MeldEveryCard(); }, 4,
        "Meld the four aces"},
       {"the discard before the computer went out", [this] { DealTheComputerAConcealedHand(); },
