@@ -12,14 +12,15 @@
 # hand can be looked at alone: the line printed for it is its script. A hand
 # in which the seat took no decision (the Expert went out first) says nothing
 # of verdicts and is counted apart.
-# 200 hands at 2000 nodes per decision (the review's own budget) take some 25
-# minutes with 2 jobs on a busy machine.
+# The defaults make the table in README.md: 200 hands at 1000 nodes per
+# decision (half a hint's budget), 19 minutes with 2 jobs on a machine shared
+# with two builds.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cli="$root/build/meldora-cli"
 hands=200
-nodes=2000
+nodes=1000
 jobs=2
 seed=1
 level=expert
