@@ -63,6 +63,14 @@ check "review: the draw so far" grep -qx 'review 1 played="Draw from the stock" 
 check "review: autoplay's decisions too" bash -c "[ \"\$(grep -c '^review ' '$work/r1.txt')\" -gt 3 ]"
 check "review: every line in form" bash -c "! grep '^review ' '$work/r1.txt' | grep -Evq '^review [0-9]+ played=\"[^\"]+\" best=\"[^\"]+\" chance=[0-9]+\\.[0-9]% best-chance=[0-9]+\\.[0-9]% verdict=(ok|mistake|blunder)\$'"
 check "review: same seed, same review" cmp -s "$work/r1.txt" "$work/r2.txt"
+# The hand's last decisions are kept though the next hand is dealt inside them:
+# going out by melding, and the discard after which the computer went out.
+going_out='opponent expert\noption delayMs=0\ndeal first=human stock=4C,5C,6C,8C,10C,JC,4C/1,5C/1,6C/1,8C/1,10C/1,JC/1,4D,5D,6D,QS,QH,QD,QC,QS/1,QH/1,QD/1,KS,KH,KD,KC,AS,AH,AD,AC,9C,KS/1\ndraw\nmeld QS shift\nmeld KS shift\nmeld AS shift\nreview nodes=40\n'
+printf "$going_out" | "$cli" --seed 1 >"$work/out.txt"
+check "review after going out: the meld that went out last" bash -c "grep '^review ' '$work/out.txt' | tail -1 | grep -q '^review 4 played=\"Meld the four aces\"'"
+went_out='opponent expert\noption delayMs=0\ndeal first=human stock=KS,KH,KD,KC,KS/1,KH/1,KD/1,QS,QH,QD,QC,JS,JH,JD,JC,4S,5S,6S,7S,8S,9S,10S,4C,5C,6C,7C,8C,9C,10C,4D,7H,6H,9H\ndraw\ndiscard 4S\nreview nodes=40\n'
+printf "$went_out" | "$cli" --seed 1 >"$work/went.txt"
+check "review after the computer went out: the discard last" bash -c "grep -q '^scoring .* difference=-' '$work/went.txt' && grep '^review ' '$work/went.txt' | tail -1 | grep -q '^review 3 played=\"Discard 4♠\"'"
 printf 'opponent script\ndeal\nreview nodes=x\n' | "$cli" --seed 1 >/dev/null 2>"$work/err.txt"; status=$?
 check "'review nodes=x' is refused" test "$status" -eq 2
 check "selfplay: search against the Expert" bash -c "'$cli' selfplay --games 1 --levels search,expert --nodes 8 --seed 3 --json | tail -1 | grep -q '\"violations\":0'"

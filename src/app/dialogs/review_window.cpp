@@ -254,7 +254,12 @@ ReviewWindow::ReviewWindow(std::vector<SeatDecision> decisions, const CardImages
   list_->setObjectName("lvDecisions");
   list_->setRootIsDecorated(false);
   list_->setHeaderLabels({tr("#"), tr("Played"), tr("Best"), tr("Chance"), tr("Best chance"), tr("Verdict")});
+  // The moves share what the figures leave, cut short where they must (the
+  // whole text is the tooltip), so the verdict never scrolls out of sight.
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list_->header()->setStretchLastSection(false);
+  for (const int column : {kPlayed, kBest}) list_->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   position_ = new PositionView(images, this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("pbReview");
@@ -318,6 +323,7 @@ void ReviewWindow::Weighed(int number, const DecisionReview& review) {
   item->setText(kNumber, QString::number(number + 1));
   item->setText(kPlayed, QString::fromStdString(review.playedText));
   item->setText(kBest, QString::fromStdString(review.bestText));
+  for (const int column : {kPlayed, kBest}) item->setToolTip(column, item->text(column));
   item->setText(kChance, Percent(review.chance));
   item->setText(kBestChance, Percent(review.bestChance));
   item->setText(kVerdict, tr(VerdictCaption(review.verdict)));

@@ -1,5 +1,6 @@
 // Going out, scoring a hand, and the end of the game.
 #include "core/rules/game.h"
+#include "core/rules/seat_watch.h"
 
 namespace meldora {
 
@@ -135,6 +136,7 @@ bool EndOfHandCheck(Game& g) {
   SetPhase(g, kPhaseHandOver);
   // An empty hand without the canastas is not going out: no finish bonus for it.
   s.wentOut = humanOut ? WentOut::Human : opponentOut ? WentOut::Opponent : WentOut::Nobody;
+  if (g.watch) g.watch->HandOver(s);
   const HandTotals totals = ScoreHand(g);
 
   RecordsContext records;

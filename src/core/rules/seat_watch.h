@@ -21,12 +21,20 @@ struct SeatCardStep {
 // before and just after (after a discard the opponent's turn may have been
 // played already). An action the rules refused leaves the seat as it was.
 // Nothing the watch does may change the game.
+//
+// The hand's scoring shows inside the action that ended the hand (going
+// out, or the discard after which the opponent went out), and offers the
+// review of the hand: so the watch hears HandOver there, before the
+// scoring, and Acted only when the action returns.
 class SeatWatch {
  public:
   virtual ~SeatWatch() = default;
   // `index` is the card clicked, in the hand or in the melds (-1 for none).
   virtual void Acting(const GameState& before, SeatAction action, int index) = 0;
   virtual void Acted(const GameState& after) = 0;
+  // The hand is over, with the game as the hand left it; comes before its
+  // scoring, inside the action that ended it if the seat's action did.
+  virtual void HandOver(const GameState& now) = 0;
   // A whole turn played for the seat (autoplay), card by card.
   virtual void TurnPlayed(const GameState& before, const std::vector<SeatCardStep>& steps) = 0;
 };

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "app/dialogs/review_window.h"
 #include "app/dialogs/score_windows.h"
@@ -47,6 +49,59 @@ class ReviewTest : public WindowTest {
       ASSERT_FALSE(s().opponentsTurn) << "the computer's turn runs to its end inside the discard";
     }
     ASSERT_TRUE(window->actions().reviewHand->isEnabled());
+  }
+
+  // The hand ends when the player next acts: the stock is gone.
+  void ExhaustTheStock() {
+    s().stock.count = 0;
+    s().stockExhausted = true;
+    window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+  }
+  void PlayTwoTurnsToTheLastCard() {
+    PlayTwoTurns();
+    ExhaustTheStock();
+  }
+  void DealToTheLastCard() {
+    StartWindow();
+    Deal({}, {"KS", "KH", "QH", "QD", "9C"}, "KD");
+    ExhaustTheStock();
+  }
+  void ClickEndHand() { window->table()->EndHandButton()->click(); }
+  // As a network peer ends it at the used-up stock, before the player acted.
+  void OtherSeatEndsTheHand() {
+    window->RunEngine([](Game& g) { ApplyPeerCommand(g, TokenWord(PeerToken::HandOver), {}); });
+  }
+
+  // Seven queens, five kings with the one drawn, four aces, melded in that
+  // order: the last ace goes out.
+  static constexpr std::array kGoingOut{"QS", "QH", "QD", "QC", "QS", "QH", "QD", "KS",
+                                        "KH", "KD", "KC", "KS", "AS", "AH", "AD", "AC"};
+  void DealTheGoingOutHand() {
+    StartWindow();
+    Deal({"4C", "4C", "5C", "5C", "6C", "6C", "8C", "8C", "10C", "10C", "JC", "JC", "4D", "5D", "6D"},
+         {"QS", "QH", "QD", "QC", "QS", "QH", "QD", "KS", "KH", "KD", "KC", "AS", "AH", "AD", "AC"}, "9C", {"KS"});
+    Click(Qt::LeftButton, StockPoint());
+    ASSERT_EQ(s().humanHand.count, 16);
+  }
+  void MeldEveryCard() {
+    for (const char* card : kGoingOut) {
+      if (s().turnPhase == kPhaseHandOver) break;
+      ASSERT_GE(IndexOf(card), 0) << card;
+      Click(Qt::LeftButton, HandCardPoint(IndexOf(card)));
+    }
+  }
+
+  // The computer holds a canasta of kings, four queens and four jacks: after
+  // the player's discard it draws and goes out at once.
+  void DealTheComputerAConcealedHand() {
+    StartWindow();
+    Deal({"KS", "KH", "KD", "KC", "KS", "KH", "KD", "QS", "QH", "QD", "QC", "JS", "JH", "JD", "JC"},
+         {"4S", "5S", "6S", "7S", "8S", "9S", "10S", "4C", "5C", "6C", "7C", "8C", "9C", "10C", "4D"}, "7H",
+         {"6H", "9H"});
+  }
+  void DrawAndDiscard() {
+    Click(Qt::LeftButton, StockPoint());
+    Click(Qt::RightButton, HandCardPoint(IndexOf("4S")));
   }
 
   int IndexOf(const std::string& shortName) {
@@ -98,37 +153,55 @@ TEST_F(ReviewTest, EveryDecisionGetsARowAPointAndAVerdictAndTheGameStaysAsItLay)
   EXPECT_EQ(Lie(s()), before) << "the review changed the game";
 }
 
-// At the end of the hand the scoring window offers the review of it; after a
-// hand with no decision of the player's there is nothing to offer.
-TEST_F(ReviewTest, TheScoringWindowOpensTheReviewOfTheHandJustPlayed) {
-  for (const bool played : {true, false}) {
-    SCOPED_TRACE(played);
-    if (played) {
-      ASSERT_NO_FATAL_FAILURE(PlayTwoTurns());
-    } else {
-      StartWindow();
-      Deal({}, {"KS", "KH", "QH", "QD", "9C"}, "KD");
-    }
+// At the end of the hand the scoring window offers the review of it, whole:
+// it opens inside the action that ended the hand, and that action is the
+// review's last decision. After a hand with no decision of the player's
+// there is nothing to offer.
+struct HandEndCase {
+  const char* name;
+  std::function<void()> play;     // the hand up to its last action
+  std::function<void()> endHand;  // the action the scoring window opens in
+  int rows;                       // -1: no review offered
+  std::string last;               // what the last decision played
+};
+
+TEST_F(ReviewTest, TheScoringWindowOpensTheReviewOfTheWholeHand) {
+  const HandEndCase cases[] = {
+      {"two turns, then End Hand", [this] { PlayTwoTurnsToTheLastCard(); }, [this] { ClickEndHand(); }, 7,
+       "End the hand"},
+      {"the other seat ends it first", [this] { DealToTheLastCard(); }, [this] { OtherSeatEndsTheHand(); }, -1, ""},
+      {"going out by melding", [this] { DealTheGoingOutHand(); }, [this] { MeldEveryCard(); }, 4,
+       "Meld the four aces"},
+      {"the discard before the computer went out", [this] { DealTheComputerAConcealedHand(); },
+       [this] { DrawAndDiscard(); }, 3, "Discard 4♠"},
+  };
+  for (const HandEndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(c.play());
     window->hint().budget() = SearchBudget{40, 0};
-    s().stock.count = 0;
-    s().stockExhausted = true;
-    window->RunEngine([](Game& g) { SetPhase(g, kPhaseDraw); });
+    bool scored = false;
     bool offered = false;
     int rows = -1;
+    std::string last;
     OnNextDialog<ScoringWindow>([&](ScoringWindow& scoring) {
+      scored = true;
       auto* review = scoring.findChild<QPushButton*>("bnReview");
       ASSERT_NE(review, nullptr);
       offered = review->isEnabled();
       if (!offered) return;
       OnNextDialog<ReviewWindow>([&](ReviewWindow& open) {
         QTRY_VERIFY_WITH_TIMEOUT(!open.Working(), kWaitMs);
-        rows = open.findChild<QTreeWidget*>("lvDecisions")->topLevelItemCount();
+        auto* list = open.findChild<QTreeWidget*>("lvDecisions");
+        rows = list->topLevelItemCount();
+        if (rows > 0) last = list->topLevelItem(rows - 1)->text(1).toStdString();
       });
       review->click();
     });
-    window->table()->EndHandButton()->click();
-    EXPECT_EQ(offered, played);
-    EXPECT_EQ(rows, played ? 6 : -1);
+    ASSERT_NO_FATAL_FAILURE(c.endHand());
+    EXPECT_TRUE(scored) << "the hand did not end";
+    EXPECT_EQ(offered, c.rows > 0);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(last, c.last);
     window.reset();
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/input/input.h"
+#include "position.h"
 #include "table_fixture.h"
 
 namespace meldora {
@@ -24,6 +26,7 @@ namespace {
 constexpr int kFives = kRankFour + 1;
 constexpr int kKings = kRankKing;
 constexpr int kAces = kRankAce;
+constexpr int kNines = kRankFour + 5;
 
 // The human's hand in every case: two melds' worth, a pair of kings.
 const Table::Deal kDeal{"6S 6H 6D 8S 8H 10S 10H 10D JS JH JC 4S 4C 4D QD", "AS AH AD 5D 5C 5H KS KC 7S 9H JD QS QC 4H 8D", "KH", "9C"};
@@ -108,6 +111,108 @@ TEST(Recording, AutoplayIsRecordedLikeAPerson) {
     EXPECT_GT(turns, 0) << "seed " << seed;
   }
 }
+
+// ---- The action that ends the hand ----------------------------------------
+
+// The record as the scoring window finds it: that window opens inside the
+// action that ended the hand and offers the review from there.
+class ScoringHost : public Host {
+ public:
+  explicit ScoringHost(const HandRecord& record) : record_(record) {}
+  void ShowScoring(const HandResultView&) override { atScoring.push_back(record_.decisions()); }
+  std::vector<std::vector<SeatDecision>> atScoring;
+
+ private:
+  const HandRecord& record_;
+};
+
+std::vector<SeatMove> Moves(const std::vector<SeatDecision>& decisions) {
+  std::vector<SeatMove> moves;
+  for (const SeatDecision& d : decisions) moves.push_back(d.played);
+  return moves;
+}
+
+// A click of the seat's on the table, in the driver's words: "draw",
+// "meld CARD" (with shift: the card's whole rank), "discard CARD".
+void Click(Game& g, const std::string& line) {
+  GameState& s = g.state;
+  const std::vector<std::string> w = Words(line);
+  if (w[0] == "draw") {
+    MouseUp(g, MouseButton::Left, s.geometry.leftMargin + 1, s.geometry.stockY + 1, {});
+    return;
+  }
+  const int i = LastOfCode(s.humanHand, ParseCardCode(w[1]));
+  ASSERT_GE(i, 0) << line;
+  const Card card = s.humanHand.cards[i];
+  const bool meld = w[0] == "meld";
+  MouseUp(g, meld ? MouseButton::Left : MouseButton::Right, card.x + 1, card.y + 1, {.shift = meld});
+}
+
+struct HandEndCase {
+  const char* name;
+  Position position;  // the opponent is the Beginner
+  std::vector<std::string> clicks;
+  WentOut wentOut;
+  std::vector<SeatMove> moves;
+};
+
+void PrintTo(const HandEndCase& c, std::ostream* out) { *out << c.name; }
+
+class HandEnd : public ::testing::TestWithParam<HandEndCase> {};
+
+TEST_P(HandEnd, TheLastDecisionIsKeptBeforeTheScoringShows) {
+  const HandEndCase& c = GetParam();
+  PositionTable table(c.position);
+  HandRecord record;
+  ScoringHost host(record);
+  Game g(host, table.random, PlayComputerTurn);
+  g.state = table.s();
+  g.watch = &record;
+  for (const std::string& click : c.clicks) ASSERT_NO_FATAL_FAILURE(Click(g, click));
+  ASSERT_EQ(host.atScoring.size(), 1u) << "the hand did not end";
+  EXPECT_EQ(g.state.wentOut, c.wentOut);
+  EXPECT_EQ(Moves(host.atScoring[0]), c.moves);
+  EXPECT_EQ(Moves(record.decisions()), c.moves) << "the action was kept again when it returned";
+  // Each decision with the game as the seat saw it before its move.
+  for (const SeatDecision& d : host.atScoring[0]) {
+    EXPECT_NE(d.view.turnPhase, kPhaseHandOver);
+    EXPECT_GT(d.view.humanHand.count, 0);
+  }
+}
+
+const Position kKingsCanasta{.hand = "5C 6C 8C",
+                             .humanHand = "9S 9H 6D",
+                             .humanFiller = 0,
+                             .humanMelds = "KS KH KD KC KS/1 KH/1 KD/1",
+                             .pile = "4C",
+                             .next = "9C",
+                             .frozen = true};
+Position Holding(Position p, const char* humanHand) {
+  p.humanHand = humanHand;
+  return p;
+}
+const SeatMove kNinesLaid{MoveKind::Meld, {{kNines, 3, 0}}, 0};
+const SeatMove kDiscardSix{MoveKind::Discard, {}, ParseCardCode("6D")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandEnd,
+    ::testing::Values(
+        HandEndCase{"GoingOutByMelding", Holding(kKingsCanasta, "9S 9H"), {"draw", "meld 9S"}, WentOut::Human,
+                    {kDraw, kNinesLaid}},
+        HandEndCase{"GoingOutWithTheDiscard", kKingsCanasta, {"draw", "meld 9S", "discard 6D"}, WentOut::Human,
+                    {kDraw, kNinesLaid, kDone, kDiscardSix}},
+        HandEndCase{"TheDiscardBeforeTheOpponentWentOut",
+                    {.hand = "7C 7H 8C",
+                     .melds = "QS QH QD QS/1 QH/1 QD/1 QC",
+                     .humanHand = "9S 9H 6D",
+                     .humanFiller = 0,
+                     .pile = "4C",
+                     .next = "5S 7D",
+                     .frozen = true},
+                    {"draw", "discard 6D"},
+                    WentOut::Opponent,
+                    {kDraw, kDone, kDiscardSix}}),
+    [](const ::testing::TestParamInfo<HandEndCase>& c) { return std::string(c.param.name); });
 
 TEST(Verdicts, ThresholdsOfTheLossOfChance) {
   struct Case {

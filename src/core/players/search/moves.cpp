@@ -482,7 +482,7 @@ std::string DescribeMove(const GameState& s, const SeatMove& move) {
       return Capitalized(text);
     }
     case MoveKind::DoneMelding:
-      return "Discard";
+      return "Done melding";
     case MoveKind::Discard:
       return "Discard " + CardWords(move.card);
     case MoveKind::DiscardRedThree:

@@ -130,6 +130,10 @@ void HandRecord::Acted(const GameState& after) {
   before_.reset();
 }
 
+// The action under way ended the hand: it is done, and the seat plays no
+// more of this hand, though the action returns only after the scoring.
+void HandRecord::HandOver(const GameState& now) { Acted(now); }
+
 void HandRecord::TurnPlayed(const GameState& before, const std::vector<SeatCardStep>& steps) {
   QuietGame replay;
   replay.Load(before);
@@ -192,8 +196,7 @@ void HandRecord::Record(const GameState& b, const GameState& a, SeatAction actio
       decisions_.push_back({b, {MoveKind::EndHand, {}, 0}, false});
       break;
     case SeatAction::Meld:
-      // Going out by melding may have dealt the next hand already.
-      if (a.handSerial == b.handSerial) AddLays(b, LaysBetween(b, a));
+      AddLays(b, LaysBetween(b, a));
       break;
     case SeatAction::Discard:
     case SeatAction::DiscardRedThree: {

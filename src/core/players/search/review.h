@@ -26,10 +26,13 @@ struct SeatDecision {
 // it), each meld or lay-off (a first meld whole, cards added to one column in
 // a row as one), done melding, and the discard. Set it as the game's watch;
 // it keeps one hand, in memory only, and forgets it when the next one starts.
+// The action that ended the hand is kept at the hand's end, so the record is
+// whole when the scoring shows.
 class HandRecord : public SeatWatch {
  public:
   void Acting(const GameState& before, SeatAction action, int index) override;
   void Acted(const GameState& after) override;
+  void HandOver(const GameState& now) override;
   void TurnPlayed(const GameState& before, const std::vector<SeatCardStep>& steps) override;
 
   const std::vector<SeatDecision>& decisions() const { return decisions_; }
