@@ -8,6 +8,7 @@
 
 #include "core/players/search/determinize.h"
 #include "core/players/search/hint.h"
+#include "core/players/search/playout.h"
 #include "core/players/search/search_player.h"
 #include "core/players/selfplay.h"
 #include "position.h"
@@ -249,6 +250,87 @@ TEST(SearchPlayer, DecidesTheSameWhateverTheHiddenCards) {
   }
   // The positions cover every decision of a turn.
   for (int stage : stages) EXPECT_GT(stage, 0);
+}
+
+// The cards of the human's melds in the opponent's place by column, natural and wild.
+std::array<std::array<int, kColumns>, 2> ColumnsOf(const GameState& s) {
+  std::array<std::array<int, kColumns>, 2> counts{};
+  for (const Card& c : s.opponentMelds) ++counts[c.IsWild() ? 1 : 0][MeldColumnOf(s, c)];
+  return counts;
+}
+
+// The move the search favours is the one the level makes when it plays the
+// rest of the human's turn itself, the seats exchanged and the same random
+// draws: the pile taken or the stock drawn, a meld whose cards are among those
+// the level lays (or none laid at done melding), a card of the rank it discards.
+TEST(SearchPlayer, FavoursTheMoveItsLevelMakes) {
+  Random random(13);
+  std::array<int, 3> stages{};
+  std::array<int, 3> found{};
+  std::uint64_t seed = 40;
+  for (const Decision& d : SomeDecisions()) {
+    Determinizer deals(d.state, kExpert);
+    GameState deal;
+    deals.Deal(random, deal);
+    const TurnStage stage = StageOf(deal, d.doneMelding);
+    const std::vector<SeatMove> moves = CandidateMoves(deal, d.doneMelding);
+    Playout playout(PlayoutLevels{});
+    const std::optional<size_t> choice = playout.LevelsChoice(deal, moves, ++seed);
+    ++stages[static_cast<int>(stage)];
+    if (!choice) continue;
+    ++found[static_cast<int>(stage)];
+    ASSERT_LT(*choice, moves.size());
+    const SeatMove& move = moves[*choice];
+
+    QuietGame quiet;
+    quiet.Load(deal);
+    quiet.random.Seed(seed);
+    GameState& s = quiet.game.state;
+    ParkedSeat parked;
+    parked.meldPoints = HumanMeldPoints(s, false);
+    parked.known = s.knownOpponentCards;
+    ExchangeSeats(s, parked);
+    s.options.level = kExpert;
+    const GameState before = s;
+    const std::unique_ptr<Strategy> level = MakeStrategy(quiet.game, kExpert);
+    if (stage == TurnStage::Draw) {
+      PlayTurn(quiet.game, *level);
+    } else {
+      level->BeginTurn();
+      FinishTurn(quiet.game, *level, stage == TurnStage::Meld);
+    }
+    const std::string moveText = DescribeMove(deal, move);
+    switch (stage) {
+      case TurnStage::Draw:
+        EXPECT_EQ(move.kind == MoveKind::TakePile, s.stock.count == before.stock.count) << moveText;
+        break;
+      case TurnStage::Meld: {
+        const auto laidBefore = ColumnsOf(before);
+        const auto laidAfter = ColumnsOf(s);
+        if (move.kind == MoveKind::DoneMelding) {
+          EXPECT_EQ(laidAfter, laidBefore) << moveText;
+        }
+        for (const LayStep& step : move.lays) {
+          EXPECT_GE(laidAfter[0][step.column] - laidBefore[0][step.column], step.naturals) << moveText;
+          EXPECT_GE(laidAfter[1][step.column] - laidBefore[1][step.column], step.wilds) << moveText;
+        }
+        break;
+      }
+      case TurnStage::Discard:
+        if (move.kind == MoveKind::Discard && s.discardPile.count > before.discardPile.count) {
+          EXPECT_EQ(s.discardPile.Top().rank, RankValueOf(move.card)) << moveText;
+        }
+        break;
+      case TurnStage::Over:
+        ADD_FAILURE() << "a decision in a turn that is over";
+        break;
+    }
+  }
+  // The level's choice is among the moves at nearly every decision of every stage.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(stages[i], 0);
+    EXPECT_GE(found[i] * 10, stages[i] * 9) << "stage " << i;
+  }
 }
 
 // A whole game twice with the same seed and a budget of nodes: the same game.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/players/search/moves.h"
 #include "core/players/search/quiet_game.h"
+#include "core/players/seats.h"
 
 namespace meldora {
 
@@ -30,9 +33,21 @@ class Playout {
   // draw of the levels, so one seed gives the same hand to every move.
   double Run(const GameState& position, const SeatMove& move, std::uint64_t seed);
 
+  // Which of `moves` the searcher's own level would make here: its pile
+  // decision, a meld its meld phase lays (done melding when it lays none,
+  // its discard when done melding is not among them), or its discard. None
+  // when its choice is not among the moves. `seed` drives its random draws.
+  std::optional<size_t> LevelsChoice(const GameState& position, const std::vector<SeatMove>& moves,
+                                     std::uint64_t seed);
+
  private:
+  void Load(const GameState& position, std::uint64_t seed);
+  // Puts that side of the playout in the opponent's place, where levels play.
+  void Seat(int side);
+
   PlayoutLevels levels_;
   QuietGame quiet_;
+  SeatExchange seats_;
 };
 
 }  // namespace meldora

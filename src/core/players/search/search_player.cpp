@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <numeric>
+#include <cmath>
 
 #include "core/players/search/determinize.h"
 
@@ -44,6 +44,29 @@ class Allowance {
   Clock::time_point deadline_;
 };
 
+// The lead of one move over another, deal by deal.
+class Lead {
+ public:
+  void Add(double lead) {
+    sum_ += lead;
+    squares_ += lead * lead;
+    ++deals_;
+  }
+  // The mean lead stands well clear of nothing: kClearLead standard errors.
+  bool Clear() const {
+    if (deals_ < 2 || sum_ <= 0.0) return false;
+    const double mean = sum_ / deals_;
+    const double variance = std::max(0.0, squares_ / deals_ - mean * mean) * deals_ / (deals_ - 1);
+    return mean > kClearLead * std::sqrt(variance / deals_);
+  }
+
+ private:
+  static constexpr double kClearLead = 1.0;
+  double sum_ = 0.0;
+  double squares_ = 0.0;
+  int deals_ = 0;
+};
+
 }  // namespace
 
 SearchPlayer::SearchPlayer(const SearchSettings& settings, std::uint64_t seed)
@@ -51,34 +74,50 @@ SearchPlayer::SearchPlayer(const SearchSettings& settings, std::uint64_t seed)
 
 void SearchPlayer::NewGame(std::uint64_t seed) { random_.Seed(seed); }
 
-// Successive halving on common deals: in each stage every candidate still in
-// play is played out on the same fresh deals with the same random draws,
-// then the weaker half is dropped, until one is left.
+// Successive halving on common deals among the challengers of the move the
+// searcher's own level would make (the favourite): in each stage every
+// challenger still in play is played out on the same fresh deals with the
+// same random draws, and the weaker half is dropped, until one is left. That
+// one then meets the favourite on fresh deals, and takes its place only with a
+// clear lead there: with few playouts the best-looking of many moves is mostly
+// the luckiest, while the level's move is a good one far more often than chance.
 SeatMove SearchPlayer::Weigh(const GameState& firstDeal, Determinizer& deals, const std::vector<SeatMove>& moves) {
+  const std::optional<size_t> favourite = playout_.LevelsChoice(firstDeal, moves, DrawSeed(random_));
+  std::vector<size_t> alive;
+  for (size_t i = 0; i < moves.size(); ++i)
+    if (i != favourite) alive.push_back(i);
   std::vector<double> value(moves.size(), 0.0);
-  std::vector<size_t> alive(moves.size());
-  std::iota(alive.begin(), alive.end(), size_t{0});
+  Lead lead;
   Allowance allowance(settings_.budget);
   GameState deal = firstDeal;
-  bool firstRound = true;
+  bool dealPlayed = false;
   const auto cancelled = [&] { return settings_.cancel && settings_.cancel->load(); };
-  while (alive.size() > 1) {
-    Allowance stage = allowance.Share(HalvingsToOne(alive.size()));
+  for (;;) {
+    const bool duel = favourite && alive.size() == 1;
+    Allowance stage = allowance.Share(HalvingsToOne(alive.size()) + (favourite ? 1 : 0));
     do {
-      if (!firstRound) deals.Deal(random_, deal);
-      firstRound = false;
+      if (dealPlayed) deals.Deal(random_, deal);
+      dealPlayed = true;
       const std::uint64_t seed = DrawSeed(random_);
-      for (size_t i : alive) value[i] += playout_.Run(deal, moves[i], seed);
-      const int played = static_cast<int>(alive.size());
+      if (duel) {
+        const double challenger = playout_.Run(deal, moves[alive.front()], seed);
+        lead.Add(challenger - playout_.Run(deal, moves[*favourite], seed));
+      } else {
+        for (size_t i : alive) value[i] += playout_.Run(deal, moves[i], seed);
+      }
+      const int played = static_cast<int>(alive.size()) + (duel ? 1 : 0);
       stage.Spend(played);
       allowance.Spend(played);
       report_.playouts += played;
     } while (stage.Left() && !cancelled());
+    if (duel) break;
     std::stable_sort(alive.begin(), alive.end(), [&](size_t a, size_t b) { return value[a] > value[b]; });
-    alive.resize((alive.size() + 1) / 2);
     if (cancelled()) break;
+    alive.resize((alive.size() + 1) / 2);
+    if (!favourite && alive.size() == 1) break;
   }
-  return moves[alive.front()];
+  if (!favourite) return moves[alive.front()];
+  return lead.Clear() ? moves[alive.front()] : moves[*favourite];
 }
 
 template <typename Candidates>

@@ -35,9 +35,10 @@ struct SearchReport {
 // (draw or take the pile, each meld, the discard) it deals the cards it
 // cannot see anew many times, plays every candidate move out to the end of
 // the hand on the same deals, with computer levels playing both seats from
-// there, and keeps the move with the best chance to win the game. It reads
-// only what the human's seat sees (Determinizer), and plays through the
-// human's own moves.
+// there, and keeps the move with the best chance to win the game: the move
+// its own playout level would make, unless another clearly beats it (few
+// playouts cannot tell moves apart finely). It reads only what the human's
+// seat sees (Determinizer), and plays through the human's own moves.
 class SearchPlayer : public HumanPlacePlayer {
  public:
   SearchPlayer(const SearchSettings& settings, std::uint64_t seed);
