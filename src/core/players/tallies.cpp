@@ -32,8 +32,8 @@ Tallies ReadTallies(GameState& s) {
   t.required = s.rules.canastasToGoOut;
   t.meldPoints = s.opponentMeldPoints;
   t.frozen = PileFrozenFor(s, kOpponent);
-  t.blackThrees = CountBlackThrees(s.opponentHand);
-  t.pileBlackThrees = CountBlackThrees(s.discardPile);
+  t.blackThrees = s.tally.blackThrees;
+  t.pileBlackThrees = s.tally.pileBlackThrees;
   return t;
 }
 

@@ -52,8 +52,35 @@ void ShowStatusError(Game& g, int index);
 void TakeTurnSnapshot(GameState& s);
 void RestoreTurnSnapshot(GameState& s);
 int MeldColumnOf(const GameState& s, const Card& card);
+// Counts the meld columns and the hands (meldCount, handCount); nothing
+// while the counts are kept current.
 void Recount(GameState& s);
+// Recount, with the discard pile (pileCount) and the tally.
 void RefreshRankTally(GameState& s);
+// Keeps the counts current while it lives: the computer reads them before
+// nearly every card it lays, and counting the piles afresh each time was most
+// of its turn. Its cards must move only through the opponent seat's
+// operations and TakeFromDiscardPile, which keep the counts; it may nest.
+class KeptCounts {
+ public:
+  explicit KeptCounts(GameState& s) : s_(s), outer_(s.counts.kept) { s.counts.kept = true; }
+  ~KeptCounts() {
+    s_.counts.kept = outer_;
+    s_.counts.current = s_.counts.current && outer_;
+  }
+  KeptCounts(const KeptCounts&) = delete;
+  KeptCounts& operator=(const KeptCounts&) = delete;
+
+ private:
+  GameState& s_;
+  bool outer_;
+};
+// While the counts are current, they follow a card that joins (change +1) or
+// leaves (-1) a side's hand, a side's melds (where it lies there) or the
+// discard pile.
+void CountHandCard(GameState& s, Side side, const Card& card, int change);
+void CountMeldCard(GameState& s, Side side, const Card& card, int change);
+void CountPileCard(GameState& s, const Card& card, int change);
 int InitialMeldMinimum(int total);
 // Some hand has been dealt onto the table: a table never dealt holds no card.
 bool TableDealt(const GameState& s);
@@ -170,6 +197,8 @@ void SetColumnOrigins(GameState& s);
 void MoveCardsToGeometry(GameState& s, const TableGeometry& from, const TableGeometry& to);
 
 // ---- The opponent seat ----------------------------------------------------
+// Pops the discard pile's top card, for the opponent's hand.
+Card TakeFromDiscardPile(GameState& s);
 void AddToComputerHand(Game& g, Card card, bool animate);
 Card RemoveFromComputerHand(Game& g, int index);
 void LayFromComputerHand(Game& g, int index);

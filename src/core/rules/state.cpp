@@ -96,6 +96,10 @@ void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (
 }  // namespace
 
 void Recount(GameState& s) {
+  if (s.counts.kept) {
+    RefreshRankTally(s);
+    return;
+  }
   ClearCounts(s);
   const ColumnOfX columnOf(s.geometry);
   CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], nullptr);
@@ -105,6 +109,7 @@ void Recount(GameState& s) {
 
 // Recount and the tally in one pass over each pile.
 void RefreshRankTally(GameState& s) {
+  if (s.counts.current) return;
   ClearCounts(s);
   RankTally& t = s.tally;
   t = RankTally{};
@@ -115,8 +120,27 @@ void RefreshRankTally(GameState& s) {
   std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
   for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
   for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
-  for (int r = kRankThree; r < kColumns; ++r)
-    t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
+  t.blackThrees = CountBlackThrees(s.opponentHand);
+  t.pileBlackThrees = CountBlackThrees(s.discardPile);
+  s.counts.current = s.counts.kept;
+}
+
+void CountHandCard(GameState& s, Side side, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.handCount[side][card.rank] += change;
+  if (side == kOpponent && card.IsBlackThree()) s.tally.blackThrees += change;
+}
+
+void CountMeldCard(GameState& s, Side side, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.meldCount[side][MeldColumnOf(s, card)] += change;
+  (side == kHuman ? s.tally.humanTabled : s.tally.tabled)[card.rank] += change;
+}
+
+void CountPileCard(GameState& s, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.pileCount[card.rank] += change;
+  if (card.IsBlackThree()) s.tally.pileBlackThrees += change;
 }
 
 bool TableDealt(const GameState& s) {

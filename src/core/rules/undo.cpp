@@ -34,6 +34,7 @@ Card TakeBackFromMelds(Game& g, Side side, int index) {
   const bool squared = info.canastaKind[column] != kNoCanasta;
   const bool broken = squared && s.meldCount[side][column] == 7;
   Card card = RemoveCardAt(pile, human ? +1 : -1, index, squared, column);
+  CountMeldCard(s, side, card, -1);
   if (broken) {
     --info.canastaCount;
     info.canastaKind[column] = kNoCanasta;
