@@ -370,7 +370,11 @@ void Expert::TryGoOut() {
   int canastas = t.canastas;
   bool ok = true;
   int singles = 0;
+  // The group sizes present, so that the scan below visits only those.
+  unsigned sizes = 0;
+  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) sizes |= 1u << std::min(t.Group(r), 9);
   for (int size = 8; size >= 1 && ok; --size) {
+    if ((sizes >> size & 1u) == 0) continue;
     for (int r = kLowestMeldRank; r <= kHighestMeldRank && ok; ++r) {
       if (t.Group(r) != size) continue;
       const int need = std::max(0, kCanastaSize - size);

@@ -206,9 +206,12 @@ void MeldAndDiscard(Game& g, Strategy& strategy, bool meld) {
   DiscardPhase(g, strategy);
 }
 
-// False when the hand ended at the exhausted stock instead of drawing.
+// The turn up to its end; false when the hand ended at the exhausted stock
+// instead of drawing.
 bool PlayPhases(Game& g, Strategy& strategy) {
-  const KeptCounts kept(g.state);
+  GameState& s = g.state;
+  const KeptCounts kept(s);
+  s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
   strategy.BeginTurn();
   if (!DrawPhase(g, strategy)) return false;
   MeldAndDiscard(g, strategy, true);
@@ -224,7 +227,6 @@ void PlayTurn(Game& g, Strategy& strategy) {
   g.host.SetBusy(true);
   // Lets the human's last move be painted.
   g.host.ProcessPendingEvents();
-  s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
   if (!PlayPhases(g, strategy)) {
     EndHandAtExhaustedStock(g, strategy);
     return;
