@@ -177,8 +177,9 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
 
   std::array<int, kColumns> cards{};
   std::array<int, kColumns> naturals{};
+  const ColumnOfX columnOf(s.geometry);
   for (const Card& c : s.opponentMelds) {
-    const int column = MeldColumnOf(s, c);
+    const int column = columnOf(c);
     ++cards[column];
     naturals[column] += c.IsWild() ? 0 : 1;
     // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,27 @@ void ShowStatusError(Game& g, int index);
 void TakeTurnSnapshot(GameState& s);
 void RestoreTurnSnapshot(GameState& s);
 int MeldColumnOf(const GameState& s, const Card& card);
+// MeldColumnOf for every card of a pile, with the division done as a
+// multiplication: the computer's turn and the self-play referee go over the
+// melds many times a turn. Exact for any x on a table (x - left margin below
+// 2^32 / column step).
+class ColumnOfX {
+ public:
+  explicit ColumnOfX(const TableGeometry& g)
+      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
+  int operator()(int x) const {
+    const int offset = x - left_;
+    const int column =
+        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
+    return std::clamp(column, 0, kColumns - 1);
+  }
+  int operator()(const Card& card) const { return (*this)(card.x); }
+
+ private:
+  int left_;
+  int step_;
+  std::uint64_t inverse_;
+};
 // Counts the meld columns and the hands (meldCount, handCount); nothing
 // while the counts are kept current.
 void Recount(GameState& s);

@@ -16,8 +16,9 @@ int RightmostX(const CardPile& hand) {
 
 int CountColumn(const GameState& s, int column) {
   if (s.counts.current) return s.meldCount[kOpponent][column];
+  const ColumnOfX columnOf(s.geometry);
   int n = 0;
-  for (const Card& c : s.opponentMelds) n += MeldColumnOf(s, c) == column ? 1 : 0;
+  for (const Card& c : s.opponentMelds) n += columnOf(c) == column ? 1 : 0;
   return n;
 }
 

@@ -51,27 +51,6 @@ int MeldColumnOf(const GameState& s, const Card& card) {
 
 namespace {
 
-// MeldColumnOf for every card of a pile, with the division done as a
-// multiplication: Recount runs before nearly every decision of the computer,
-// and playouts of the search player make millions of them. Exact for any x
-// on a table (x - left margin below 2^32 / column step).
-class ColumnOfX {
- public:
-  explicit ColumnOfX(const TableGeometry& g)
-      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
-  int operator()(int x) const {
-    const int offset = x - left_;
-    const int column =
-        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
-    return std::clamp(column, 0, kColumns - 1);
-  }
-
- private:
-  int left_;
-  int step_;
-  std::uint64_t inverse_;
-};
-
 void ClearCounts(GameState& s) {
   for (int side = 0; side < 2; ++side) {
     std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
@@ -158,10 +137,11 @@ int InitialMeldMinimum(int total) {
 
 int MeldPoints(GameState& s, Side side, bool validOnly) {
   Recount(s);
+  const ColumnOfX columnOf(s.geometry);
   int points = 0;
   for (const Card& c : MeldsOf(s, side)) {
     if (c.IsRedThree()) continue;
-    if (validOnly && s.meldCount[side][MeldColumnOf(s, c)] < 3) continue;
+    if (validOnly && s.meldCount[side][columnOf(c)] < 3) continue;
     points += c.points;
   }
   return points;

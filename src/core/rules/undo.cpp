@@ -16,8 +16,9 @@ int LastIndexOf(const CardPile& pile, const Card& card) {
 // Lays a column out again, 12 pixels apart from its row, after its canasta broke.
 void SpreadColumn(GameState& s, CardPile& pile, int column, int rowY, int direction) {
   int y = rowY;
+  const ColumnOfX columnOf(s.geometry);
   for (Card& c : pile) {
-    if (MeldColumnOf(s, c) != column) continue;
+    if (columnOf(c) != column) continue;
     y += kCardStep * direction;
     c.y = y;
   }
