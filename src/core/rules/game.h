@@ -78,8 +78,13 @@ class ColumnOfX {
 // Counts the meld columns and the hands (meldCount, handCount); nothing
 // while the counts are kept current.
 void Recount(GameState& s);
-// Recount, with the discard pile (pileCount) and the tally.
-void RefreshRankTally(GameState& s);
+// Recount, with the discard pile (pileCount) and the tally, whatever the counts kept.
+void CountPiles(GameState& s);
+// Recount, with the discard pile and the tally; nothing while the counts are
+// kept current, which the computer's every read finds them.
+inline void RefreshRankTally(GameState& s) {
+  if (!s.counts.current) CountPiles(s);
+}
 // Keeps the counts current while it lives: the computer reads them before
 // nearly every card it lays, and counting the piles afresh each time was most
 // of its turn. Its cards must move only through the opponent seat's

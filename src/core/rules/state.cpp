@@ -87,8 +87,7 @@ void Recount(GameState& s) {
 }
 
 // Recount and the tally in one pass over each pile.
-void RefreshRankTally(GameState& s) {
-  if (s.counts.current) return;
+void CountPiles(GameState& s) {
   ClearCounts(s);
   RankTally& t = s.tally;
   t = RankTally{};
