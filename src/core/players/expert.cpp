@@ -2,6 +2,7 @@
 #include "core/players/expert.h"
 
 #include <algorithm>
+#include <array>
 
 namespace meldora {
 
@@ -370,9 +371,12 @@ void Expert::TryGoOut() {
   int canastas = t.canastas;
   bool ok = true;
   int singles = 0;
+  // The groups, biggest first, are judged by their size alone.
+  std::array<int, 9> groupsOfSize{};
+  for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r)
+    if (t.Group(r) <= 8) ++groupsOfSize[t.Group(r)];
   for (int size = 8; size >= 1 && ok; --size) {
-    for (int r = kLowestMeldRank; r <= kHighestMeldRank && ok; ++r) {
-      if (t.Group(r) != size) continue;
+    for (int group = 0; group < groupsOfSize[size] && ok; ++group) {
       const int need = std::max(0, kCanastaSize - size);
       if (canastas < t.required && size >= 4 && wilds >= need) {
         wilds -= need;  // a canasta completed with wild cards

@@ -8,10 +8,13 @@ namespace meldora {
 
 namespace {
 
-// Exchanges two piles, copying only the cards in use.
+// Exchanges two piles, touching only the cards in use.
 void SwapPiles(CardPile& a, CardPile& b) {
-  const int used = std::max(a.count, b.count);
-  std::swap_ranges(a.cards.begin(), a.cards.begin() + used, b.cards.begin());
+  const int common = std::min(a.count, b.count);
+  std::swap_ranges(a.cards.begin(), a.cards.begin() + common, b.cards.begin());
+  const CardPile& longer = a.count > b.count ? a : b;
+  CardPile& shorter = a.count > b.count ? b : a;
+  std::copy(longer.cards.begin() + common, longer.cards.begin() + longer.count, shorter.cards.begin() + common);
   std::swap(a.count, b.count);
   std::swap(a.columns, b.columns);
 }

@@ -37,10 +37,13 @@ TurnStart NoteTurnStart(const GameState& s) {
 // (not the top card, which is laid at once, nor red threes), and forgets those
 // of them the mover laid or discarded, as the engine keeps knownHumanCards.
 void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile& known) {
+  const bool drew = s.stock.count < start.stockCount;
+  // A side that drew took no card with the pile, and shows none of those the
+  // other side knows when it knows none: most turns.
+  if (drew && known.Empty()) return;
   const CardKinds owned = KindsOf({&s.opponentHand, &s.opponentMelds});
   const CardKinds melds = KindsOf({&s.opponentMelds});
   const CardKinds pile = KindsOf({&s.discardPile});
-  const bool drew = s.stock.count < start.stockCount;
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
   for (int kind = kFirstCardKind; kind < static_cast<int>(owned.size()); ++kind) {
     int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
@@ -112,6 +115,8 @@ int CardsADrawTakes(const GameState& s) {
 }  // namespace
 
 void TurnReferee::StartTurn(GameState& s) {
+  // One count of the piles serves every question below.
+  const KeptCounts kept(s);
   minimum_ = InitialMeldMinimum(s.opponentTotal);
   terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
   mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
@@ -172,8 +177,9 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
 
   std::array<int, kColumns> cards{};
   std::array<int, kColumns> naturals{};
+  const ColumnOfX columnOf(s.geometry);
   for (const Card& c : s.opponentMelds) {
-    const int column = MeldColumnOf(s, c);
+    const int column = columnOf(c);
     ++cards[column];
     naturals[column] += c.IsWild() ? 0 : 1;
     // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.

@@ -6,34 +6,40 @@ namespace meldora {
 
 namespace {
 
-void CopyCounts(RankCounts& to, const std::int32_t (&from)[kColumns]) { std::copy(from, from + kColumns, to.begin()); }
+RankCounts CopyOf(const std::int32_t (&from)[kColumns]) {
+  RankCounts to;
+  std::copy(from, from + kColumns, to.begin());
+  return to;
+}
 
 }  // namespace
 
+Tallies::Tallies(const GameState& s)
+    : hand(CopyOf(s.handCount[kOpponent])),
+      meld(CopyOf(s.meldCount[kOpponent])),
+      tabled(s.tally.tabled),
+      humanMeld(CopyOf(s.meldCount[kHuman])),
+      humanTabled(s.tally.humanTabled),
+      humanHand(CopyOf(s.handCount[kHuman])),
+      pile(CopyOf(s.pileCount)),
+      known(s.tally.known),
+      handCount(s.opponentHand.count),
+      pileCount(s.discardPile.count),
+      stockCount(s.stock.count),
+      meldsCount(s.opponentMelds.count),
+      humanHandCount(s.humanHand.count),
+      humanMeldsCount(s.humanMelds.count),
+      canastas(s.opponentMeldInfo.canastaCount),
+      humanCanastas(s.humanMeldInfo.canastaCount),
+      required(s.rules.canastasToGoOut),
+      meldPoints(s.opponentMeldPoints),
+      blackThrees(s.tally.blackThrees),
+      pileBlackThrees(s.tally.pileBlackThrees) {}
+
 Tallies ReadTallies(GameState& s) {
   RefreshRankTally(s);
-  Tallies t;
-  CopyCounts(t.hand, s.handCount[kOpponent]);
-  CopyCounts(t.meld, s.meldCount[kOpponent]);
-  CopyCounts(t.humanMeld, s.meldCount[kHuman]);
-  CopyCounts(t.humanHand, s.handCount[kHuman]);
-  CopyCounts(t.pile, s.pileCount);
-  t.tabled = s.tally.tabled;
-  t.humanTabled = s.tally.humanTabled;
-  t.known = s.tally.known;
-  t.handCount = s.opponentHand.count;
-  t.pileCount = s.discardPile.count;
-  t.stockCount = s.stock.count;
-  t.meldsCount = s.opponentMelds.count;
-  t.humanHandCount = s.humanHand.count;
-  t.humanMeldsCount = s.humanMelds.count;
-  t.canastas = s.opponentMeldInfo.canastaCount;
-  t.humanCanastas = s.humanMeldInfo.canastaCount;
-  t.required = s.rules.canastasToGoOut;
-  t.meldPoints = s.opponentMeldPoints;
+  Tallies t(s);
   t.frozen = PileFrozenFor(s, kOpponent);
-  t.blackThrees = CountBlackThrees(s.opponentHand);
-  t.pileBlackThrees = CountBlackThrees(s.discardPile);
   return t;
 }
 

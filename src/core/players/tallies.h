@@ -12,6 +12,8 @@ using RankCounts = std::array<int, kColumns>;
 // taken fresh from the game state. A trial (what the hand would hold after a
 // take) is made on a copy, so the hand itself never moves for a test.
 struct Tallies {
+  Tallies() = default;
+
   RankCounts hand{};         // the computer's hand
   RankCounts meld{};         // the computer's meld columns, wild cards included
   RankCounts tabled{};       // the computer's melded cards of their own rank
@@ -50,6 +52,12 @@ struct Tallies {
   Tallies WithPairLaid(int rank) const;
   // The hand as it would be with the whole discard pile in it.
   Tallies WithPileInHand() const;
+
+ private:
+  // Copies the state's counts, which must be current, without clearing the
+  // tallies first: the computer reads them hundreds of times a hand.
+  explicit Tallies(const GameState& s);
+  friend Tallies ReadTallies(GameState& s);
 };
 
 // Recounts the game state (RefreshRankTally) and reads the tallies.

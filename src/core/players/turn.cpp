@@ -9,7 +9,7 @@ namespace {
 void TakeRestOfPileIntoHand(Game& g) {
   GameState& s = g.state;
   while (!s.discardPile.Empty()) {
-    const Card card = PopCard(s.discardPile);
+    const Card card = TakeFromDiscardPile(s);
     // The human saw the pile: these cards are known to be in the computer's hand.
     if (!card.IsRedThree()) PushCard(s.knownOpponentCards, card);
     AddToComputerHand(g, card, true);
@@ -147,6 +147,9 @@ bool Strategy::TryOnCopy(void (Strategy::*step)(), const std::function<bool(Game
   const std::unique_ptr<Random> random = g_.random.Copy();
   Game trial(quiet, *random, g_.playComputerTurn);
   trial.state = s_;
+  // The copy's piles move only by the level's step, which keeps the counts.
+  const KeptCounts kept(trial.state);
+  trial.state.counts.current = s_.counts.current;
   const std::unique_ptr<Strategy> twin = Twin(trial);
   twin->minimum_ = minimum_;
   ((*twin).*step)();
@@ -184,10 +187,38 @@ void Strategy::UnfreezeAndPause() {
 }
 
 int Strategy::TakeTopCardIntoHand() {
-  const Card top = PopCard(s_.discardPile);
+  const Card top = TakeFromDiscardPile(s_);
   AddToComputerHand(g_, top, true);
   return top.rank;
 }
+
+namespace {
+
+// The phases after the draw. Like every phase in which the level decides and
+// moves its cards, they keep the counts it reads current; the end of the
+// turn may deal the next hand, which does not keep them.
+void MeldAndDiscard(Game& g, Strategy& strategy, bool meld) {
+  const KeptCounts kept(g.state);
+  if (meld) {
+    g.state.opponentPhase = kPhaseMeld;
+    strategy.PlayMeldPhase();
+  }
+  DiscardPhase(g, strategy);
+}
+
+// The turn up to its end; false when the hand ended at the exhausted stock
+// instead of drawing.
+bool PlayPhases(Game& g, Strategy& strategy) {
+  GameState& s = g.state;
+  const KeptCounts kept(s);
+  s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
+  strategy.BeginTurn();
+  if (!DrawPhase(g, strategy)) return false;
+  MeldAndDiscard(g, strategy, true);
+  return true;
+}
+
+}  // namespace
 
 void PlayTurn(Game& g, Strategy& strategy) {
   GameState& s = g.state;
@@ -196,22 +227,15 @@ void PlayTurn(Game& g, Strategy& strategy) {
   g.host.SetBusy(true);
   // Lets the human's last move be painted.
   g.host.ProcessPendingEvents();
-  s.humanPointsBeforeTurn = HumanMeldPoints(s, true);
-  strategy.BeginTurn();
-
-  if (!DrawPhase(g, strategy)) {
+  if (!PlayPhases(g, strategy)) {
     EndHandAtExhaustedStock(g, strategy);
     return;
   }
-  FinishTurn(g, strategy, true);
+  EndOfTurn(g);
 }
 
 void FinishTurn(Game& g, Strategy& strategy, bool meld) {
-  if (meld) {
-    g.state.opponentPhase = kPhaseMeld;
-    strategy.PlayMeldPhase();
-  }
-  DiscardPhase(g, strategy);
+  MeldAndDiscard(g, strategy, meld);
   EndOfTurn(g);
 }
 

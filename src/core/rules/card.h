@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,14 +52,30 @@ struct ColumnOrigin {
   std::int32_t y = 0;
 };
 
+// Room for the cards of a pile, left as it is when a pile is made: the
+// computer's trials make game states, a dozen piles each, at nearly every
+// turn, and a pile's slots beyond its count are never read before they are
+// written. A card is a plain value, which lives in the room once written there.
+class CardSlots {
+ public:
+  Card& operator[](std::size_t i) { return data()[i]; }
+  const Card& operator[](std::size_t i) const { return data()[i]; }
+  Card* data() { return std::launder(reinterpret_cast<Card*>(room_)); }
+  const Card* data() const { return std::launder(reinterpret_cast<const Card*>(room_)); }
+  Card* begin() { return data(); }
+  const Card* begin() const { return data(); }
+
+ private:
+  alignas(Card) std::byte room_[sizeof(Card) * kDeckSize];
+};
+
 struct CardPile {
-  std::array<Card, kDeckSize> cards{};
+  CardSlots cards;
   std::uint8_t count = 0;
   std::array<ColumnOrigin, kColumns> columns{};
 
   // A copy takes the cards in use only: the computer's trials and the search
-  // player's playouts copy whole games many times a second, and a pile's
-  // slots beyond its count are never read before they are written.
+  // player's playouts copy whole games many times a second.
   CardPile() = default;
   CardPile(const CardPile& other) { *this = other; }
   CardPile& operator=(const CardPile& other) {

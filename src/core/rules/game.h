@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,61 @@ void ShowStatusError(Game& g, int index);
 void TakeTurnSnapshot(GameState& s);
 void RestoreTurnSnapshot(GameState& s);
 int MeldColumnOf(const GameState& s, const Card& card);
+// MeldColumnOf for every card of a pile, with the division done as a
+// multiplication: the computer's turn and the self-play referee go over the
+// melds many times a turn. Exact for any x on a table (x - left margin below
+// 2^32 / column step).
+class ColumnOfX {
+ public:
+  explicit ColumnOfX(const TableGeometry& g)
+      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
+  int operator()(int x) const {
+    const int offset = x - left_;
+    const int column =
+        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
+    return std::clamp(column, 0, kColumns - 1);
+  }
+  int operator()(const Card& card) const { return (*this)(card.x); }
+
+ private:
+  int left_;
+  int step_;
+  std::uint64_t inverse_;
+};
+// Counts the meld columns and the hands (meldCount, handCount); nothing
+// while the counts are kept current.
 void Recount(GameState& s);
-void RefreshRankTally(GameState& s);
+// Recount, with the discard pile (pileCount) and the tally, whatever the counts kept.
+void CountPiles(GameState& s);
+// Recount, with the discard pile and the tally; nothing while the counts are
+// kept current, which the computer's every read finds them.
+inline void RefreshRankTally(GameState& s) {
+  if (!s.counts.current) CountPiles(s);
+}
+// Keeps the counts current while it lives: the computer reads them before
+// nearly every card it lays, and counting the piles afresh each time was most
+// of its turn. Its cards must move only through the opponent seat's
+// operations and TakeFromDiscardPile, which keep the counts; it may nest.
+class KeptCounts {
+ public:
+  explicit KeptCounts(GameState& s) : s_(s), outer_(s.counts.kept) { s.counts.kept = true; }
+  ~KeptCounts() {
+    s_.counts.kept = outer_;
+    s_.counts.current = s_.counts.current && outer_;
+  }
+  KeptCounts(const KeptCounts&) = delete;
+  KeptCounts& operator=(const KeptCounts&) = delete;
+
+ private:
+  GameState& s_;
+  bool outer_;
+};
+// While the counts are current, they follow a card that joins (change +1) or
+// leaves (-1) a side's hand, a side's melds (where it lies there) or the
+// discard pile.
+void CountHandCard(GameState& s, Side side, const Card& card, int change);
+void CountMeldCard(GameState& s, Side side, const Card& card, int change);
+void CountPileCard(GameState& s, const Card& card, int change);
 int InitialMeldMinimum(int total);
 // Some hand has been dealt onto the table: a table never dealt holds no card.
 bool TableDealt(const GameState& s);
@@ -170,6 +225,8 @@ void SetColumnOrigins(GameState& s);
 void MoveCardsToGeometry(GameState& s, const TableGeometry& from, const TableGeometry& to);
 
 // ---- The opponent seat ----------------------------------------------------
+// Pops the discard pile's top card, for the opponent's hand.
+Card TakeFromDiscardPile(GameState& s);
 void AddToComputerHand(Game& g, Card card, bool animate);
 Card RemoveFromComputerHand(Game& g, int index);
 void LayFromComputerHand(Game& g, int index);

@@ -29,7 +29,28 @@ struct RankTally {
   std::array<int, kColumns> tabled{};       // the opponent's melded cards of own rank
   std::array<int, kColumns> humanTabled{};  // the human's melded cards of own rank
   std::array<int, kColumns> known{};        // cards the human took with the pile and still holds
-  std::array<int, kColumns> seen{};         // cards whose whereabouts the computer can see
+  int blackThrees = 0;                      // in the opponent's hand
+  int pileBlackThrees = 0;
+};
+
+// Whether the counts of the piles (meldCount, handCount, pileCount, tally) are
+// kept current as the cards move, instead of counted afresh at every read:
+// only during a computer turn (KeptCounts), whose moves go through the
+// operations that keep them. A copy of the state counts afresh, since its
+// piles may then be moved by operations that do not keep the counts.
+class CountKeeping {
+ public:
+  CountKeeping() = default;
+  CountKeeping(const CountKeeping&) {}
+  CountKeeping& operator=(const CountKeeping&) {
+    kept = false;
+    current = false;
+    return *this;
+  }
+  ~CountKeeping() = default;
+
+  bool kept = false;     // a computer turn keeps the counts
+  bool current = false;  // the counts match the piles
 };
 
 // What the Expert (and partly the Advanced) player remembers between turns.
@@ -85,6 +106,7 @@ struct GameState {
   std::int32_t meldCount[2][kColumns]{};
   std::int32_t handCount[2][kColumns]{};
   std::int32_t pileCount[kColumns]{};
+  CountKeeping counts;
   std::int32_t humanDiscards[kColumns]{};
   Card takenTopCard;
   std::uint8_t takenTopRank = 0;

@@ -11,8 +11,9 @@ std::string MeldRefusal(GameState& s, Side side, int handCards, int minimum) {
   int naturals[kColumns]{};
   int wilds[kColumns]{};
   int points = 0;
+  const ColumnOfX columnOf(s.geometry);
   for (const Card& c : melds) {
-    const int column = MeldColumnOf(s, c);
+    const int column = columnOf(c);
     points += c.points;
     if (c.IsWild()) ++wilds[column];
     else if (!c.IsBlackThree()) ++naturals[column];
@@ -108,9 +109,10 @@ bool CheckCanasta(Game& g, Side side, int column) {
   int lastIndex = -1;
   int lastBlack = -1;
   int lastRed = -1;
+  const ColumnOfX columnOf(s.geometry);
   for (int i = 0; i < pile.count; ++i) {
     const Card& c = pile.cards[i];
-    if (MeldColumnOf(s, c) != column) continue;
+    if (columnOf(c) != column) continue;
     ++cards;
     lastIndex = i;
     if (c.IsWild()) continue;
@@ -130,7 +132,7 @@ bool CheckCanasta(Game& g, Side side, int column) {
 
   const int squaredY = side == kHuman ? s.geometry.humanMeldY + kCardStep : s.geometry.opponentMeldY - kCardStep;
   for (Card& c : pile)
-    if (MeldColumnOf(s, c) == column) c.y = squaredY;
+    if (columnOf(c) == column) c.y = squaredY;
   if (column != kWildColumn) {
     // Show a black natural on top of a mixed canasta, a red one otherwise.
     const int shown = (kind == kMixed && lastBlack >= 0) ? lastBlack : (lastRed >= 0 ? lastRed : -1);

@@ -14,9 +14,11 @@ int RightmostX(const CardPile& hand) {
   return x;
 }
 
-int CountColumn(const GameState& s, const CardPile& pile, int column) {
+int CountColumn(const GameState& s, int column) {
+  if (s.counts.current) return s.meldCount[kOpponent][column];
+  const ColumnOfX columnOf(s.geometry);
   int n = 0;
-  for (const Card& c : pile) n += MeldColumnOf(s, c) == column ? 1 : 0;
+  for (const Card& c : s.opponentMelds) n += columnOf(c) == column ? 1 : 0;
   return n;
 }
 
@@ -36,6 +38,7 @@ void AddToComputerHand(Game& g, Card card, bool animate) {
   card.y = kOpponentHandY;
   card.faceUp = s.showOpponentCards ? 1 : 0;
   PushCard(s.opponentHand, card);
+  CountHandCard(s, kOpponent, card, +1);
   if (!animate) return;
   g.host.AnimateCard(card, fromX, fromY, card.x, card.y, false);
   g.host.RepaintTable();
@@ -49,6 +52,7 @@ Card RemoveFromComputerHand(Game& g, int index) {
     throw GameStopped{text};
   }
   const Card removed = s.opponentHand.cards[index];
+  CountHandCard(s, kOpponent, removed, -1);
   RemoveCardByCode(s.knownOpponentCards, removed);
   for (int i = index; i + 1 < s.opponentHand.count; ++i) s.opponentHand.cards[i] = s.opponentHand.cards[i + 1];
   --s.opponentHand.count;
@@ -61,15 +65,16 @@ void LayOnOpponentMelds(Game& g, Card card, int column) {
   GameState& s = g.state;
   const int fromX = card.x;
   const int fromY = card.y;
-  const bool stacked = CountColumn(s, s.opponentMelds, column) >= 7;
+  const bool stacked = CountColumn(s, column) >= 7;
   card.faceUp = 1;
   PlaceAtColumn(s.opponentMelds, false, stacked, card, column);
   PushCard(s.opponentMelds, card);
+  CountMeldCard(s, kOpponent, card, +1);
   if (!card.IsRedThree()) s.opponentMeldPoints += card.points;
   g.host.AnimateCard(card, fromX, fromY, card.x, card.y, false);
   g.host.RepaintTable();
   g.host.PauseMs(s.options.delayMs);
-  if (CountColumn(s, s.opponentMelds, column) >= 7) CheckCanasta(g, kOpponent, column);
+  if (CountColumn(s, column) >= 7) CheckCanasta(g, kOpponent, column);
 }
 
 void LayFromComputerHand(Game& g, int index) {
@@ -88,6 +93,12 @@ void AddWildToMeld(Game& g, int rank) {
   LayOnOpponentMelds(g, RemoveFromComputerHand(g, index), rank);
 }
 
+Card TakeFromDiscardPile(GameState& s) {
+  const Card card = PopCard(s.discardPile);
+  CountPileCard(s, card, -1);
+  return card;
+}
+
 void DiscardFromOpponent(Game& g, Card card) {
   GameState& s = g.state;
   const int fromX = card.x;
@@ -96,6 +107,7 @@ void DiscardFromOpponent(Game& g, Card card) {
   card.x = s.geometry.leftMargin;
   card.y = s.geometry.discardY;
   PushCard(s.discardPile, card);
+  CountPileCard(s, card, +1);
   if (card.IsWild() || card.IsRedThree()) s.pileFrozen = true;
   g.host.AnimateCard(card, fromX, fromY, card.x, card.y, true);
   g.host.RepaintTable();

@@ -51,27 +51,6 @@ int MeldColumnOf(const GameState& s, const Card& card) {
 
 namespace {
 
-// MeldColumnOf for every card of a pile, with the division done as a
-// multiplication: Recount runs before nearly every decision of the computer,
-// and playouts of the search player make millions of them. Exact for any x
-// on a table (x - left margin below 2^32 / column step).
-class ColumnOfX {
- public:
-  explicit ColumnOfX(const TableGeometry& g)
-      : left_(g.leftMargin), step_(g.columnStep), inverse_((std::uint64_t{1} << 32) / g.columnStep + 1) {}
-  int operator()(int x) const {
-    const int offset = x - left_;
-    const int column =
-        offset >= 0 ? static_cast<int>((static_cast<std::uint64_t>(offset) * inverse_) >> 32) : offset / step_;
-    return std::clamp(column, 0, kColumns - 1);
-  }
-
- private:
-  int left_;
-  int step_;
-  std::uint64_t inverse_;
-};
-
 void ClearCounts(GameState& s) {
   for (int side = 0; side < 2; ++side) {
     std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
@@ -96,6 +75,10 @@ void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (
 }  // namespace
 
 void Recount(GameState& s) {
+  if (s.counts.kept) {
+    RefreshRankTally(s);
+    return;
+  }
   ClearCounts(s);
   const ColumnOfX columnOf(s.geometry);
   CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], nullptr);
@@ -104,7 +87,7 @@ void Recount(GameState& s) {
 }
 
 // Recount and the tally in one pass over each pile.
-void RefreshRankTally(GameState& s) {
+void CountPiles(GameState& s) {
   ClearCounts(s);
   RankTally& t = s.tally;
   t = RankTally{};
@@ -115,8 +98,27 @@ void RefreshRankTally(GameState& s) {
   std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
   for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
   for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
-  for (int r = kRankThree; r < kColumns; ++r)
-    t.seen[r] = s.handCount[kOpponent][r] + t.tabled[r] + t.humanTabled[r] + t.known[r] + s.pileCount[r];
+  t.blackThrees = CountBlackThrees(s.opponentHand);
+  t.pileBlackThrees = CountBlackThrees(s.discardPile);
+  s.counts.current = s.counts.kept;
+}
+
+void CountHandCard(GameState& s, Side side, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.handCount[side][card.rank] += change;
+  if (side == kOpponent && card.IsBlackThree()) s.tally.blackThrees += change;
+}
+
+void CountMeldCard(GameState& s, Side side, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.meldCount[side][MeldColumnOf(s, card)] += change;
+  (side == kHuman ? s.tally.humanTabled : s.tally.tabled)[card.rank] += change;
+}
+
+void CountPileCard(GameState& s, const Card& card, int change) {
+  if (!s.counts.current) return;
+  s.pileCount[card.rank] += change;
+  if (card.IsBlackThree()) s.tally.pileBlackThrees += change;
 }
 
 bool TableDealt(const GameState& s) {
@@ -134,10 +136,11 @@ int InitialMeldMinimum(int total) {
 
 int MeldPoints(GameState& s, Side side, bool validOnly) {
   Recount(s);
+  const ColumnOfX columnOf(s.geometry);
   int points = 0;
   for (const Card& c : MeldsOf(s, side)) {
     if (c.IsRedThree()) continue;
-    if (validOnly && s.meldCount[side][MeldColumnOf(s, c)] < 3) continue;
+    if (validOnly && s.meldCount[side][columnOf(c)] < 3) continue;
     points += c.points;
   }
   return points;

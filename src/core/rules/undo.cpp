@@ -16,8 +16,9 @@ int LastIndexOf(const CardPile& pile, const Card& card) {
 // Lays a column out again, 12 pixels apart from its row, after its canasta broke.
 void SpreadColumn(GameState& s, CardPile& pile, int column, int rowY, int direction) {
   int y = rowY;
+  const ColumnOfX columnOf(s.geometry);
   for (Card& c : pile) {
-    if (MeldColumnOf(s, c) != column) continue;
+    if (columnOf(c) != column) continue;
     y += kCardStep * direction;
     c.y = y;
   }
@@ -34,6 +35,7 @@ Card TakeBackFromMelds(Game& g, Side side, int index) {
   const bool squared = info.canastaKind[column] != kNoCanasta;
   const bool broken = squared && s.meldCount[side][column] == 7;
   Card card = RemoveCardAt(pile, human ? +1 : -1, index, squared, column);
+  CountMeldCard(s, side, card, -1);
   if (broken) {
     --info.canastaCount;
     info.canastaKind[column] = kNoCanasta;

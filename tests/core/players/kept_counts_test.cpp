@@ -1,0 +1,162 @@
+// The counts a computer turn keeps current as its cards move must equal a
+// fresh count of the piles after every card it moves: a move that forgets to
+// update them would change the computer's play without breaking any rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "core/players/seats.h"
+#include "core/players/strategy.h"
+
+namespace meldora::testing {
+namespace {
+
+#ifdef MELDORA_SLOW_BUILD
+constexpr int kHandsPerCase = 40;
+#else
+constexpr int kHandsPerCase = 400;
+#endif
+
+template <typename Counts>
+bool SameCounts(const Counts& a, const Counts& b) {
+  return std::equal(std::begin(a), std::end(a), std::begin(b));
+}
+
+// What differs between the counts kept and those counted afresh; empty when nothing.
+std::string CountsDiffer(const GameState& kept, const GameState& fresh) {
+  std::ostringstream out;
+  for (int side : {kHuman, kOpponent}) {
+    if (!SameCounts(kept.meldCount[side], fresh.meldCount[side])) out << " meldCount[" << side << "]";
+    if (!SameCounts(kept.handCount[side], fresh.handCount[side])) out << " handCount[" << side << "]";
+  }
+  if (!SameCounts(kept.pileCount, fresh.pileCount)) out << " pileCount";
+  if (kept.tally.tabled != fresh.tally.tabled) out << " tabled";
+  if (kept.tally.humanTabled != fresh.tally.humanTabled) out << " humanTabled";
+  if (kept.tally.known != fresh.tally.known) out << " known";
+  if (kept.tally.blackThrees != fresh.tally.blackThrees) out << " blackThrees";
+  if (kept.tally.pileBlackThrees != fresh.tally.pileBlackThrees) out << " pileBlackThrees";
+  return out.str();
+}
+
+// Hears of every card the computer moves (each move flies, repaints or
+// pauses) and then compares the counts kept with a fresh count.
+class CountCheckingHost : public Host {
+ public:
+  void AnimateCard(const Card&, int, int, int, int, bool) override { Check("flight"); }
+  void RepaintTable() override { Check("repaint"); }
+  void PauseMs(int) override { Check("pause"); }
+
+  const GameState* state = nullptr;
+  int checks = 0;
+  std::string firstMismatch;
+
+ private:
+  void Check(const char* when) {
+    if (!state->counts.current) return;
+    ++checks;
+    GameState fresh = *state;  // a copy counts afresh
+    RefreshRankTally(fresh);
+    const std::string differ = CountsDiffer(*state, fresh);
+    if (!differ.empty() && firstMismatch.empty()) firstMismatch = std::string("at a ") + when + ":" + differ;
+  }
+};
+
+struct KeptCountsCase {
+  const char* name;
+  int first;
+  int second;
+  RuleSettings rules;
+};
+
+RuleSettings TwoCanastas() {
+  RuleSettings rules;
+  rules.canastasToGoOut = 2;
+  return rules;
+}
+
+void PrintTo(const KeptCountsCase& c, std::ostream* os) { *os << c.name; }
+std::string CaseName(const ::testing::TestParamInfo<KeptCountsCase>& info) { return info.param.name; }
+
+class KeptCountsInPlay : public ::testing::TestWithParam<KeptCountsCase> {};
+
+// Hands between two levels, both seats taking turns in the opponent's place
+// as in self-play.
+TEST_P(KeptCountsInPlay, EqualAFreshCountAfterEveryMove) {
+  const KeptCountsCase& c = GetParam();
+  CountCheckingHost host;
+  for (int hand = 0; hand < kHandsPerCase; ++hand) {
+    Random random(static_cast<std::uint64_t>(hand) + 1);
+    Game g(host, random, PlayComputerTurn);
+    GameState& s = g.state;
+    host.state = &s;
+    s.rules = c.rules;
+    s.options.delayMs = 0;
+    s.options.showTurns = false;
+    s.options.dealNextHand = false;
+    SeatExchange seats;
+    const auto seat = [&](int side) {
+      seats.SeatAsOpponent(s, side);
+      s.options.level = side == 0 ? c.first : c.second;
+    };
+    seat(hand % 2);
+    ResetHand(g);
+    BuildStock(g);
+    DealCards(g, kOpponent);
+    for (int turn = 0, mover = hand % 2; s.turnPhase != kPhaseHandOver && turn < 1000; ++turn, mover = 1 - mover) {
+      seat(mover);
+      StartOpponentTurn(g);
+      ASSERT_EQ(host.firstMismatch, "") << c.name << ", hand " << hand << ", turn " << turn;
+    }
+  }
+  EXPECT_GT(host.checks, 1000) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KeptCountsInPlay,
+    ::testing::Values(KeptCountsCase{"expert_expert", kExpert, kExpert, {}},
+                      KeptCountsCase{"expert_advanced", kExpert, kAdvanced, {}},
+                      KeptCountsCase{"advanced_beginner", kAdvanced, kBeginner, {}},
+                      KeptCountsCase{"beginner_expert", kBeginner, kExpert, {}},
+                      KeptCountsCase{"expert_expert_two_canastas", kExpert, kExpert, TwoCanastas()},
+                      KeptCountsCase{"advanced_beginner_two_canastas", kAdvanced, kBeginner, TwoCanastas()},
+                      KeptCountsCase{"expert_advanced_hoyle", kExpert, kAdvanced, HoyleRules()},
+                      KeptCountsCase{"beginner_beginner_hoyle", kBeginner, kBeginner, HoyleRules()}),
+    CaseName);
+
+// Outside a computer turn the counts are never taken as current: the human's
+// operations, the deal and the search's copies move cards without them.
+TEST(KeptCountsScope, EndsWithTheTurnAndIsNotCopied) {
+  Host host;
+  Random random(3);
+  Game g(host, random, PlayComputerTurn);
+  GameState& s = g.state;
+  s.options.dealNextHand = false;
+  ResetHand(g);
+  BuildStock(g);
+  DealCards(g, kOpponent);
+  {
+    const KeptCounts outer(s);
+    RefreshRankTally(s);
+    EXPECT_TRUE(s.counts.current);
+    {
+      const KeptCounts inner(s);
+    }
+    EXPECT_TRUE(s.counts.current) << "a nested scope ends the outer one's counts";
+    const GameState copy = s;
+    EXPECT_FALSE(copy.counts.current);
+    EXPECT_FALSE(copy.counts.kept);
+  }
+  EXPECT_FALSE(s.counts.current);
+  EXPECT_FALSE(s.counts.kept);
+  // Without the scope a card moved by hand is counted at the next read.
+  PushCard(s.opponentHand, PopCard(s.stock));
+  const int rank = s.opponentHand.Top().rank;
+  const int before = s.handCount[kOpponent][rank];
+  RefreshRankTally(s);
+  EXPECT_EQ(s.handCount[kOpponent][rank], before + 1);
+}
+
+}  // namespace
+}  // namespace meldora::testing
