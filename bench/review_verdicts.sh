@@ -13,8 +13,8 @@
 # in which the seat took no decision (the Expert went out first) says nothing
 # of verdicts and is counted apart.
 # The defaults make the table in README.md: 200 hands at 1000 nodes per
-# decision (half a hint's budget), 19 minutes with 2 jobs on a machine shared
-# with two builds.
+# decision (half a hint's budget), 20 minutes with 2 jobs on a machine shared
+# with a build.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
