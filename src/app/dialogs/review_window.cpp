@@ -56,6 +56,15 @@ constexpr int kColumnStep = kCard.width() + 4;
 constexpr int kStackStep = 12;
 constexpr int kCaptionHeight = 18;
 
+// Every how many decisions the axis is numbered, 1, 2, 5, 10, 20, ..., so
+// that the numbers of a long hand do not run into one another.
+int LabelStep(double spacing) {
+  constexpr double kLabelWidth = 24;
+  for (int step = 1;; step *= 10)
+    for (const int factor : {1, 2, 5})
+      if (spacing * step * factor >= kLabelWidth || step > 1000) return step * factor;
+}
+
 }  // namespace
 
 // ---- The chart ----------------------------------------------------------------
@@ -97,9 +106,12 @@ void ChanceChart::PaintGrid(QPainter& painter) const {
                      QString("%1%").arg(qRound(100 * chance)));
   }
   painter.setPen(palette().color(QPalette::WindowText));
+  const int every = LabelStep(plot.width() / std::max(1, static_cast<int>(points_.size()) - 1));
   for (size_t i = 0; i < points_.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    if (number % every != 0) continue;
     const QPointF x = At(static_cast<int>(i), 0);
-    painter.drawText(QRectF(x.x() - 12, plot.bottom() + 4, 24, 16), Qt::AlignCenter, QString::number(i + 1));
+    painter.drawText(QRectF(x.x() - 12, plot.bottom() + 4, 24, 16), Qt::AlignCenter, QString::number(number));
   }
   if (selected_ < 0) return;
   painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
