@@ -19,7 +19,7 @@ void SetPhase(Game& g, Phase phase) {
   else if (phase == kPhaseMeldDoubleClick && s.options.discardClicks != 2) phase = kPhaseMeld;
   s.turnPhase = phase;
   s.statusError = 0;
-  g.host.ShowPhase(phase, PhaseText(s, phase));
+  g.host.ShowPhase(phase, s);
   g.host.ShowEndHand(s.stockExhausted, phase == kPhaseDraw);
 }
 
