@@ -75,8 +75,10 @@ class Strategy {
   // Whether a hand ended at an exhausted stock runs the whole end of the turn.
   virtual bool WholeEndOfTurnWhenEndingHand() const { return false; }
   virtual DiscardChoice ChooseDiscard() = 0;
-  // The same level playing another game, for trials on a copy.
-  virtual std::unique_ptr<Strategy> Twin(Game& g) const = 0;
+  // A step of the same level, this turn's minimum in force, played on
+  // another game: a trial's copy.
+  using Step = void (Strategy::*)();
+  virtual void PlayTwin(Game& copy, Step step) const = 0;
 
  protected:
   virtual void StartOfTurn() {}
@@ -85,8 +87,16 @@ class Strategy {
   virtual void MeldPhase() = 0;
 
   Tallies Read() { return ReadTallies(s_); }
+  // PlayTwin for a level: the twin lives on the stack, a trial being over
+  // too soon to be worth an allocation.
+  template <typename Level>
+  void PlayAs(Game& copy, Step step) const {
+    Level twin(copy);
+    twin.minimum_ = minimum_;
+    (twin.*step)();
+  }
   // Plays a step of this level on the trial's copy of the game.
-  void PlayOnCopy(TrialGame& trial, void (Strategy::*step)()) const;
+  void PlayOnCopy(TrialGame& trial, Step step) const;
   // Whether the level's TakePile meets the terms the human's rules set for
   // taking the pile.
   bool TakeMeetsTerms() const;

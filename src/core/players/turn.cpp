@@ -156,14 +156,12 @@ TrialGame::TrialGame(const Game& g) : random_(g.random), game_(quiet_, random_, 
   game_.state = g.state;
 }
 
-void Strategy::PlayOnCopy(TrialGame& trial, void (Strategy::*step)()) const {
+void Strategy::PlayOnCopy(TrialGame& trial, Step step) const {
   // The copy's piles move only by the level's step, which keeps the counts.
   GameState& copy = trial.state();
   const KeptCounts kept(copy);
   copy.counts.current = s_.counts.current;
-  const std::unique_ptr<Strategy> twin = Twin(trial.game());
-  twin->minimum_ = minimum_;
-  ((*twin).*step)();
+  PlayTwin(trial.game(), step);
 }
 
 bool Strategy::TakeMeetsTerms() const {
