@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/players/meld_building.h"
 #include "core/players/tallies.h"
@@ -39,6 +40,9 @@ class TrialGame {
   Host quiet_;
   CountedRandom random_;
   Game game_;
+  // The copy's piles move only by the level's step, which keeps the counts
+  // for the step and for the test of the table it leaves.
+  std::optional<KeptCounts> kept_;
 };
 
 // The card the computer discards: one of its hand, or (the Expert's red

@@ -152,17 +152,14 @@ double TrialGame::CountedRandom::Real() {
   return from_->Real();
 }
 
-TrialGame::TrialGame(const Game& g) : random_(g.random), game_(quiet_, random_, g.playComputerTurn) {
+TrialGame::TrialGame(const Game& g)
+    : random_(g.random), game_(quiet_, random_, g.playComputerTurn) {
   game_.state = g.state;
+  kept_.emplace(game_.state);
+  game_.state.counts.current = g.state.counts.current;
 }
 
-void Strategy::PlayOnCopy(TrialGame& trial, Step step) const {
-  // The copy's piles move only by the level's step, which keeps the counts.
-  GameState& copy = trial.state();
-  const KeptCounts kept(copy);
-  copy.counts.current = s_.counts.current;
-  PlayTwin(trial.game(), step);
-}
+void Strategy::PlayOnCopy(TrialGame& trial, Step step) const { PlayTwin(trial.game(), step); }
 
 bool Strategy::TakeMeetsTerms() const {
   const TakeTerms terms = TermsOfTake(s_, kOpponent, InitialMeldMinimum(s_.opponentTotal));
