@@ -109,7 +109,7 @@ class MainWindow : public QMainWindow, public Host, public TableInput {
   void ProcessPendingEvents() override;
   void SetBusy(bool busy) override;
   // Host: status bar and controls.
-  void ShowPhase(int phase, const std::string& text) override;
+  void ShowPhase(int phase, const GameState& state) override;
   void ShowStatusError(int index, const std::string& text) override;
   void SetRulesHint(const std::string& hint) override;
   void EnableUndo(bool enabled) override;

@@ -115,9 +115,9 @@ void MainWindow::TablePainted() {
 
 // ---- Status bar and controls -----------------------------------------------------
 
-void MainWindow::ShowPhase(int /*phase*/, const std::string& text) {
+void MainWindow::ShowPhase(int phase, const GameState& state) {
   hintShown_ = false;
-  panels_->ShowMessage(Qs(text));
+  panels_->ShowMessage(Qs(PhaseText(state, static_cast<Phase>(phase))));
   // The key focus cue follows the phase.
   table_->update();
 }

@@ -110,7 +110,9 @@ void ScriptHost::RepaintTable() { out_ << "repaint table\n"; }
 
 void ScriptHost::SetBusy(bool busy) { out_ << "busy " << (busy ? "on" : "off") << '\n'; }
 
-void ScriptHost::ShowPhase(int phase, const std::string& text) { out_ << "phase " << phase << ' ' << text << '\n'; }
+void ScriptHost::ShowPhase(int phase, const GameState& state) {
+  out_ << "phase " << phase << ' ' << PhaseText(state, static_cast<Phase>(phase)) << '\n';
+}
 
 void ScriptHost::ShowStatusError(int index, const std::string& text) {
   out_ << "status-error " << index << ' ' << text << '\n';

@@ -36,7 +36,7 @@ class ScriptHost : public Host {
   void RepaintRect(int x, int y, int height, int width) override;
   void RepaintTable() override;
   void SetBusy(bool busy) override;
-  void ShowPhase(int phase, const std::string& text) override;
+  void ShowPhase(int phase, const GameState& state) override;
   void ShowStatusError(int index, const std::string& text) override;
   void SetRulesHint(const std::string& hint) override;
   void EnableUndo(bool enabled) override;

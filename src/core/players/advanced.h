@@ -21,7 +21,7 @@ class Advanced : public Strategy {
 
   void TakePile() override;
   DiscardChoice ChooseDiscard() override;
-  std::unique_ptr<Strategy> Twin(Game& g) const override { return std::make_unique<Advanced>(g); }
+  void PlayTwin(Game& copy, Step step) const override { PlayAs<Advanced>(copy, step); }
 
  protected:
   bool PileDecision(int topRank) override;

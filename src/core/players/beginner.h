@@ -17,7 +17,7 @@ class Beginner : public Strategy {
 
   void TakePile() override;
   DiscardChoice ChooseDiscard() override;
-  std::unique_ptr<Strategy> Twin(Game& g) const override { return std::make_unique<Beginner>(g); }
+  void PlayTwin(Game& copy, Step step) const override { PlayAs<Beginner>(copy, step); }
 
  protected:
   bool PileDecision(int topRank) override;

@@ -19,8 +19,28 @@ std::unique_ptr<Strategy> MakeStrategy(Game& g, int level) {
   }
 }
 
+namespace {
+
+template <typename Level>
+void PlayTurnOf(Game& g) {
+  Level level(g);
+  PlayTurn(g, level);
+}
+
+}  // namespace
+
+// The level lives on the stack: a turn is over too soon to be worth an allocation.
 void PlayComputerTurn(Game& g) {
-  if (const std::unique_ptr<Strategy> strategy = MakeStrategy(g, g.state.options.level)) PlayTurn(g, *strategy);
+  switch (g.state.options.level) {
+    case kBeginner:
+      return PlayTurnOf<Beginner>(g);
+    case kAdvanced:
+      return PlayTurnOf<Advanced>(g);
+    case kExpert:
+      return PlayTurnOf<Expert>(g);
+    default:
+      return;
+  }
 }
 
 }  // namespace meldora

@@ -366,6 +366,8 @@ void Expert::GoOut() {
 }
 
 void Expert::TryGoOut() {
+  // Only a bold turn goes out here.
+  if (!memory_.AggressiveTurn) return;
   const Tallies t = Read();
   int wilds = t.Wilds();
   int canastas = t.canastas;
@@ -389,7 +391,7 @@ void Expert::TryGoOut() {
   }
   const int threes = t.hand[kRankThree];
   const bool threesFit = threes == 0 || threes > 2 || (singles == 1 && threes == 1);
-  if (canastas >= t.required && ok && singles < 2 && threesFit && memory_.AggressiveTurn) GoOut();
+  if (canastas >= t.required && ok && singles < 2 && threesFit) GoOut();
 }
 
 bool Expert::GoesOutNow(const Tallies& t) const {
@@ -483,7 +485,7 @@ int Expert::WantedPileDiscard(const Tallies& t, int preferred) {
   for (int cap = 9;;) {
     int best = 0;
     for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r)
-      if (t.hand[r] > 0 && t.hand[r] < cap && !(t.frozen && t.hand[r] == 2)) best = std::max(best, t.hand[r]);
+      if (t.hand[r] > 0 && t.hand[r] < cap && !(t.frozen && t.hand[r] == 2)) best = std::max<int>(best, t.hand[r]);
     if (best == 0) return -1;
     for (int r = kLowestMeldRank; r <= kHighestMeldRank; ++r) {
       if (t.hand[r] != best || (t.frozen && best == 2)) continue;

@@ -42,7 +42,7 @@ class Expert : public Strategy {
   void TakeForcedTopCard() override;
   bool WholeEndOfTurnWhenEndingHand() const override { return true; }
   DiscardChoice ChooseDiscard() override;
-  std::unique_ptr<Strategy> Twin(Game& g) const override { return std::make_unique<Expert>(g); }
+  void PlayTwin(Game& copy, Step step) const override { PlayAs<Expert>(copy, step); }
 
  protected:
   void StartOfTurn() override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/players/meld_building.h"
 #include "core/players/tallies.h"
@@ -11,6 +11,39 @@ namespace meldora {
 
 // Whether the computer may take the discard pile now, by the rules alone.
 bool MayTakePile(GameState& s);
+
+// A copy of the game for trying one of the level's steps out of sight: the
+// host shows nothing and the generator goes on with the numbers the game's
+// would draw, without using them up.
+class TrialGame {
+ public:
+  explicit TrialGame(const Game& g);
+
+  GameState& state() { return game_.state; }
+  Game& game() { return game_; }
+  // Whether the step drew any random number.
+  bool Drew() const { return random_.draws > 0; }
+
+ private:
+  class CountedRandom : public Random {
+   public:
+    explicit CountedRandom(const Random& from) : from_(from.Copy()) {}
+    int Below(int n) override;
+    double Real() override;
+    std::unique_ptr<Random> Copy() const override { return from_->Copy(); }
+    int draws = 0;
+
+   private:
+    std::unique_ptr<Random> from_;
+  };
+
+  Host quiet_;
+  CountedRandom random_;
+  Game game_;
+  // The copy's piles move only by the level's step, which keeps the counts
+  // for the step and for the test of the table it leaves.
+  std::optional<KeptCounts> kept_;
+};
 
 // The card the computer discards: one of its hand, or (the Expert's red
 // three) one of its melds.
@@ -46,8 +79,10 @@ class Strategy {
   // Whether a hand ended at an exhausted stock runs the whole end of the turn.
   virtual bool WholeEndOfTurnWhenEndingHand() const { return false; }
   virtual DiscardChoice ChooseDiscard() = 0;
-  // The same level playing another game, for trials on a copy.
-  virtual std::unique_ptr<Strategy> Twin(Game& g) const = 0;
+  // A step of the same level, this turn's minimum in force, played on
+  // another game: a trial's copy.
+  using Step = void (Strategy::*)();
+  virtual void PlayTwin(Game& copy, Step step) const = 0;
 
  protected:
   virtual void StartOfTurn() {}
@@ -56,15 +91,24 @@ class Strategy {
   virtual void MeldPhase() = 0;
 
   Tallies Read() { return ReadTallies(s_); }
-  // Plays a step of this level on a copy of the game, out of sight, and
-  // tells whether the copy then passes the test.
-  bool TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const;
+  // PlayTwin for a level: the twin lives on the stack, a trial being over
+  // too soon to be worth an allocation.
+  template <typename Level>
+  void PlayAs(Game& copy, Step step) const {
+    Level twin(copy);
+    twin.minimum_ = minimum_;
+    (twin.*step)();
+  }
+  // Plays a step of this level on the trial's copy of the game.
+  void PlayOnCopy(TrialGame& trial, Step step) const;
   // Whether the level's TakePile meets the terms the human's rules set for
   // taking the pile.
   bool TakeMeetsTerms() const;
-  // Whether the level's meld phase, as the initial meld, leaves a table the
-  // human's rules accept once the level has discarded.
-  bool InitialMeldStands() const;
+  // How the level's meld phase, as the initial meld, goes on a copy: it
+  // falls short when it leaves a table the human's rules refuse once the
+  // level has discarded.
+  enum class InitialMeldTrial { kFallsShort, kLaysNothing, kStands };
+  InitialMeldTrial TryInitialMeld();
   void LayRank(int rank, int limit = 0) { meldora::LayRank(g_, melds_, rank, limit); }
   // Pops the top card of the discard pile into the hand; returns its rank.
   int TakeTopCardIntoHand();

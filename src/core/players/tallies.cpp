@@ -4,24 +4,14 @@
 
 namespace meldora {
 
-namespace {
-
-RankCounts CopyOf(const std::int32_t (&from)[kColumns]) {
-  RankCounts to;
-  std::copy(from, from + kColumns, to.begin());
-  return to;
-}
-
-}  // namespace
-
 Tallies::Tallies(const GameState& s)
-    : hand(CopyOf(s.handCount[kOpponent])),
-      meld(CopyOf(s.meldCount[kOpponent])),
+    : hand(s.handCount[kOpponent]),
+      meld(s.meldCount[kOpponent]),
       tabled(s.tally.tabled),
-      humanMeld(CopyOf(s.meldCount[kHuman])),
+      humanMeld(s.meldCount[kHuman]),
       humanTabled(s.tally.humanTabled),
-      humanHand(CopyOf(s.handCount[kHuman])),
-      pile(CopyOf(s.pileCount)),
+      humanHand(s.handCount[kHuman]),
+      pile(s.pileCount),
       known(s.tally.known),
       handCount(s.opponentHand.count),
       pileCount(s.discardPile.count),
@@ -59,7 +49,7 @@ Tallies Tallies::WithoutCardInHand(int rank) const {
 
 Tallies Tallies::WithPairLaid(int rank) const {
   Tallies trial = *this;
-  trial.meld[rank] += meld[rank] == 0 ? 3 : 2;
+  trial.meld[rank] = static_cast<CardCount>(trial.meld[rank] + (meld[rank] == 0 ? 3 : 2));
   trial.tabled[rank] += 2;
   return trial;
 }

@@ -6,8 +6,6 @@
 
 namespace meldora {
 
-using RankCounts = std::array<int, kColumns>;
-
 // The card counts every decision of the computer reads, indexed by rank value,
 // taken fresh from the game state. A trial (what the hand would hold after a
 // take) is made on a copy, so the hand itself never moves for a test.

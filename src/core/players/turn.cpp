@@ -142,35 +142,50 @@ bool Strategy::DecidePile() {
   return PileDecision(s_.discardPile.Top().rank) && TakeMeetsTerms();
 }
 
-bool Strategy::TryOnCopy(void (Strategy::*step)(), const std::function<bool(GameState&)>& test) const {
-  Host quiet;
-  const std::unique_ptr<Random> random = g_.random.Copy();
-  Game trial(quiet, *random, g_.playComputerTurn);
-  trial.state = s_;
-  // The copy's piles move only by the level's step, which keeps the counts.
-  const KeptCounts kept(trial.state);
-  trial.state.counts.current = s_.counts.current;
-  const std::unique_ptr<Strategy> twin = Twin(trial);
-  twin->minimum_ = minimum_;
-  ((*twin).*step)();
-  return test(trial.state);
+int TrialGame::CountedRandom::Below(int n) {
+  ++draws;
+  return from_->Below(n);
 }
+
+double TrialGame::CountedRandom::Real() {
+  ++draws;
+  return from_->Real();
+}
+
+TrialGame::TrialGame(const Game& g)
+    : random_(g.random), game_(quiet_, random_, g.playComputerTurn) {
+  game_.state = g.state;
+  kept_.emplace(game_.state);
+  game_.state.counts.current = g.state.counts.current;
+}
+
+void Strategy::PlayOnCopy(TrialGame& trial, Step step) const { PlayTwin(trial.game(), step); }
 
 bool Strategy::TakeMeetsTerms() const {
   const TakeTerms terms = TermsOfTake(s_, kOpponent, InitialMeldMinimum(s_.opponentTotal));
-  return TryOnCopy(&Strategy::TakePile, [&](GameState& after) { return TakeTermsMet(after, kOpponent, terms); });
+  TrialGame trial(g_);
+  PlayOnCopy(trial, &Strategy::TakePile);
+  return TakeTermsMet(trial.state(), kOpponent, terms);
 }
 
-bool Strategy::InitialMeldStands() const {
-  const int minimum = InitialMeldMinimum(s_.opponentTotal);
-  return TryOnCopy(&Strategy::MeldPhase,
-                   [minimum](GameState& after) { return TableStandsAfterDiscard(after, minimum); });
+Strategy::InitialMeldTrial Strategy::TryInitialMeld() {
+  TrialGame trial(g_);
+  PlayOnCopy(trial, &Strategy::MeldPhase);
+  GameState& after = trial.state();
+  if (!TableStandsAfterDiscard(after, InitialMeldMinimum(s_.opponentTotal))) return InitialMeldTrial::kFallsShort;
+  // A meld phase that laid no card and drew no number changed only what the
+  // level remembers: played again it would do the same with nothing to show.
+  if (after.opponentHand.count == s_.opponentHand.count && !trial.Drew()) {
+    s_.memory = after.memory;
+    return InitialMeldTrial::kLaysNothing;
+  }
+  return InitialMeldTrial::kStands;
 }
 
 void Strategy::PlayMeldPhase() {
   LayRedThrees(g_, melds_);
   // An initial meld that would fall short of the human's rules is not made this turn.
-  if (s_.opponentMeldPoints == 0 && !InitialMeldStands()) return;
+  if (s_.opponentMeldPoints == 0 && TryInitialMeld() != InitialMeldTrial::kStands) return;
   MeldPhase();
 }
 

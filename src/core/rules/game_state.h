@@ -24,11 +24,16 @@ enum class NetworkRole : std::uint8_t { Invited = 0, Inviter = 1, None = 2 };
 // The search player plays from the human's place and is never the opponent's level.
 enum Level : int { kBeginner = 0, kAdvanced = 1, kExpert = 2, kNetworkLevel = 3, kScriptedLevel = 4, kSearchLevel = 5 };
 
+// A number of cards of one rank or in one column. A byte: the computer copies
+// all its counts hundreds of times a turn, and no rank or column holds 108 cards.
+using CardCount = std::int8_t;
+using RankCounts = std::array<CardCount, kColumns>;
+
 // Card counts by rank that the computer player reads.
 struct RankTally {
-  std::array<int, kColumns> tabled{};       // the opponent's melded cards of own rank
-  std::array<int, kColumns> humanTabled{};  // the human's melded cards of own rank
-  std::array<int, kColumns> known{};        // cards the human took with the pile and still holds
+  RankCounts tabled{};       // the opponent's melded cards of own rank
+  RankCounts humanTabled{};  // the human's melded cards of own rank
+  RankCounts known{};        // cards the human took with the pile and still holds
   int blackThrees = 0;                      // in the opponent's hand
   int pileBlackThrees = 0;
 };
@@ -103,9 +108,9 @@ struct GameState {
   std::int32_t opponentPointsBeforeTurn = 0;
   std::int32_t humanMinimumMeld = 15;
   WentOut wentOut = WentOut::Nobody;
-  std::int32_t meldCount[2][kColumns]{};
-  std::int32_t handCount[2][kColumns]{};
-  std::int32_t pileCount[kColumns]{};
+  RankCounts meldCount[2]{};
+  RankCounts handCount[2]{};
+  RankCounts pileCount{};
   CountKeeping counts;
   std::int32_t humanDiscards[kColumns]{};
   Card takenTopCard;

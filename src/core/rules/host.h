@@ -7,6 +7,8 @@
 
 namespace meldora {
 
+struct GameState;
+
 // The game's sound events, numbered as the sound settings and the driver's
 // "sound N" lines number them.
 enum class Sound : int {
@@ -91,7 +93,10 @@ class Host {
   virtual void SetBusy(bool /*busy*/) {}
 
   // Status bar and controls.
-  virtual void ShowPhase(int /*phase*/, const std::string& /*text*/) {}
+  // A host that shows the phase's words reads them with PhaseText: made for
+  // every change of phase, they would cost the computer's turns in
+  // self-play, where nothing shows them.
+  virtual void ShowPhase(int /*phase*/, const GameState& /*state*/) {}
   virtual void ShowStatusError(int /*index*/, const std::string& /*text*/) {}
   virtual void SetRulesHint(const std::string& /*hint*/) {}
   virtual void EnableUndo(bool /*enabled*/) {}

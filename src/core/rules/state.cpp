@@ -19,7 +19,7 @@ void SetPhase(Game& g, Phase phase) {
   else if (phase == kPhaseMeldDoubleClick && s.options.discardClicks != 2) phase = kPhaseMeld;
   s.turnPhase = phase;
   s.statusError = 0;
-  g.host.ShowPhase(phase, PhaseText(s, phase));
+  g.host.ShowPhase(phase, s);
   g.host.ShowEndHand(s.stockExhausted, phase == kPhaseDraw);
 }
 
@@ -53,8 +53,8 @@ namespace {
 
 void ClearCounts(GameState& s) {
   for (int side = 0; side < 2; ++side) {
-    std::fill(std::begin(s.meldCount[side]), std::end(s.meldCount[side]), 0);
-    std::fill(std::begin(s.handCount[side]), std::end(s.handCount[side]), 0);
+    s.meldCount[side] = {};
+    s.handCount[side] = {};
   }
 }
 
@@ -64,8 +64,7 @@ void CountHands(GameState& s) {
 }
 
 // A meld pile by the columns its cards lie in and, for the tally, by their own ranks.
-void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, std::int32_t (&byColumn)[kColumns],
-                std::array<int, kColumns>* byRank) {
+void CountMelds(const CardPile& melds, const ColumnOfX& columnOf, RankCounts& byColumn, RankCounts* byRank) {
   for (const Card& c : melds) {
     ++byColumn[columnOf(c.x)];
     if (byRank) ++(*byRank)[c.rank];
@@ -95,7 +94,7 @@ void CountPiles(GameState& s) {
   CountMelds(s.humanMelds, columnOf, s.meldCount[kHuman], &t.humanTabled);
   CountMelds(s.opponentMelds, columnOf, s.meldCount[kOpponent], &t.tabled);
   CountHands(s);
-  std::fill(std::begin(s.pileCount), std::end(s.pileCount), 0);
+  s.pileCount = {};
   for (const Card& c : s.discardPile) ++s.pileCount[c.rank];
   for (const Card& c : s.knownHumanCards) ++t.known[c.rank];
   t.blackThrees = CountBlackThrees(s.opponentHand);
@@ -103,21 +102,27 @@ void CountPiles(GameState& s) {
   s.counts.current = s.counts.kept;
 }
 
+namespace {
+
+void Follow(CardCount& count, int change) { count = static_cast<CardCount>(count + change); }
+
+}  // namespace
+
 void CountHandCard(GameState& s, Side side, const Card& card, int change) {
   if (!s.counts.current) return;
-  s.handCount[side][card.rank] += change;
+  Follow(s.handCount[side][card.rank], change);
   if (side == kOpponent && card.IsBlackThree()) s.tally.blackThrees += change;
 }
 
 void CountMeldCard(GameState& s, Side side, const Card& card, int change) {
   if (!s.counts.current) return;
-  s.meldCount[side][MeldColumnOf(s, card)] += change;
-  (side == kHuman ? s.tally.humanTabled : s.tally.tabled)[card.rank] += change;
+  Follow(s.meldCount[side][MeldColumnOf(s, card)], change);
+  Follow((side == kHuman ? s.tally.humanTabled : s.tally.tabled)[card.rank], change);
 }
 
 void CountPileCard(GameState& s, const Card& card, int change) {
   if (!s.counts.current) return;
-  s.pileCount[card.rank] += change;
+  Follow(s.pileCount[card.rank], change);
   if (card.IsBlackThree()) s.tally.pileBlackThrees += change;
 }
 
