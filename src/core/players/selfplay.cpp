@@ -278,8 +278,15 @@ void SelfPlayTable::PlayComputerSeatTurn() {
   GameState& s = game_.state;
   SeatAsOpponent(mover_);
   const TurnStart start = NoteTurnStart(s);
-  referee_.StartTurn(s);
-  StartOpponentTurn(game_);
+  {
+    // The referee's count of the piles is the one the turn goes on with:
+    // nothing moves a card between the two, and the turn's end (scoring the
+    // hand; the table deals every hand itself) moves none. The referee's
+    // last look recounts, so that it sees the table as it lies.
+    const KeptCounts kept(s);
+    referee_.StartTurn(s);
+    StartOpponentTurn(game_);
+  }
   referee_.EndTurn(s);
   NoteWhatTheMoverShowed(s, start, seats_.parked().known);
 }
