@@ -3,6 +3,7 @@
 #include "core/players/selfplay.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "core/players/strategy.h"
@@ -13,10 +14,20 @@ namespace {
 
 int Gain(const CardKinds& before, const CardKinds& after, int kind) { return std::max(0, after[kind] - before[kind]); }
 
+// The codes of the cards of a pile, one bit each.
+using CardCodes = std::uint64_t;
+static_assert(kJoker < 64);
+CardCodes CodesOf(const CardPile& pile) {
+  CardCodes codes = 0;
+  for (const Card& c : pile) codes |= CardCodes{1} << c.code;
+  return codes;
+}
+
 // What the side to move had and saw before its turn, to tell afterwards which
 // cards it took with the pile and which it showed.
 struct TurnStart {
   CardKinds pile{};
+  CardCodes pileCodes = 0;
   CardKinds owned{};  // hand and melds
   CardKinds melds{};
   int stockCount = 0;
@@ -26,6 +37,7 @@ struct TurnStart {
 TurnStart NoteTurnStart(const GameState& s) {
   TurnStart start;
   start.pile = KindsOf({&s.discardPile});
+  start.pileCodes = CodesOf(s.discardPile);
   start.owned = KindsOf({&s.opponentHand, &s.opponentMelds});
   start.melds = KindsOf({&s.opponentMelds});
   start.stockCount = s.stock.count;
@@ -45,17 +57,23 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   const CardKinds melds = KindsOf({&s.opponentMelds});
   const CardKinds pile = KindsOf({&s.discardPile});
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
-  for (int kind = kFirstCardKind; kind < static_cast<int>(owned.size()); ++kind) {
-    int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
-    int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
-    if (tookTop && kind == start.topKind) {
-      --taken;
-      --shown;
+  // Only a card of the pile taken joins what the other side knows, and
+  // showing a card makes it forget one of that code: the cards of no other
+  // code change it. The codes go up in order, as the cards join and leave.
+  for (CardCodes codes = CodesOf(known) | (drew ? 0 : start.pileCodes); codes != 0; codes &= codes - 1) {
+    const int code = std::countr_zero(codes);
+    for (const int kind : {2 * code, 2 * code + 1}) {
+      int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
+      int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
+      if (tookTop && kind == start.topKind) {
+        --taken;
+        --shown;
+      }
+      if (taken <= 0 && shown <= 0) continue;
+      const Card card = CardOfKind(kind);
+      for (int i = 0; i < taken && !card.IsRedThree(); ++i) PushCard(known, card);
+      for (int i = 0; i < shown; ++i) RemoveCardByCode(known, card);
     }
-    if (taken <= 0 && shown <= 0) continue;
-    const Card card = CardOfKind(kind);
-    for (int i = 0; i < taken && !card.IsRedThree(); ++i) PushCard(known, card);
-    for (int i = 0; i < shown; ++i) RemoveCardByCode(known, card);
   }
 }
 
