@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "core/players/strategy.h"
@@ -184,15 +185,17 @@ void TurnReferee::CheckDrawAndDiscard(GameState& s) {
   if (discarded == 0 && handGoesOn && !passes) breaks_.push_back("ended its turn without a discard");
 }
 
-void TurnReferee::CheckTable(GameState& s, int minimum) {
-  const int handCards = s.opponentHand.count;
-  if (const std::string refusal = MeldRefusal(s, kOpponent, handCards, minimum); !refusal.empty())
-    breaks_.push_back("left a table the human could not discard from: " + refusal);
-  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
-    breaks_.push_back("emptied its hand without the canastas to go out");
-  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
-    breaks_.push_back("kept a red three in its hand");
+namespace {
 
+// The parts of a card the checks of a table read.
+bool SameForTheChecks(const Card& a, const Card& b) {
+  return a.code == b.code && a.rank == b.rank && a.x == b.x && a.points == b.points;
+}
+
+// Naturals lie in their rank's column, wild cards on a meld or the wild-card
+// canasta, and every column holds the canasta it is counted with.
+std::vector<std::string> LayoutBreaks(const GameState& s) {
+  std::vector<std::string> breaks;
   std::array<int, kColumns> cards{};
   std::array<int, kColumns> naturals{};
   const ColumnOfX columnOf(s.geometry);
@@ -200,12 +203,11 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
     const int column = columnOf(c);
     ++cards[column];
     naturals[column] += c.IsWild() ? 0 : 1;
-    // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.
     const bool placed = c.IsWild() ? column == kWildColumn || column >= kRankFour : column == c.rank;
-    if (!placed) breaks_.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
+    if (!placed) breaks.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
   }
   if (cards[kWildColumn] > 0 && (!s.rules.wildcardCanastaAllowed || naturals[kWildColumn] > 0))
-    breaks_.push_back("laid a wild-card canasta the rules do not allow");
+    breaks.push_back("laid a wild-card canasta the rules do not allow");
   const MeldSummary& info = s.opponentMeldInfo;
   int canastas = 0;
   for (int column = kWildColumn; column < kColumns; ++column) {
@@ -213,9 +215,58 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
     const bool complete = cards[column] >= 7 && (column == kWildColumn || naturals[column] >= 4);
     const bool counted = info.canastaKind[column] != kNoCanasta;
     canastas += counted ? 1 : 0;
-    if (complete != counted) breaks_.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
+    if (complete != counted) breaks.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
   }
-  if (canastas != info.canastaCount) breaks_.push_back("the canasta count is wrong");
+  if (canastas != info.canastaCount) breaks.push_back("the canasta count is wrong");
+  return breaks;
+}
+
+}  // namespace
+
+void TurnReferee::CheckTable(GameState& s, int minimum) {
+  const int handCards = s.opponentHand.count;
+  const JudgedTable& table = JudgeTable(s, minimum);
+  if (!table.refusal.empty()) breaks_.push_back("left a table the human could not discard from: " + table.refusal);
+  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
+    breaks_.push_back("emptied its hand without the canastas to go out");
+  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
+    breaks_.push_back("kept a red three in its hand");
+  breaks_.insert(breaks_.end(), table.layout.begin(), table.layout.end());
+}
+
+const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
+  const CardPile& melds = s.opponentMelds;
+  const MeldSummary& info = s.opponentMeldInfo;
+  const bool handEmpty = s.opponentHand.Empty();
+  const auto sameCards = [&](const CardPile& judged) {
+    // Cards copied whole compare whole; the fields read decide otherwise.
+    return std::memcmp(melds.begin(), judged.begin(), melds.count * sizeof(Card)) == 0 ||
+           std::equal(melds.begin(), melds.end(), judged.begin(), SameForTheChecks);
+  };
+  for (int i : {lastJudged_, 1 - lastJudged_}) {
+    const std::optional<JudgedTable>& judged = judged_[i];
+    if (judged && judged->melds.count == melds.count && judged->minimum == minimum && judged->handEmpty == handEmpty &&
+        judged->info.canastaCount == info.canastaCount && judged->info.canastaKind == info.canastaKind &&
+        judged->leftMargin == s.geometry.leftMargin && judged->columnStep == s.geometry.columnStep &&
+        judged->rules == s.rules && sameCards(judged->melds)) {
+      lastJudged_ = i;
+      return *judged;
+    }
+  }
+  // The side to move judged the other table last.
+  lastJudged_ = 1 - lastJudged_;
+  std::optional<JudgedTable>& judged = judged_[lastJudged_];
+  judged.emplace();
+  judged->melds = melds;
+  judged->info = info;
+  judged->rules = s.rules;
+  judged->leftMargin = s.geometry.leftMargin;
+  judged->columnStep = s.geometry.columnStep;
+  judged->handEmpty = handEmpty;
+  judged->minimum = minimum;
+  judged->refusal = MeldRefusal(s, kOpponent, s.opponentHand.count, minimum);
+  judged->layout = LayoutBreaks(s);
+  return *judged;
 }
 
 // ---- The table ---------------------------------------------------------------
