@@ -32,10 +32,13 @@ void ExchangeSeats(GameState& s, ParkedSeat& parked) {
   SwapPiles(s.knownHumanCards, parked.known);
 }
 
+void AddKinds(const CardPile& pile, CardKinds& kinds) {
+  for (const Card& c : pile) ++kinds[KindOf(c)];
+}
+
 CardKinds KindsOf(std::initializer_list<const CardPile*> piles) {
   CardKinds kinds{};
-  for (const CardPile* pile : piles)
-    for (const Card& c : *pile) ++kinds[KindOf(c)];
+  for (const CardPile* pile : piles) AddKinds(*pile, kinds);
   return kinds;
 }
 

@@ -37,10 +37,11 @@ struct TurnStart {
 
 TurnStart NoteTurnStart(const GameState& s) {
   TurnStart start;
-  start.pile = KindsOf({&s.discardPile});
+  AddKinds(s.discardPile, start.pile);
   start.pileCodes = CodesOf(s.discardPile);
-  start.owned = KindsOf({&s.opponentHand, &s.opponentMelds});
-  start.melds = KindsOf({&s.opponentMelds});
+  AddKinds(s.opponentMelds, start.melds);
+  start.owned = start.melds;
+  AddKinds(s.opponentHand, start.owned);
   start.stockCount = s.stock.count;
   if (!s.discardPile.Empty()) start.topKind = KindOf(s.discardPile.Top());
   return start;
@@ -54,8 +55,9 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   // A side that drew took no card with the pile, and shows none of those the
   // other side knows when it knows none: most turns.
   if (drew && known.Empty()) return;
-  const CardKinds owned = KindsOf({&s.opponentHand, &s.opponentMelds});
   const CardKinds melds = KindsOf({&s.opponentMelds});
+  CardKinds owned = melds;
+  AddKinds(s.opponentHand, owned);
   const CardKinds pile = KindsOf({&s.discardPile});
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
   // Only a card of the pile taken joins what the other side knows, and
@@ -256,7 +258,7 @@ const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimu
   // The side to move judged the other table last.
   lastJudged_ = 1 - lastJudged_;
   std::optional<JudgedTable>& judged = judged_[lastJudged_];
-  judged.emplace();
+  if (!judged) judged.emplace();
   judged->melds = melds;
   judged->info = info;
   judged->rules = s.rules;
