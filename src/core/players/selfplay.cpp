@@ -139,8 +139,11 @@ void TurnReferee::StartTurn(GameState& s) {
   // One count of the piles serves every question below.
   const KeptCounts kept(s);
   minimum_ = InitialMeldMinimum(s.opponentTotal);
-  terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
   mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
+  // The terms of a take matter only for a pile that may be taken: taking
+  // another is a break of its own, and its table is held to the side's own
+  // minimum then.
+  terms_ = mayTakeWholePile_ ? TermsOfTake(s, kOpponent, minimum_) : TakeTerms{.minimum = minimum_};
   forced_ = s.stockExhausted && IsForced(s, kOpponent);
   restTaken_ = false;
   stockCount_ = s.stock.count;
