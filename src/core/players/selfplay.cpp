@@ -248,7 +248,9 @@ const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimu
     return std::memcmp(melds.begin(), judged.begin(), melds.count * sizeof(Card)) == 0 ||
            std::equal(melds.begin(), melds.end(), judged.begin(), SameForTheChecks);
   };
-  for (int i : {lastJudged_, 1 - lastJudged_}) {
+  // The side to move judged its own table the turn before last, and the
+  // other side's last.
+  for (int i : {1 - lastJudged_, lastJudged_}) {
     const std::optional<JudgedTable>& judged = judged_[i];
     if (judged && judged->melds.count == melds.count && judged->minimum == minimum && judged->handEmpty == handEmpty &&
         judged->info.canastaCount == info.canastaCount && judged->info.canastaKind == info.canastaKind &&
@@ -258,7 +260,7 @@ const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimu
       return *judged;
     }
   }
-  // The side to move judged the other table last.
+  // Its own old table makes room.
   lastJudged_ = 1 - lastJudged_;
   std::optional<JudgedTable>& judged = judged_[lastJudged_];
   if (!judged) judged.emplace();
