@@ -2,11 +2,25 @@
 #include "core/players/seats.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace meldora {
 
 namespace {
+
+// Exchanges two values a block of bytes at a time rather than field by field:
+// the seats are exchanged at every turn.
+template <typename T>
+void SwapBytes(T& a, T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  alignas(T) std::byte held[sizeof(T)];
+  std::memcpy(held, &a, sizeof(T));
+  std::memcpy(&a, &b, sizeof(T));
+  std::memcpy(&b, held, sizeof(T));
+}
 
 // Exchanges two piles, touching only the cards in use.
 void SwapPiles(CardPile& a, CardPile& b) {
@@ -16,7 +30,7 @@ void SwapPiles(CardPile& a, CardPile& b) {
   CardPile& shorter = a.count > b.count ? b : a;
   std::copy(longer.cards.begin() + common, longer.cards.begin() + longer.count, shorter.cards.begin() + common);
   std::swap(a.count, b.count);
-  std::swap(a.columns, b.columns);
+  SwapBytes(a.columns, b.columns);
 }
 
 }  // namespace
@@ -32,10 +46,13 @@ void ExchangeSeats(GameState& s, ParkedSeat& parked) {
   SwapPiles(s.knownHumanCards, parked.known);
 }
 
+void AddKinds(const CardPile& pile, CardKinds& kinds) {
+  for (const Card& c : pile) ++kinds[KindOf(c)];
+}
+
 CardKinds KindsOf(std::initializer_list<const CardPile*> piles) {
   CardKinds kinds{};
-  for (const CardPile* pile : piles)
-    for (const Card& c : *pile) ++kinds[KindOf(c)];
+  for (const CardPile* pile : piles) AddKinds(*pile, kinds);
   return kinds;
 }
 

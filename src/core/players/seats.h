@@ -46,5 +46,6 @@ inline constexpr int kFirstCardKind = 2;  // code 1, pack 0
 inline int KindOf(const Card& c) { return 2 * c.code + c.deck; }
 inline Card CardOfKind(int kind) { return NewCard(kind / 2, kind % 2); }
 CardKinds KindsOf(std::initializer_list<const CardPile*> piles);
+void AddKinds(const CardPile& pile, CardKinds& kinds);
 
 }  // namespace meldora

@@ -3,6 +3,8 @@
 #include "core/players/selfplay.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "core/players/strategy.h"
@@ -13,10 +15,20 @@ namespace {
 
 int Gain(const CardKinds& before, const CardKinds& after, int kind) { return std::max(0, after[kind] - before[kind]); }
 
+// The codes of the cards of a pile, one bit each.
+using CardCodes = std::uint64_t;
+static_assert(kJoker < 64);
+CardCodes CodesOf(const CardPile& pile) {
+  CardCodes codes = 0;
+  for (const Card& c : pile) codes |= CardCodes{1} << c.code;
+  return codes;
+}
+
 // What the side to move had and saw before its turn, to tell afterwards which
 // cards it took with the pile and which it showed.
 struct TurnStart {
   CardKinds pile{};
+  CardCodes pileCodes = 0;
   CardKinds owned{};  // hand and melds
   CardKinds melds{};
   int stockCount = 0;
@@ -25,9 +37,11 @@ struct TurnStart {
 
 TurnStart NoteTurnStart(const GameState& s) {
   TurnStart start;
-  start.pile = KindsOf({&s.discardPile});
-  start.owned = KindsOf({&s.opponentHand, &s.opponentMelds});
-  start.melds = KindsOf({&s.opponentMelds});
+  AddKinds(s.discardPile, start.pile);
+  start.pileCodes = CodesOf(s.discardPile);
+  AddKinds(s.opponentMelds, start.melds);
+  start.owned = start.melds;
+  AddKinds(s.opponentHand, start.owned);
   start.stockCount = s.stock.count;
   if (!s.discardPile.Empty()) start.topKind = KindOf(s.discardPile.Top());
   return start;
@@ -41,21 +55,28 @@ void NoteWhatTheMoverShowed(const GameState& s, const TurnStart& start, CardPile
   // A side that drew took no card with the pile, and shows none of those the
   // other side knows when it knows none: most turns.
   if (drew && known.Empty()) return;
-  const CardKinds owned = KindsOf({&s.opponentHand, &s.opponentMelds});
   const CardKinds melds = KindsOf({&s.opponentMelds});
+  CardKinds owned = melds;
+  AddKinds(s.opponentHand, owned);
   const CardKinds pile = KindsOf({&s.discardPile});
   const bool tookTop = !drew && start.topKind >= 0 && Gain(start.owned, owned, start.topKind) > 0;
-  for (int kind = kFirstCardKind; kind < static_cast<int>(owned.size()); ++kind) {
-    int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
-    int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
-    if (tookTop && kind == start.topKind) {
-      --taken;
-      --shown;
+  // Only a card of the pile taken joins what the other side knows, and
+  // showing a card makes it forget one of that code: the cards of no other
+  // code change it. The codes go up in order, as the cards join and leave.
+  for (CardCodes codes = CodesOf(known) | (drew ? 0 : start.pileCodes); codes != 0; codes &= codes - 1) {
+    const int code = std::countr_zero(codes);
+    for (const int kind : {2 * code, 2 * code + 1}) {
+      int taken = drew ? 0 : std::min(Gain(start.owned, owned, kind), static_cast<int>(start.pile[kind]));
+      int shown = Gain(start.melds, melds, kind) + Gain(start.pile, pile, kind);
+      if (tookTop && kind == start.topKind) {
+        --taken;
+        --shown;
+      }
+      if (taken <= 0 && shown <= 0) continue;
+      const Card card = CardOfKind(kind);
+      for (int i = 0; i < taken && !card.IsRedThree(); ++i) PushCard(known, card);
+      for (int i = 0; i < shown; ++i) RemoveCardByCode(known, card);
     }
-    if (taken <= 0 && shown <= 0) continue;
-    const Card card = CardOfKind(kind);
-    for (int i = 0; i < taken && !card.IsRedThree(); ++i) PushCard(known, card);
-    for (int i = 0; i < shown; ++i) RemoveCardByCode(known, card);
   }
 }
 
@@ -118,8 +139,11 @@ void TurnReferee::StartTurn(GameState& s) {
   // One count of the piles serves every question below.
   const KeptCounts kept(s);
   minimum_ = InitialMeldMinimum(s.opponentTotal);
-  terms_ = s.discardPile.Empty() ? TakeTerms{} : TermsOfTake(s, kOpponent, minimum_);
   mayTakeWholePile_ = CanTakePile(s, false, kOpponent);
+  // The terms of a take matter only for a pile that may be taken: taking
+  // another is a break of its own, and its table is held to the side's own
+  // minimum then.
+  terms_ = mayTakeWholePile_ ? TermsOfTake(s, kOpponent, minimum_) : TakeTerms{.minimum = minimum_};
   forced_ = s.stockExhausted && IsForced(s, kOpponent);
   restTaken_ = false;
   stockCount_ = s.stock.count;
@@ -166,15 +190,17 @@ void TurnReferee::CheckDrawAndDiscard(GameState& s) {
   if (discarded == 0 && handGoesOn && !passes) breaks_.push_back("ended its turn without a discard");
 }
 
-void TurnReferee::CheckTable(GameState& s, int minimum) {
-  const int handCards = s.opponentHand.count;
-  if (const std::string refusal = MeldRefusal(s, kOpponent, handCards, minimum); !refusal.empty())
-    breaks_.push_back("left a table the human could not discard from: " + refusal);
-  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
-    breaks_.push_back("emptied its hand without the canastas to go out");
-  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
-    breaks_.push_back("kept a red three in its hand");
+namespace {
 
+// The parts of a card the checks of a table read.
+bool SameForTheChecks(const Card& a, const Card& b) {
+  return a.code == b.code && a.rank == b.rank && a.x == b.x && a.points == b.points;
+}
+
+// Naturals lie in their rank's column, wild cards on a meld or the wild-card
+// canasta, and every column holds the canasta it is counted with.
+std::vector<std::string> LayoutBreaks(const GameState& s) {
+  std::vector<std::string> breaks;
   std::array<int, kColumns> cards{};
   std::array<int, kColumns> naturals{};
   const ColumnOfX columnOf(s.geometry);
@@ -182,12 +208,11 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
     const int column = columnOf(c);
     ++cards[column];
     naturals[column] += c.IsWild() ? 0 : 1;
-    // Naturals lie in their rank's column, wild cards on a meld or the wild-card canasta.
     const bool placed = c.IsWild() ? column == kWildColumn || column >= kRankFour : column == c.rank;
-    if (!placed) breaks_.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
+    if (!placed) breaks.push_back("laid " + CardShortName(c.code) + " in column " + std::to_string(column));
   }
   if (cards[kWildColumn] > 0 && (!s.rules.wildcardCanastaAllowed || naturals[kWildColumn] > 0))
-    breaks_.push_back("laid a wild-card canasta the rules do not allow");
+    breaks.push_back("laid a wild-card canasta the rules do not allow");
   const MeldSummary& info = s.opponentMeldInfo;
   int canastas = 0;
   for (int column = kWildColumn; column < kColumns; ++column) {
@@ -195,9 +220,60 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
     const bool complete = cards[column] >= 7 && (column == kWildColumn || naturals[column] >= 4);
     const bool counted = info.canastaKind[column] != kNoCanasta;
     canastas += counted ? 1 : 0;
-    if (complete != counted) breaks_.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
+    if (complete != counted) breaks.push_back("the canasta of column " + std::to_string(column) + " is miscounted");
   }
-  if (canastas != info.canastaCount) breaks_.push_back("the canasta count is wrong");
+  if (canastas != info.canastaCount) breaks.push_back("the canasta count is wrong");
+  return breaks;
+}
+
+}  // namespace
+
+void TurnReferee::CheckTable(GameState& s, int minimum) {
+  const int handCards = s.opponentHand.count;
+  const JudgedTable& table = JudgeTable(s, minimum);
+  if (!table.refusal.empty()) breaks_.push_back("left a table the human could not discard from: " + table.refusal);
+  if (EmptiesHandWithoutCanastas(s, kOpponent, handCards))
+    breaks_.push_back("emptied its hand without the canastas to go out");
+  if (std::any_of(s.opponentHand.begin(), s.opponentHand.end(), [](const Card& c) { return c.IsRedThree(); }))
+    breaks_.push_back("kept a red three in its hand");
+  breaks_.insert(breaks_.end(), table.layout.begin(), table.layout.end());
+}
+
+const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
+  const CardPile& melds = s.opponentMelds;
+  const MeldSummary& info = s.opponentMeldInfo;
+  const bool handEmpty = s.opponentHand.Empty();
+  const auto sameCards = [&](const CardPile& judged) {
+    // Cards copied whole compare whole; the fields read decide otherwise.
+    return std::memcmp(melds.begin(), judged.begin(), melds.count * sizeof(Card)) == 0 ||
+           std::equal(melds.begin(), melds.end(), judged.begin(), SameForTheChecks);
+  };
+  // The side to move judged its own table the turn before last, and the
+  // other side's last.
+  for (int i : {1 - lastJudged_, lastJudged_}) {
+    const std::optional<JudgedTable>& judged = judged_[i];
+    if (judged && judged->melds.count == melds.count && judged->minimum == minimum && judged->handEmpty == handEmpty &&
+        judged->info.canastaCount == info.canastaCount && judged->info.canastaKind == info.canastaKind &&
+        judged->leftMargin == s.geometry.leftMargin && judged->columnStep == s.geometry.columnStep &&
+        judged->rules == s.rules && sameCards(judged->melds)) {
+      lastJudged_ = i;
+      return *judged;
+    }
+  }
+  // Its own old table makes room.
+  lastJudged_ = 1 - lastJudged_;
+  std::optional<JudgedTable>& judged = judged_[lastJudged_];
+  if (!judged) judged.emplace();
+  judged->melds = melds;
+  judged->info = info;
+  judged->rules = s.rules;
+  judged->leftMargin = s.geometry.leftMargin;
+  judged->columnStep = s.geometry.columnStep;
+  judged->handEmpty = handEmpty;
+  judged->minimum = minimum;
+  judged->refusal = MeldRefusal(s, kOpponent, s.opponentHand.count, minimum);
+  judged->layout = LayoutBreaks(s);
+  return *judged;
 }
 
 // ---- The table ---------------------------------------------------------------
@@ -278,8 +354,15 @@ void SelfPlayTable::PlayComputerSeatTurn() {
   GameState& s = game_.state;
   SeatAsOpponent(mover_);
   const TurnStart start = NoteTurnStart(s);
-  referee_.StartTurn(s);
-  StartOpponentTurn(game_);
+  {
+    // The referee's count of the piles is the one the turn goes on with:
+    // nothing moves a card between the two, and the turn's end (scoring the
+    // hand; the table deals every hand itself) moves none. The referee's
+    // last look recounts, so that it sees the table as it lies.
+    const KeptCounts kept(s);
+    referee_.StartTurn(s);
+    StartOpponentTurn(game_);
+  }
   referee_.EndTurn(s);
   NoteWhatTheMoverShowed(s, start, seats_.parked().known);
 }

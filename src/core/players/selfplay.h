@@ -71,10 +71,30 @@ class TurnReferee {
   std::vector<std::string> TakeBreaks() { return std::exchange(breaks_, {}); }
 
  private:
+  // What the checks of a side's table found, with all they read: most turns
+  // lay no card, and leave the table of the side to move as it was judged
+  // at the end of its last turn.
+  struct JudgedTable {
+    CardPile melds;
+    MeldSummary info;
+    RuleSettings rules;
+    int leftMargin = 0;
+    int columnStep = 0;
+    bool handEmpty = false;
+    int minimum = 0;
+    std::string refusal;              // the rule a discard from it breaks
+    std::vector<std::string> layout;  // where cards lie, and the canastas
+  };
+
   void CheckTable(GameState& s, int minimum);
+  const JudgedTable& JudgeTable(GameState& s, int minimum);
   void CheckDrawAndDiscard(GameState& s);
 
   std::vector<std::string> breaks_;
+  // The tables of the last two turns, one for each side of a table; the
+  // side to move judged the other one last.
+  std::array<std::optional<JudgedTable>, 2> judged_;
+  int lastJudged_ = 0;
   int minimum_ = 0;
   TakeTerms terms_;
   bool mayTakeWholePile_ = false;

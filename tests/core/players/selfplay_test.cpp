@@ -132,20 +132,25 @@ void TakeTopCardAlone(Game& g) {
 
 class RefereeTest : public ::testing::TestWithParam<RefereeCase> {};
 
+// The referee plays one turn on the table and names the first rule broken.
+void ExpectTurnBreaks(PositionTable& t, TurnReferee& referee, void (*move)(Game&), const std::string& broken) {
+  referee.StartTurn(t.s());
+  move(t.g());
+  referee.EndTurn(t.s());
+  const std::vector<std::string> breaks = referee.TakeBreaks();
+  if (broken.empty()) {
+    EXPECT_TRUE(breaks.empty()) << breaks.front();
+  } else {
+    ASSERT_FALSE(breaks.empty());
+    EXPECT_EQ(breaks[0].rfind(broken, 0), 0u) << breaks[0];
+  }
+}
+
 TEST_P(RefereeTest, NamesTheRuleATurnBreaks) {
   PositionTable t(GetParam().position);
   TurnReferee referee;
   t.host.restOfPileTaken = [&] { referee.RestOfPileTaken(t.s()); };
-  referee.StartTurn(t.s());
-  GetParam().move(t.g());
-  referee.EndTurn(t.s());
-  const std::vector<std::string> breaks = referee.TakeBreaks();
-  if (std::string(GetParam().broken).empty()) {
-    EXPECT_TRUE(breaks.empty()) << breaks.front();
-  } else {
-    ASSERT_FALSE(breaks.empty());
-    EXPECT_EQ(breaks[0].rfind(GetParam().broken, 0), 0u) << breaks[0];
-  }
+  ExpectTurnBreaks(t, referee, GetParam().move, GetParam().broken);
 }
 
 constexpr const char* kCanasta = "QS QH QD QS/1 QH/1 QD/1 QC";
@@ -251,6 +256,72 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "took a pile the human could not take"}),
     [](const ::testing::TestParamInfo<RefereeCase>& param) {
+      std::string name;
+      for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// Two turns with one referee: the second leaves the table the first left,
+// which the referee judged then, as it was or held to other terms.
+struct RejudgedCase {
+  const char* what;
+  Position position;
+  void (*first)(Game&);
+  void (*second)(Game&);
+  const char* firstBroken;
+  const char* secondBroken;
+};
+
+void PrintTo(const RejudgedCase& c, std::ostream* os) { *os << c.what; }
+
+class RefereeAgainTest : public ::testing::TestWithParam<RejudgedCase> {};
+
+TEST_P(RefereeAgainTest, JudgesATableSeenBeforeAsItLies) {
+  PositionTable t(GetParam().position);
+  TurnReferee referee;
+  ExpectTurnBreaks(t, referee, GetParam().first, GetParam().firstBroken);
+  ExpectTurnBreaks(t, referee, GetParam().second, GetParam().secondBroken);
+}
+
+void DrawAndDiscard6D(Game& g) {
+  Draw(g);
+  Discard(g, "6D");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, RefereeAgainTest,
+    ::testing::Values(
+        RejudgedCase{"a short first meld left as it was",
+                     {.hand = "KS KH KC 5D 6D", .pile = "4C", .next = "9S 8S"},
+                     [](Game& g) {
+                       Draw(g);
+                       for (const char* card : {"KS", "KH", "KC"}) Lay(g, card);
+                       Discard(g, "5D");
+                     },
+                     DrawAndDiscard6D, "left a table the human could not discard from: your first meld",
+                     "left a table the human could not discard from: your first meld must be at least 50"},
+        RejudgedCase{"a first meld held to a higher minimum",
+                     {.hand = "KS KH KC AS AH AC 5D 6D", .pile = "4C", .next = "9S 8S"},
+                     [](Game& g) {
+                       Draw(g);
+                       for (const char* card : {"KS", "KH", "KC", "AS", "AH", "AC"}) Lay(g, card);
+                       Discard(g, "5D");
+                       g.state.opponentTotal = 3000;
+                     },
+                     DrawAndDiscard6D, "",
+                     "left a table the human could not discard from: your first meld must be at least 120"},
+        RejudgedCase{"a melded card moved to another column",
+                     {.hand = "5D 6D", .melds = kCanasta, .pile = "4C", .next = "9S 8S"},
+                     [](Game& g) {
+                       Draw(g);
+                       Discard(g, "5D");
+                     },
+                     [](Game& g) {
+                       g.state.opponentMelds.cards[0].x = g.state.geometry.ColumnX(kRankFour);
+                       DrawAndDiscard6D(g);
+                     },
+                     "", "left a table the human could not discard from: "}),
+    [](const ::testing::TestParamInfo<RejudgedCase>& param) {
       std::string name;
       for (const char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
