@@ -154,6 +154,7 @@ class SelfPlayTable {
   Random random_;
   Game game_;
   SeatExchange seats_;
+  CarriedCounts carried_;
   TurnReferee referee_;
   std::unique_ptr<HumanPlacePlayer> plainHuman_;
   HumanPlacePlayer* humanPlacePlayer_ = nullptr;
