@@ -239,7 +239,7 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
   breaks_.insert(breaks_.end(), table.layout.begin(), table.layout.end());
 }
 
-const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
+const JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
   const CardPile& melds = s.opponentMelds;
   const MeldSummary& info = s.opponentMeldInfo;
   const bool handEmpty = s.opponentHand.Empty();
