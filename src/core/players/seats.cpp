@@ -46,6 +46,36 @@ void ExchangeSeats(GameState& s, ParkedSeat& parked) {
   SwapPiles(s.knownHumanCards, parked.known);
 }
 
+void CarriedCounts::Take(const GameState& s, int opponentSide) {
+  const int humanSide = 1 - opponentSide;
+  meld_[opponentSide] = s.meldCount[kOpponent];
+  meld_[humanSide] = s.meldCount[kHuman];
+  hand_[opponentSide] = s.handCount[kOpponent];
+  hand_[humanSide] = s.handCount[kHuman];
+  tabled_[opponentSide] = s.tally.tabled;
+  tabled_[humanSide] = s.tally.humanTabled;
+  pile_ = s.pileCount;
+  pileBlackThrees_ = s.tally.pileBlackThrees;
+  held_ = true;
+}
+
+void CarriedCounts::PutBack(GameState& s, int opponentSide) const {
+  if (!held_) return;
+  const int humanSide = 1 - opponentSide;
+  s.meldCount[kOpponent] = meld_[opponentSide];
+  s.meldCount[kHuman] = meld_[humanSide];
+  s.handCount[kOpponent] = hand_[opponentSide];
+  s.handCount[kHuman] = hand_[humanSide];
+  s.tally.tabled = tabled_[opponentSide];
+  s.tally.humanTabled = tabled_[humanSide];
+  s.pileCount = pile_;
+  s.tally.pileBlackThrees = pileBlackThrees_;
+  s.tally.known = {};
+  for (const Card& c : s.knownHumanCards) ++s.tally.known[c.rank];
+  s.tally.blackThrees = CountBlackThrees(s.opponentHand);
+  s.counts.current = s.counts.kept;
+}
+
 void AddKinds(const CardPile& pile, CardKinds& kinds) {
   for (const Card& c : pile) ++kinds[KindOf(c)];
 }

@@ -40,6 +40,29 @@ class SeatExchange {
   int opponentSide_ = 0;
 };
 
+// The counts a computer turn kept, held by seat for the next computer turn of
+// the same hand, which would otherwise count every pile again. Nothing may
+// move a card in between but through the counting operations.
+class CarriedCounts {
+ public:
+  // Takes the state's counts, which must be current, seat opponentSide in
+  // the opponent's place.
+  void Take(const GameState& s, int opponentSide);
+  // Puts them back with the seats as they are now, and the counts of the
+  // cards known and the black threes in hand, which change with the seat;
+  // the state must be keeping its counts (KeptCounts).
+  void PutBack(GameState& s, int opponentSide) const;
+  void Drop() { held_ = false; }
+
+ private:
+  std::array<RankCounts, 2> meld_{};  // by seat, as meldCount
+  std::array<RankCounts, 2> hand_{};
+  std::array<RankCounts, 2> tabled_{};
+  RankCounts pile_{};
+  int pileBlackThrees_ = 0;
+  bool held_ = false;
+};
+
 // Cards counted by kind: one slot per code and pack (a pack's two jokers share one).
 using CardKinds = std::array<std::uint8_t, 2 * (kJoker + 1)>;
 inline constexpr int kFirstCardKind = 2;  // code 1, pack 0

@@ -239,7 +239,7 @@ void TurnReferee::CheckTable(GameState& s, int minimum) {
   breaks_.insert(breaks_.end(), table.layout.begin(), table.layout.end());
 }
 
-const TurnReferee::JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
+const JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
   const CardPile& melds = s.opponentMelds;
   const MeldSummary& info = s.opponentMeldInfo;
   const bool handEmpty = s.opponentHand.Empty();
@@ -329,6 +329,7 @@ void SelfPlayTable::DealHand() {
   GameState& s = game_.state;
   SeatAsOpponent(humanPlaceSeat_ >= 0 ? 1 - humanPlaceSeat_ : firstMover_);
   ResetHand(game_);
+  carried_.Drop();
   ForgetParkedHand();
   BuildStock(game_);
   DealCards(game_, kOpponent);
@@ -355,13 +356,17 @@ void SelfPlayTable::PlayComputerSeatTurn() {
   SeatAsOpponent(mover_);
   const TurnStart start = NoteTurnStart(s);
   {
-    // The referee's count of the piles is the one the turn goes on with:
-    // nothing moves a card between the two, and the turn's end (scoring the
-    // hand; the table deals every hand itself) moves none. The referee's
-    // last look recounts, so that it sees the table as it lies.
+    // The counts of the last computer turn of the hand, or else the
+    // referee's count of the piles, are those the turn goes on with: nothing
+    // moves a card in between, and the turn's end (scoring the hand; the
+    // table deals every hand itself) moves none. The referee's last look
+    // recounts, so that it sees the table as it lies.
     const KeptCounts kept(s);
+    carried_.PutBack(s, seats_.OpponentSide());
     referee_.StartTurn(s);
     StartOpponentTurn(game_);
+    if (s.counts.current) carried_.Take(s, seats_.OpponentSide());
+    else carried_.Drop();
   }
   referee_.EndTurn(s);
   NoteWhatTheMoverShowed(s, start, seats_.parked().known);
@@ -374,6 +379,8 @@ void SelfPlayTable::PlayFromHumanPlace(HumanPlacePlayer& player) {
   GameState& s = game_.state;
   const int level = s.options.level;
   s.options.level = kScriptedLevel;
+  // Its cards move through operations that do not keep the counts.
+  carried_.Drop();
   player.PlayTurn(game_);
   s.options.level = level;
 }

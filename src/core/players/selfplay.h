@@ -55,6 +55,21 @@ class SelfPlayHost : public Host {
   std::function<void()> restOfPileTaken;
 };
 
+// What the checks of a side's table found, with all they read: most turns
+// lay no card, and leave the table of the side to move as it was judged
+// at the end of its last turn.
+struct JudgedTable {
+  CardPile melds;
+  MeldSummary info;
+  RuleSettings rules;
+  int leftMargin = 0;
+  int columnStep = 0;
+  bool handEmpty = false;
+  int minimum = 0;
+  std::string refusal;              // the rule a discard from it breaks
+  std::vector<std::string> layout;  // where cards lie, and the canastas
+};
+
 // Holds every turn of a computer level to the rules the human is held to:
 // what it may take and how many cards a draw takes, the terms of a pile take
 // before the rest of the pile joins the hand, the table it leaves (the checks
@@ -71,21 +86,6 @@ class TurnReferee {
   std::vector<std::string> TakeBreaks() { return std::exchange(breaks_, {}); }
 
  private:
-  // What the checks of a side's table found, with all they read: most turns
-  // lay no card, and leave the table of the side to move as it was judged
-  // at the end of its last turn.
-  struct JudgedTable {
-    CardPile melds;
-    MeldSummary info;
-    RuleSettings rules;
-    int leftMargin = 0;
-    int columnStep = 0;
-    bool handEmpty = false;
-    int minimum = 0;
-    std::string refusal;              // the rule a discard from it breaks
-    std::vector<std::string> layout;  // where cards lie, and the canastas
-  };
-
   void CheckTable(GameState& s, int minimum);
   const JudgedTable& JudgeTable(GameState& s, int minimum);
   void CheckDrawAndDiscard(GameState& s);
@@ -154,6 +154,7 @@ class SelfPlayTable {
   Random random_;
   Game game_;
   SeatExchange seats_;
+  CarriedCounts carried_;
   TurnReferee referee_;
   std::unique_ptr<HumanPlacePlayer> plainHuman_;
   HumanPlacePlayer* humanPlacePlayer_ = nullptr;

@@ -10,11 +10,18 @@ namespace {
 
 constexpr int kCardsPerHand = 15;
 
-// Deck order: pack 0 then pack 1; within a pack suits 0..3, ranks 2..ace, then two jokers.
-Card CardInDeckOrder(int i) {
-  const int deck = i / 54;
-  const int k = i % 54;
-  return NewCard(k < 52 ? MakeCard(k / 13, k % 13) : kJoker, deck);
+// Deck order: pack 0 then pack 1; within a pack suits 0..3, ranks 2..ace, then
+// two jokers. Made once: self-play deals many thousand hands a second.
+const std::array<Card, kDeckSize>& DeckInOrder() {
+  static const std::array<Card, kDeckSize> deck = [] {
+    std::array<Card, kDeckSize> cards;
+    for (int i = 0; i < kDeckSize; ++i) {
+      const int k = i % 54;
+      cards[i] = NewCard(k < 52 ? MakeCard(k / 13, k % 13) : kJoker, i / 54);
+    }
+    return cards;
+  }();
+  return deck;
 }
 
 void PutInStock(GameState& s, int slot, Card card) {
@@ -120,13 +127,15 @@ void SetColumnOrigins(GameState& s) {
 std::string BuildStock(Game& g) {
   GameState& s = g.state;
   std::array<bool, kDeckSize> used{};
+  const std::array<Card, kDeckSize>& deck = DeckInOrder();
   std::string slots;
+  slots.reserve(kDeckSize);
   for (int i = 0; i < kDeckSize; ++i) {
     int slot = 0;
     do slot = g.random.Below(kDeckSize);
     while (used[slot]);
     used[slot] = true;
-    PutInStock(s, slot, CardInDeckOrder(i));
+    PutInStock(s, slot, deck[i]);
     slots += static_cast<char>(slot + 32);
   }
   s.stock.count = kDeckSize;
@@ -134,7 +143,8 @@ std::string BuildStock(Game& g) {
 }
 
 void BuildStockFromSlots(GameState& s, const std::string& slots) {
-  for (int i = 0; i < kDeckSize; ++i) PutInStock(s, static_cast<unsigned char>(slots[i]) - 32, CardInDeckOrder(i));
+  const std::array<Card, kDeckSize>& deck = DeckInOrder();
+  for (int i = 0; i < kDeckSize; ++i) PutInStock(s, static_cast<unsigned char>(slots[i]) - 32, deck[i]);
   s.stock.count = kDeckSize;
 }
 

@@ -113,17 +113,68 @@ TEST_P(KeptCountsInPlay, EqualAFreshCountAfterEveryMove) {
   EXPECT_GT(host.checks, 1000) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, KeptCountsInPlay,
-    ::testing::Values(KeptCountsCase{"expert_expert", kExpert, kExpert, {}},
-                      KeptCountsCase{"expert_advanced", kExpert, kAdvanced, {}},
-                      KeptCountsCase{"advanced_beginner", kAdvanced, kBeginner, {}},
-                      KeptCountsCase{"beginner_expert", kBeginner, kExpert, {}},
-                      KeptCountsCase{"expert_expert_two_canastas", kExpert, kExpert, TwoCanastas()},
-                      KeptCountsCase{"advanced_beginner_two_canastas", kAdvanced, kBeginner, TwoCanastas()},
-                      KeptCountsCase{"expert_advanced_hoyle", kExpert, kAdvanced, HoyleRules()},
-                      KeptCountsCase{"beginner_beginner_hoyle", kBeginner, kBeginner, HoyleRules()}),
-    CaseName);
+const KeptCountsCase kCases[] = {
+    {"expert_expert", kExpert, kExpert, {}},
+    {"expert_advanced", kExpert, kAdvanced, {}},
+    {"advanced_beginner", kAdvanced, kBeginner, {}},
+    {"beginner_expert", kBeginner, kExpert, {}},
+    {"expert_expert_two_canastas", kExpert, kExpert, TwoCanastas()},
+    {"advanced_beginner_two_canastas", kAdvanced, kBeginner, TwoCanastas()},
+    {"expert_advanced_hoyle", kExpert, kAdvanced, HoyleRules()},
+    {"beginner_beginner_hoyle", kBeginner, kBeginner, HoyleRules()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, KeptCountsInPlay, ::testing::ValuesIn(kCases), CaseName);
+
+class CarriedCountsInPlay : public ::testing::TestWithParam<KeptCountsCase> {};
+
+// Self-play carries the counts of a computer turn to the next one, the seats
+// exchanged between: put back, they must equal a fresh count, the cards the
+// new mover knows of the other seat and its black threes counted anew.
+TEST_P(CarriedCountsInPlay, EqualAFreshCountAtTheNextTurn) {
+  const KeptCountsCase& c = GetParam();
+  Host host;
+  int compared = 0;
+  for (int hand = 0; hand < kHandsPerCase / 4; ++hand) {
+    Random random(static_cast<std::uint64_t>(hand) + 1);
+    Game g(host, random, PlayComputerTurn);
+    GameState& s = g.state;
+    s.rules = c.rules;
+    s.options.delayMs = 0;
+    s.options.showTurns = false;
+    s.options.dealNextHand = false;
+    SeatExchange seats;
+    CarriedCounts carried;
+    const auto seat = [&](int side) {
+      seats.SeatAsOpponent(s, side);
+      s.options.level = side == 0 ? c.first : c.second;
+    };
+    seat(hand % 2);
+    ResetHand(g);
+    BuildStock(g);
+    DealCards(g, kOpponent);
+    for (int turn = 0, mover = hand % 2; s.turnPhase != kPhaseHandOver && turn < 1000; ++turn, mover = 1 - mover) {
+      seat(mover);
+      const KeptCounts kept(s);
+      carried.PutBack(s, seats.OpponentSide());
+      if (s.counts.current) {
+        GameState fresh = s;  // a copy counts afresh
+        RefreshRankTally(fresh);
+        ASSERT_EQ(CountsDiffer(s, fresh), "") << c.name << ", hand " << hand << ", turn " << turn;
+        ++compared;
+      }
+      StartOpponentTurn(g);
+      if (s.counts.current) carried.Take(s, seats.OpponentSide());
+      else carried.Drop();
+      // The seat to move next comes to know a card of this one's hand.
+      if (!s.opponentHand.Empty() && seats.parked().known.count < 3)
+        PushCard(seats.parked().known, s.opponentHand.cards[0]);
+    }
+  }
+  EXPECT_GT(compared, 1000) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CarriedCountsInPlay, ::testing::ValuesIn(kCases), CaseName);
 
 // Outside a computer turn the counts are never taken as current: the human's
 // operations, the deal and the search's copies move cards without them.
