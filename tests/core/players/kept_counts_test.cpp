@@ -81,32 +81,53 @@ std::string CaseName(const ::testing::TestParamInfo<KeptCountsCase>& info) { ret
 
 class KeptCountsInPlay : public ::testing::TestWithParam<KeptCountsCase> {};
 
-// Hands between two levels, both seats taking turns in the opponent's place
-// as in self-play.
-TEST_P(KeptCountsInPlay, EqualAFreshCountAfterEveryMove) {
-  const KeptCountsCase& c = GetParam();
-  CountCheckingHost host;
-  for (int hand = 0; hand < kHandsPerCase; ++hand) {
-    Random random(static_cast<std::uint64_t>(hand) + 1);
-    Game g(host, random, PlayComputerTurn);
-    GameState& s = g.state;
-    host.state = &s;
+// A hand between the two levels of a case, both seats taking turns in the
+// opponent's place as in self-play.
+class HandBetweenLevels {
+ public:
+  HandBetweenLevels(Host& host, const KeptCountsCase& c, int hand)
+      : case_(c), random_(static_cast<std::uint64_t>(hand) + 1), game_(host, random_, PlayComputerTurn) {
+    GameState& s = game_.state;
     s.rules = c.rules;
     s.options.delayMs = 0;
     s.options.showTurns = false;
     s.options.dealNextHand = false;
-    SeatExchange seats;
-    const auto seat = [&](int side) {
-      seats.SeatAsOpponent(s, side);
-      s.options.level = side == 0 ? c.first : c.second;
-    };
-    seat(hand % 2);
-    ResetHand(g);
-    BuildStock(g);
-    DealCards(g, kOpponent);
-    for (int turn = 0, mover = hand % 2; s.turnPhase != kPhaseHandOver && turn < 1000; ++turn, mover = 1 - mover) {
-      seat(mover);
-      StartOpponentTurn(g);
+  }
+
+  void Deal(int firstMover) {
+    Seat(firstMover);
+    ResetHand(game_);
+    BuildStock(game_);
+    DealCards(game_, kOpponent);
+  }
+  // The side to move takes the opponent's place, at its level.
+  void Seat(int side) {
+    seats_.SeatAsOpponent(game_.state, side);
+    game_.state.options.level = side == 0 ? case_.first : case_.second;
+  }
+  bool Over(int turn) const { return game_.state.turnPhase == kPhaseHandOver || turn >= 1000; }
+
+  Game& game() { return game_; }
+  GameState& state() { return game_.state; }
+  SeatExchange& seats() { return seats_; }
+
+ private:
+  const KeptCountsCase& case_;
+  Random random_;
+  Game game_;
+  SeatExchange seats_;
+};
+
+TEST_P(KeptCountsInPlay, EqualAFreshCountAfterEveryMove) {
+  const KeptCountsCase& c = GetParam();
+  CountCheckingHost host;
+  for (int hand = 0; hand < kHandsPerCase; ++hand) {
+    HandBetweenLevels play(host, c, hand);
+    host.state = &play.state();
+    play.Deal(hand % 2);
+    for (int turn = 0, mover = hand % 2; !play.Over(turn); ++turn, mover = 1 - mover) {
+      play.Seat(mover);
+      StartOpponentTurn(play.game());
       ASSERT_EQ(host.firstMismatch, "") << c.name << ", hand " << hand << ", turn " << turn;
     }
   }
@@ -136,39 +157,26 @@ TEST_P(CarriedCountsInPlay, EqualAFreshCountAtTheNextTurn) {
   Host host;
   int compared = 0;
   for (int hand = 0; hand < kHandsPerCase / 4; ++hand) {
-    Random random(static_cast<std::uint64_t>(hand) + 1);
-    Game g(host, random, PlayComputerTurn);
-    GameState& s = g.state;
-    s.rules = c.rules;
-    s.options.delayMs = 0;
-    s.options.showTurns = false;
-    s.options.dealNextHand = false;
-    SeatExchange seats;
+    HandBetweenLevels play(host, c, hand);
+    GameState& s = play.state();
     CarriedCounts carried;
-    const auto seat = [&](int side) {
-      seats.SeatAsOpponent(s, side);
-      s.options.level = side == 0 ? c.first : c.second;
-    };
-    seat(hand % 2);
-    ResetHand(g);
-    BuildStock(g);
-    DealCards(g, kOpponent);
-    for (int turn = 0, mover = hand % 2; s.turnPhase != kPhaseHandOver && turn < 1000; ++turn, mover = 1 - mover) {
-      seat(mover);
+    play.Deal(hand % 2);
+    for (int turn = 0, mover = hand % 2; !play.Over(turn); ++turn, mover = 1 - mover) {
+      play.Seat(mover);
       const KeptCounts kept(s);
-      carried.PutBack(s, seats.OpponentSide());
+      carried.PutBack(s, play.seats().OpponentSide());
       if (s.counts.current) {
         GameState fresh = s;  // a copy counts afresh
         RefreshRankTally(fresh);
         ASSERT_EQ(CountsDiffer(s, fresh), "") << c.name << ", hand " << hand << ", turn " << turn;
         ++compared;
       }
-      StartOpponentTurn(g);
-      if (s.counts.current) carried.Take(s, seats.OpponentSide());
+      StartOpponentTurn(play.game());
+      if (s.counts.current) carried.Take(s, play.seats().OpponentSide());
       else carried.Drop();
       // The seat to move next comes to know a card of this one's hand.
-      if (!s.opponentHand.Empty() && seats.parked().known.count < 3)
-        PushCard(seats.parked().known, s.opponentHand.cards[0]);
+      ParkedSeat& next = play.seats().parked();
+      if (!s.opponentHand.Empty() && next.known.count < 3) PushCard(next.known, s.opponentHand.cards[0]);
     }
   }
   EXPECT_GT(compared, 1000) << c.name;

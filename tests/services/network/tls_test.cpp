@@ -67,7 +67,9 @@ TEST_F(GameServerTlsTest, ACertificateNobodyVouchesForStopsTheLoginWithAReadable
 }
 
 // What the library decides for another machine, tried on this one: the
-// session is told the server's address is not a loopback address.
+// session is told the server's address is not a loopback address. The first
+// event is the answer: a login let through may enter the room in the same
+// run of the session.
 std::vector<Event> AsIfOnAnotherMachine(const PrivateGameServer& server, bool allowUnencrypted, bool registering) {
   std::vector<Event> events;
   xmpp::Session session(GameServerOptions{allowUnencrypted, ""},
@@ -82,6 +84,7 @@ std::vector<Event> AsIfOnAnotherMachine(const PrivateGameServer& server, bool al
     session.Run();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (events.size() > 1) events.erase(events.begin() + 1, events.end());
   return events;
 }
 
