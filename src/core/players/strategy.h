@@ -99,8 +99,6 @@ class Strategy {
     twin.minimum_ = minimum_;
     (twin.*step)();
   }
-  // Plays a step of this level on the trial's copy of the game.
-  void PlayOnCopy(TrialGame& trial, Step step) const;
   // Whether the level's TakePile meets the terms the human's rules set for
   // taking the pile.
   bool TakeMeetsTerms() const;

@@ -159,18 +159,16 @@ TrialGame::TrialGame(const Game& g)
   game_.state.counts.current = g.state.counts.current;
 }
 
-void Strategy::PlayOnCopy(TrialGame& trial, Step step) const { PlayTwin(trial.game(), step); }
-
 bool Strategy::TakeMeetsTerms() const {
   const TakeTerms terms = TermsOfTake(s_, kOpponent, InitialMeldMinimum(s_.opponentTotal));
   TrialGame trial(g_);
-  PlayOnCopy(trial, &Strategy::TakePile);
+  PlayTwin(trial.game(), &Strategy::TakePile);
   return TakeTermsMet(trial.state(), kOpponent, terms);
 }
 
 Strategy::InitialMeldTrial Strategy::TryInitialMeld() {
   TrialGame trial(g_);
-  PlayOnCopy(trial, &Strategy::MeldPhase);
+  PlayTwin(trial.game(), &Strategy::MeldPhase);
   GameState& after = trial.state();
   if (!TableStandsAfterDiscard(after, InitialMeldMinimum(s_.opponentTotal))) return InitialMeldTrial::kFallsShort;
   // A meld phase that laid no card and drew no number changed only what the
@@ -184,7 +182,8 @@ Strategy::InitialMeldTrial Strategy::TryInitialMeld() {
 
 void Strategy::PlayMeldPhase() {
   LayRedThrees(g_, melds_);
-  // An initial meld that would fall short of the human's rules is not made this turn.
+  // An initial meld that would fall short of the human's rules is not made
+  // this turn, and a meld phase the trial found to lay nothing is over.
   if (s_.opponentMeldPoints == 0 && TryInitialMeld() != InitialMeldTrial::kStands) return;
   MeldPhase();
 }

@@ -156,7 +156,7 @@ TEST_P(CarriedCountsInPlay, EqualAFreshCountAtTheNextTurn) {
   const KeptCountsCase& c = GetParam();
   Host host;
   int compared = 0;
-  for (int hand = 0; hand < kHandsPerCase / 4; ++hand) {
+  for (int hand = 0; hand < kHandsPerCase; ++hand) {
     HandBetweenLevels play(host, c, hand);
     GameState& s = play.state();
     CarriedCounts carried;
@@ -179,7 +179,7 @@ TEST_P(CarriedCountsInPlay, EqualAFreshCountAtTheNextTurn) {
       if (!s.opponentHand.Empty() && next.known.count < 3) PushCard(next.known, s.opponentHand.cards[0]);
     }
   }
-  EXPECT_GT(compared, 1000) << c.name;
+  EXPECT_GT(compared, 10 * kHandsPerCase) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CarriedCountsInPlay, ::testing::ValuesIn(kCases), CaseName);
