@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "core/players/strategy.h"
@@ -243,11 +242,6 @@ const JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
   const CardPile& melds = s.opponentMelds;
   const MeldSummary& info = s.opponentMeldInfo;
   const bool handEmpty = s.opponentHand.Empty();
-  const auto sameCards = [&](const CardPile& judged) {
-    // Cards copied whole compare whole; the fields read decide otherwise.
-    return std::memcmp(melds.begin(), judged.begin(), melds.count * sizeof(Card)) == 0 ||
-           std::equal(melds.begin(), melds.end(), judged.begin(), SameForTheChecks);
-  };
   // The side to move judged its own table the turn before last, and the
   // other side's last.
   for (int i : {1 - lastJudged_, lastJudged_}) {
@@ -255,7 +249,7 @@ const JudgedTable& TurnReferee::JudgeTable(GameState& s, int minimum) {
     if (judged && judged->melds.count == melds.count && judged->minimum == minimum && judged->handEmpty == handEmpty &&
         judged->info.canastaCount == info.canastaCount && judged->info.canastaKind == info.canastaKind &&
         judged->leftMargin == s.geometry.leftMargin && judged->columnStep == s.geometry.columnStep &&
-        judged->rules == s.rules && sameCards(judged->melds)) {
+        judged->rules == s.rules && std::equal(melds.begin(), melds.end(), judged->melds.begin(), SameForTheChecks)) {
       lastJudged_ = i;
       return *judged;
     }

@@ -34,7 +34,7 @@ struct RankTally {
   RankCounts tabled{};       // the opponent's melded cards of own rank
   RankCounts humanTabled{};  // the human's melded cards of own rank
   RankCounts known{};        // cards the human took with the pile and still holds
-  int blackThrees = 0;                      // in the opponent's hand
+  int blackThrees = 0;       // in the opponent's hand
   int pileBlackThrees = 0;
 };
 
